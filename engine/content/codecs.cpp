@@ -1,0 +1,49 @@
+#include "engine/content/codecs.h"
+
+namespace sf {
+
+std::string json_type_name(const nlohmann::json& j) {
+  if (j.is_null()) return "null";
+  if (j.is_boolean()) return j.get<bool>() ? "true" : "false";
+  if (j.is_number()) return "the number " + j.dump();
+  if (j.is_string()) return "the string " + j.dump();
+  if (j.is_array()) return "a list";
+  return "an object";
+}
+
+void LoadContext::fail(const std::string& expected, const nlohmann::json& got) const {
+  throw LoadError(where + ": expected " + expected + ", got " + json_type_name(got));
+}
+
+std::string path_of(const SceneObject* o) { return o ? o->path() : std::string(); }
+
+vec3 read_vec3(const nlohmann::json& j, LoadContext& ctx) {
+  if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() || !j[2].is_number())
+    ctx.fail("a vector [x, y, z]", j);
+  return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
+}
+
+nlohmann::json vec3_json(vec3 v) { return nlohmann::json::array({v.x, v.y, v.z}); }
+nlohmann::json quat_json(quat q) { return nlohmann::json::array({q.x, q.y, q.z, q.w}); }
+
+void Codec<quat>::from_json(const nlohmann::json& j, quat& q, LoadContext& ctx) {
+  if (j.is_array() && j.size() == 3) {
+    q = euler(read_vec3(j, ctx));
+    return;
+  }
+  if (j.is_array() && j.size() == 4 && j[0].is_number() && j[1].is_number() && j[2].is_number() && j[3].is_number()) {
+    q = glm::normalize(quat(j[3].get<float>(), j[0].get<float>(), j[1].get<float>(), j[2].get<float>()));
+    return;
+  }
+  ctx.fail("Euler angles [x, y, z] or a quaternion [x, y, z, w]", j);
+}
+
+nlohmann::json Codec<RayHit>::to_json(const RayHit& h) {
+  Collider* c = h.collider.get();
+  return {{"hit", h.hit},
+          {"point", vec3_json(h.point)},
+          {"distance", h.distance},
+          {"collider", c ? nlohmann::json(path_of(&c->object())) : nlohmann::json()}};
+}
+
+}  // namespace sf

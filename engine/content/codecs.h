@@ -1,0 +1,224 @@
+#pragma once
+// How each field type reads from a scene file and shows in a state dump.
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "engine/core/physics_components.h"
+#include "engine/core/ref.h"
+#include "engine/core/scene_object.h"
+#include "engine/math/world_math.h"
+
+namespace sf {
+
+// A scene or template file that cannot be used: names the file, the place in it and
+// what was expected.
+struct LoadError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Creating a template that was never set fails like any empty reference.
+struct MissingTemplate : NullReference {
+  using NullReference::NullReference;
+};
+
+// A template reference: the name of a template file under content/templates.
+struct Template {
+  std::string name;
+  const nlohmann::json* data = nullptr;
+  explicit operator bool() const { return data != nullptr; }
+};
+
+// A transform reference: the transform of another scene object.
+class TransformRef {
+ public:
+  TransformRef() = default;
+  TransformRef(Ref<SceneObject> o) : object_(o) {}
+  Transform& operator*() const { return object_->transform(); }
+  Transform* operator->() const { return &object_->transform(); }
+  explicit operator bool() const { return object_.alive(); }
+  const Ref<SceneObject>& object() const { return object_; }
+
+ private:
+  Ref<SceneObject> object_;
+};
+
+// Resolves references while a scene or a template instance is being built.
+class LoadContext {
+ public:
+  virtual ~LoadContext() = default;
+  virtual Ref<SceneObject> object_at(const std::string& path) = 0;  // throws LoadError
+  virtual Template template_named(const std::string& name) = 0;       // throws LoadError
+  [[noreturn]] void fail(const std::string& expected, const nlohmann::json& got) const;
+  std::string where;  // "content/scenes/1.json: /objects/0/behaviours/0/fields/ucakhizi"
+};
+
+std::string path_of(const SceneObject* o);
+std::string json_type_name(const nlohmann::json& j);
+
+template <class T, class = void>
+struct Codec;
+
+#define SF_NUMBER_CODEC(T, NAME, CHECK)                                                   \
+  template <>                                                                             \
+  struct Codec<T> {                                                                       \
+    static std::string type_name() { return NAME; }                                       \
+    static nlohmann::json to_json(const T& v) { return v; }                               \
+    static void from_json(const nlohmann::json& j, T& v, LoadContext& ctx) {              \
+      if (!(CHECK)) ctx.fail(NAME, j);                                                    \
+      v = j.get<T>();                                                                     \
+    }                                                                                     \
+  };
+SF_NUMBER_CODEC(float, "float", j.is_number())
+SF_NUMBER_CODEC(double, "double", j.is_number())
+SF_NUMBER_CODEC(int, "int", j.is_number_integer())
+SF_NUMBER_CODEC(bool, "bool", j.is_boolean())
+#undef SF_NUMBER_CODEC
+
+template <>
+struct Codec<std::string> {
+  static std::string type_name() { return "string"; }
+  static nlohmann::json to_json(const std::string& v) { return v; }
+  static void from_json(const nlohmann::json& j, std::string& v, LoadContext& ctx) {
+    if (!j.is_string()) ctx.fail("string", j);
+    v = j.get<std::string>();
+  }
+};
+
+vec3 read_vec3(const nlohmann::json& j, LoadContext& ctx);
+nlohmann::json vec3_json(vec3 v);
+nlohmann::json quat_json(quat q);
+
+template <>
+struct Codec<vec3> {
+  static std::string type_name() { return "vector"; }
+  static nlohmann::json to_json(const vec3& v) { return vec3_json(v); }
+  static void from_json(const nlohmann::json& j, vec3& v, LoadContext& ctx) { v = read_vec3(j, ctx); }
+};
+
+template <>
+struct Codec<quat> {
+  static std::string type_name() { return "rotation"; }
+  static nlohmann::json to_json(const quat& q) { return quat_json(q); }
+  static void from_json(const nlohmann::json& j, quat& q, LoadContext& ctx);
+};
+
+template <>
+struct Codec<Template> {
+  static std::string type_name() { return "template"; }
+  static nlohmann::json to_json(const Template& t) { return t.data ? nlohmann::json(t.name) : nlohmann::json(); }
+  static void from_json(const nlohmann::json& j, Template& t, LoadContext& ctx) {
+    if (j.is_null()) {
+      t = {};
+      return;
+    }
+    if (!j.is_string()) ctx.fail("a template name", j);
+    t = ctx.template_named(j.get<std::string>());
+  }
+};
+
+template <>
+struct Codec<LayerMask> {
+  static std::string type_name() { return "layer mask"; }
+  static nlohmann::json to_json(const LayerMask& m) { return m.bits; }
+  static void from_json(const nlohmann::json& j, LayerMask& m, LoadContext& ctx) {
+    if (!j.is_number_unsigned() && !j.is_number_integer()) ctx.fail("a layer mask (integer)", j);
+    m.bits = static_cast<std::uint32_t>(j.get<std::int64_t>());
+  }
+};
+
+template <>
+struct Codec<RayHit> {
+  static std::string type_name() { return "ray hit"; }
+  static nlohmann::json to_json(const RayHit& h);
+  static void from_json(const nlohmann::json& j, RayHit&, LoadContext& ctx) { ctx.fail("no scene value (a ray hit is computed)", j); }
+};
+
+template <>
+struct Codec<TransformRef> {
+  static std::string type_name() { return "transform"; }
+  static nlohmann::json to_json(const TransformRef& t) { return t.object().alive() ? nlohmann::json(path_of(t.object().get())) : nlohmann::json(); }
+  static void from_json(const nlohmann::json& j, TransformRef& t, LoadContext& ctx) {
+    if (j.is_null()) {
+      t = {};
+      return;
+    }
+    if (!j.is_string()) ctx.fail("an object path", j);
+    t = TransformRef(ctx.object_at(j.get<std::string>()));
+  }
+};
+
+// References to scene objects, components and behaviours: a path in the same file.
+template <class T>
+struct Codec<Ref<T>> {
+  static std::string type_name() {
+    if constexpr (std::is_same_v<T, SceneObject>) return "object";
+    else return "ref<" + type_label<T>() + ">";
+  }
+  static nlohmann::json to_json(const Ref<T>& r) {
+    T* t = r.get();
+    if (!t) return nullptr;
+    if constexpr (std::is_same_v<T, SceneObject>) return path_of(t);
+    else return path_of(&t->object());
+  }
+  static void from_json(const nlohmann::json& j, Ref<T>& r, LoadContext& ctx) {
+    if (j.is_null()) {
+      r = {};
+      return;
+    }
+    if (!j.is_string()) ctx.fail("an object path", j);
+    Ref<SceneObject> o = ctx.object_at(j.get<std::string>());
+    if constexpr (std::is_same_v<T, SceneObject>) {
+      r = o;
+    } else {
+      r = o->template get<T>();
+      if (!r) ctx.fail("an object with a " + type_label<T>(), j);
+    }
+  }
+};
+
+template <class T>
+struct Codec<std::vector<T>> {
+  static std::string type_name() { return "list of " + Codec<T>::type_name(); }
+  static nlohmann::json to_json(const std::vector<T>& v) {
+    nlohmann::json out = nlohmann::json::array();
+    for (const auto& e : v) out.push_back(Codec<T>::to_json(e));
+    return out;
+  }
+  static void from_json(const nlohmann::json& j, std::vector<T>& v, LoadContext& ctx) {
+    if (!j.is_array()) ctx.fail("a list", j);
+    v.clear();
+    const std::string base = ctx.where;
+    for (std::size_t i = 0; i < j.size(); ++i) {
+      ctx.where = base + "/" + std::to_string(i);
+      T e{};
+      Codec<T>::from_json(j[i], e, ctx);
+      v.push_back(std::move(e));
+    }
+    ctx.where = base;
+  }
+};
+
+// Arguments of bound operations, from scripts and control bindings.
+template <class T>
+struct ArgCodec {
+  static std::string type_name() { return Codec<T>::type_name(); }
+  static T from_json(const nlohmann::json& j, std::size_t index) {
+    const bool ok = [&] {
+      if constexpr (std::is_same_v<T, bool>) return j.is_boolean();
+      else if constexpr (std::is_integral_v<T>) return j.is_number_integer();
+      else if constexpr (std::is_floating_point_v<T>) return j.is_number();
+      else if constexpr (std::is_same_v<T, std::string>) return j.is_string();
+      else return false;
+    }();
+    if (!ok)
+      throw std::invalid_argument("argument " + std::to_string(index + 1) + " must be " + type_name() + ", got " +
+                                  j.dump());
+    return j.get<T>();
+  }
+};
+
+}  // namespace sf

@@ -1,0 +1,163 @@
+// How scene files describe the engine's own components.
+#include "engine/content/json_fields.h"
+#include "engine/content/registry.h"
+#include "engine/core/components.h"
+#include "engine/core/physics_components.h"
+
+namespace sf {
+
+namespace {
+
+glm::vec4 read_vec4(const nlohmann::json& j, LoadContext& ctx, const char* what) {
+  if (!j.is_array() || j.size() != 4) ctx.fail(what, j);
+  for (const auto& e : j)
+    if (!e.is_number()) ctx.fail(what, j);
+  return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j[3].get<float>()};
+}
+
+void read_rigidbody(SceneObject& o, const nlohmann::json& j, LoadContext& ctx) {
+  auto& rb = o.add<RigidBody>();
+  JsonFields f(j, ctx, "a rigid body");
+  f.opt("mass", rb.mass);
+  f.opt("use_gravity", rb.use_gravity);
+  f.opt("drag", rb.drag);
+  f.opt("angular_drag", rb.angular_drag);
+  f.opt("kinematic", rb.kinematic);
+  vec3 v{0};
+  if (f.opt("velocity", v)) rb.set_velocity(v);
+  f.done();
+  if (rb.mass <= 0) throw LoadError(f.where() + "/mass: expected a mass above 0");
+}
+
+void read_collider(SceneObject& o, const nlohmann::json& j, LoadContext& ctx) {
+  auto& c = o.add<Collider>();
+  JsonFields f(j, ctx, "a collider");
+  std::string shape = "box";
+  f.opt("shape", shape);
+  if (shape == "box") {
+    c.shape = ColliderShape::Box;
+  } else if (shape == "sphere") {
+    c.shape = ColliderShape::Sphere;
+    c.size = {0.5f, 0.5f, 0.5f};
+  } else if (shape == "capsule") {
+    c.shape = ColliderShape::Capsule;
+    c.size = {0.5f, 2, 0.5f};
+  } else {
+    throw LoadError(f.where() + "/shape: expected \"box\", \"sphere\" or \"capsule\", got \"" + shape + "\"");
+  }
+  float radius = 0;
+  if (f.opt("radius", radius)) c.size.x = radius;
+  f.opt("size", c.size);
+  f.opt("center", c.center);
+  f.opt("trigger", c.trigger);
+  f.opt("layer", c.layer);
+  f.done();
+  if (c.layer < 0 || c.layer > 31) throw LoadError(f.where() + "/layer: expected a layer from 0 to 31");
+}
+
+void read_audio(SceneObject& o, const nlohmann::json& j, LoadContext& ctx) {
+  auto& a = o.add<AudioSource>();
+  JsonFields f(j, ctx, "an audio source");
+  f.opt("clip", a.clip);
+  f.opt("volume", a.volume);
+  f.done();
+}
+
+void read_label(SceneObject& o, const nlohmann::json& j, LoadContext& ctx) {
+  auto& l = o.add<TextLabel>();
+  JsonFields f(j, ctx, "a text label");
+  std::string text;
+  f.opt("text", text);
+  l.set_text(text);
+  if (const auto* a = f.raw("anchor")) {
+    if (!a->is_array() || a->size() != 2 || !(*a)[0].is_number() || !(*a)[1].is_number())
+      ctx.fail("an anchor [x, y] in 0..1 of the screen", *a);
+    l.anchor = {(*a)[0].get<float>(), (*a)[1].get<float>()};
+  }
+  f.opt("size", l.size);
+  if (const auto* c = f.raw("color")) l.color = read_vec4(*c, ctx, "a colour [r, g, b, a]");
+  f.done();
+}
+
+void read_mesh(SceneObject& o, const nlohmann::json& j, LoadContext& ctx) {
+  auto& m = o.add<MeshRenderer>();
+  JsonFields f(j, ctx, "a mesh");
+  f.req("mesh", m.mesh);
+  f.opt("tint", m.tint);
+  f.opt("scale", m.scale);
+  f.opt("emissive", m.emissive);
+  f.opt("burst_life", m.burst_life);
+  f.opt("burst_growth", m.burst_growth);
+  f.done();
+}
+
+void read_camera(SceneObject& o, const nlohmann::json& j, LoadContext& ctx) {
+  auto& c = o.add<Camera>();
+  JsonFields f(j, ctx, "a camera");
+  f.opt("fov", c.fov);
+  f.opt("near", c.near_plane);
+  f.opt("far", c.far_plane);
+  f.opt("sky", c.sky);
+  f.opt("fog_color", c.fog_color);
+  f.opt("fog_start", c.fog_start);
+  f.opt("fog_end", c.fog_end);
+  f.done();
+}
+
+OpBinding read_binding(const nlohmann::json& j, LoadContext& ctx) {
+  OpBinding b;
+  JsonFields f(j, ctx, "a call {\"tag\" or \"object\", \"behaviour\", \"op\", \"args\"}");
+  f.opt("tag", b.tag);
+  f.opt("object", b.object);
+  f.req("behaviour", b.behaviour);
+  f.req("op", b.op);
+  if (const auto* a = f.raw("args")) {
+    if (!a->is_array()) ctx.fail("a list of arguments", *a);
+    b.args = *a;
+  }
+  f.done();
+  if (b.tag.empty() == b.object.empty()) throw LoadError(f.where() + ": expected exactly one of \"tag\" and \"object\"");
+  const BehaviourClass* cls = Registry::instance().behaviour(b.behaviour);
+  if (!cls) throw LoadError(f.where() + "/behaviour: unknown behaviour class \"" + b.behaviour + "\"");
+  const OpInfo* op = cls->op(b.op);
+  if (!op) throw LoadError(f.where() + "/op: " + b.behaviour + " has no bound operation \"" + b.op + "\"");
+  if (op->arg_types.size() != b.args.size())
+    throw LoadError(f.where() + "/args: " + b.op + " takes " + std::to_string(op->arg_types.size()) + " argument(s)");
+  return b;
+}
+
+void read_control(SceneObject& o, const nlohmann::json& j, LoadContext& ctx) {
+  auto& c = o.add<Control>();
+  JsonFields f(j, ctx, "an on-screen control");
+  f.opt("caption", c.caption);
+  if (const auto* r = f.raw("rect")) c.rect = read_vec4(*r, ctx, "a rectangle [x, y, width, height] in 0..1 of the screen");
+  f.opt("keys", c.keys);
+  f.opt("gamepad", c.gamepad);
+  f.opt("visible", c.visible);
+  const std::string base = ctx.where;
+  auto binding = [&](const char* key, OpBinding& out) {
+    if (const auto* b = f.raw(key)) {
+      ctx.where = base + "/" + key;
+      out = read_binding(*b, ctx);
+      ctx.where = base;
+    }
+  };
+  binding("press", c.on_press);
+  binding("hold", c.on_hold);
+  binding("release", c.on_release);
+  f.done();
+}
+
+}  // namespace
+
+void register_builtin_components(Registry& r) {
+  r.add_component_kind({"rigidbody", read_rigidbody});
+  r.add_component_kind({"collider", read_collider});
+  r.add_component_kind({"audio", read_audio});
+  r.add_component_kind({"label", read_label});
+  r.add_component_kind({"mesh", read_mesh});
+  r.add_component_kind({"camera", read_camera});
+  r.add_component_kind({"control", read_control});
+}
+
+}  // namespace sf

@@ -1,0 +1,291 @@
+#include "engine/content/content.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/content/json_fields.h"
+#include "engine/content/registry.h"
+#include "engine/core/world.h"
+
+namespace sf {
+
+namespace fs = std::filesystem;
+
+nlohmann::json parse_json_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw LoadError(path + ": cannot be read");
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  const std::string text = buffer.str();
+  try {
+    return nlohmann::json::parse(text);
+  } catch (const nlohmann::json::parse_error& e) {
+    // Turn the byte offset into a line and column a person can find.
+    std::size_t line = 1, col = 1;
+    for (std::size_t i = 0; i < text.size() && i + 1 < e.byte; ++i) {
+      if (text[i] == '\n') {
+        ++line;
+        col = 1;
+      } else {
+        ++col;
+      }
+    }
+    std::string msg = e.what();
+    if (auto p = msg.find("syntax error"); p != std::string::npos) msg = msg.substr(p);
+    throw LoadError(path + ":" + std::to_string(line) + ":" + std::to_string(col) + ": " + msg);
+  }
+}
+
+std::unique_ptr<Content> Content::load(const std::string& dir) {
+  auto c = std::make_unique<Content>();
+  c->dir_ = dir;
+  const fs::path root(dir);
+  if (!fs::is_directory(root)) throw LoadError(dir + ": not a content folder");
+
+  const std::string build_file = (root / "build.json").string();
+  const nlohmann::json build = parse_json_file(build_file);
+  if (!build.is_object() || !build.contains("scenes") || !build["scenes"].is_array())
+    throw LoadError(build_file + ": expected {\"scenes\": [names in build order]}");
+  for (std::size_t i = 0; i < build["scenes"].size(); ++i) {
+    const auto& s = build["scenes"][i];
+    if (!s.is_string()) throw LoadError(build_file + ": /scenes/" + std::to_string(i) + ": expected a scene name");
+    c->build_order_.push_back(s.get<std::string>());
+  }
+
+  auto read_folder = [&](const fs::path& folder, auto add) {
+    if (!fs::is_directory(folder)) return;
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(folder))
+      if (e.path().extension() == ".json") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    for (const auto& f : files) add(f.stem().string(), parse_json_file(f.string()), f.string());
+  };
+  read_folder(root / "scenes", [&](const std::string& n, nlohmann::json j, std::string f) {
+    c->add_scene(n, std::move(j), std::move(f));
+  });
+  read_folder(root / "templates", [&](const std::string& n, nlohmann::json j, std::string f) {
+    c->add_template(n, std::move(j), std::move(f));
+  });
+  if (fs::exists(root / "settings.json")) c->settings_ = parse_json_file((root / "settings.json").string());
+
+  for (const auto& name : c->build_order_)
+    if (!c->has_scene(name)) throw LoadError(build_file + ": scene \"" + name + "\" has no file scenes/" + name + ".json");
+  return c;
+}
+
+void Content::add_scene(const std::string& name, nlohmann::json scene, std::string file) {
+  scenes_[name] = {std::move(scene), file.empty() ? "scene " + name : std::move(file)};
+}
+
+void Content::add_template(const std::string& name, nlohmann::json object, std::string file) {
+  templates_[name] = {std::move(object), file.empty() ? "template " + name : std::move(file)};
+}
+
+int Content::scene_index(std::string_view name) const {
+  for (std::size_t i = 0; i < build_order_.size(); ++i)
+    if (build_order_[i] == name) return static_cast<int>(i);
+  return -1;
+}
+
+Template Content::find_template(std::string_view name) const {
+  auto it = templates_.find(name);
+  if (it == templates_.end()) return Template{std::string(name), nullptr};
+  return Template{std::string(name), &it->second.data};
+}
+
+// ---------------------------------------------------------------- building objects
+
+namespace {
+
+class Builder : public LoadContext {
+ public:
+  Builder(World& world, const Content& content, std::string file) : world_(world), content_(content), file_(std::move(file)) {}
+
+  SceneObject& build(const nlohmann::json& j, const std::string& pointer, Transform* parent);
+  void apply_fields();
+
+  Ref<SceneObject> object_at(const std::string& path) override {
+    std::vector<std::string> parts;
+    std::stringstream ss(path);
+    for (std::string part; std::getline(ss, part, '/');) parts.push_back(part);
+    SceneObject* cur = nullptr;
+    for (SceneObject* r : roots)
+      if (!parts.empty() && r->name() == parts[0]) {
+        cur = r;
+        break;
+      }
+    for (std::size_t i = 1; cur && i < parts.size(); ++i) {
+      SceneObject* next = nullptr;
+      for (Transform* c : cur->transform().children())
+        if (c->object().name() == parts[i]) {
+          next = &c->object();
+          break;
+        }
+      cur = next;
+    }
+    if (!cur) throw LoadError(where + ": no object at path \"" + path + "\" in this file");
+    return Ref<SceneObject>(cur);
+  }
+
+  Template template_named(const std::string& name) override {
+    Template t = content_.find_template(name);
+    if (!t) throw LoadError(where + ": no template named \"" + name + "\" (expected a file templates/" + name + ".json)");
+    return t;
+  }
+
+  std::vector<SceneObject*> roots;
+
+ private:
+  struct PendingFields {
+    Behaviour* behaviour;
+    const nlohmann::json* fields;
+    std::string pointer;
+  };
+  World& world_;
+  const Content& content_;
+  std::string file_;
+  std::vector<PendingFields> pending_;
+};
+
+SceneObject& Builder::build(const nlohmann::json& j, const std::string& pointer, Transform* parent) {
+  where = file_ + ": " + pointer;
+  JsonFields f(j, *this, "an object");
+  std::string name, tag;
+  bool active = true;
+  vec3 position{0}, scale{1};
+  quat rotation = kIdentity;
+  f.req("name", name);
+  f.opt("tag", tag);
+  f.opt("active", active);
+  f.opt("position", position);
+  f.opt("rotation", rotation);
+  f.opt("scale", scale);
+
+  SceneObject& o = world_.adopt(std::make_unique<SceneObject>(world_, name));
+  o.set_tag(tag);
+  o.set_active(active);
+  if (parent) o.transform().set_parent(parent, false);
+  o.transform().set_local_position(position);
+  o.transform().set_local_rotation(rotation);
+  o.transform().set_local_scale(scale);
+
+  if (const auto* comps = f.raw("components")) {
+    where = file_ + ": " + pointer + "/components";
+    if (!comps->is_object()) fail("an object of components by kind", *comps);
+    for (auto& [kind_name, value] : comps->items()) {
+      where = file_ + ": " + pointer + "/components/" + kind_name;
+      const ComponentKind* kind = Registry::instance().component_kind(kind_name);
+      if (!kind)
+        throw LoadError(where + ": unknown component kind \"" + kind_name +
+                        "\" (expected rigidbody, collider, audio, label, mesh, camera or control)");
+      kind->create(o, value, *this);
+    }
+  }
+
+  if (const auto* list = f.raw("behaviours")) {
+    where = file_ + ": " + pointer + "/behaviours";
+    if (!list->is_array()) fail("a list of behaviours", *list);
+    for (std::size_t i = 0; i < list->size(); ++i) {
+      const std::string bp = pointer + "/behaviours/" + std::to_string(i);
+      where = file_ + ": " + bp;
+      const auto& entry = (*list)[i];
+      JsonFields bf(entry, *this, "a behaviour {\"class\": ..., \"fields\": {...}}");
+      std::string cls_name;
+      bf.req("class", cls_name);
+      const BehaviourClass* cls = Registry::instance().behaviour(cls_name);
+      if (!cls) throw LoadError(where + "/class: unknown behaviour class \"" + cls_name + "\"");
+      auto b = cls->create();
+      Behaviour& ref = *b;
+      o.attach(std::move(b));
+      world_.bind_behaviour_class(ref, *cls);
+      if (const auto* fields = bf.raw("fields")) pending_.push_back({&ref, fields, bp + "/fields"});
+      bf.done();
+    }
+  }
+
+  if (const auto* children = f.raw("children")) {
+    where = file_ + ": " + pointer + "/children";
+    if (!children->is_array()) fail("a list of objects", *children);
+    for (std::size_t i = 0; i < children->size(); ++i)
+      build((*children)[i], pointer + "/children/" + std::to_string(i), &o.transform());
+  }
+  where = file_ + ": " + pointer;
+  f.done();
+  return o;
+}
+
+void Builder::apply_fields() {
+  for (const auto& p : pending_) {
+    where = file_ + ": " + p.pointer;
+    if (!p.fields->is_object()) fail("an object of field values", *p.fields);
+    const BehaviourClass& cls = *p.behaviour->behaviour_class();
+    for (auto& [key, value] : p.fields->items()) {
+      where = file_ + ": " + p.pointer + "/" + key;
+      const FieldInfo* info = cls.field(key);
+      if (!info) {
+        std::string list;
+        for (const auto& fi : cls.fields)
+          if (fi.access == Access::Scene) list += (list.empty() ? "" : ", ") + fi.name;
+        throw LoadError(where + ": " + cls.name + " has no field \"" + key + "\" (scene fields: " + list + ")");
+      }
+      if (info->access == Access::Own)
+        throw LoadError(where + ": field \"" + key + "\" of " + cls.name + " is the behaviour's own, not set by scenes");
+      info->write(*p.behaviour, value, *this);
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<SceneObject*> Content::build_scene(World& world, std::string_view name) const {
+  auto it = scenes_.find(name);
+  if (it == scenes_.end()) throw LoadError("no scene file for \"" + std::string(name) + "\"");
+  const File& file = it->second;
+  Builder b(world, *this, file.file);
+  b.where = file.file;
+  JsonFields f(file.data, b, "a scene {\"objects\": [...]}");
+  const nlohmann::json* objects = f.raw("objects");
+  f.raw("description");
+  f.done();
+  if (!objects || !objects->is_array()) throw LoadError(file.file + ": expected \"objects\": a list of objects");
+  for (std::size_t i = 0; i < objects->size(); ++i)
+    b.roots.push_back(&b.build((*objects)[i], "/objects/" + std::to_string(i), nullptr));
+  b.apply_fields();
+  for (SceneObject* r : b.roots) world.enter_world(*r);
+  return b.roots;
+}
+
+SceneObject& Content::build_template(World& world, const Template& t) const {
+  auto it = templates_.find(t.name);
+  if (it == templates_.end()) throw MissingTemplate("no template named \"" + t.name + "\"");
+  const File& file = it->second;
+  Builder b(world, *this, file.file);
+  SceneObject& root = b.build(file.data, "", nullptr);
+  b.roots.push_back(&root);
+  b.apply_fields();
+  root.template_name_ = t.name;
+  return root;
+}
+
+void Content::check_all(World& scratch) const {
+  for (const auto& [name, file] : templates_) {
+    SceneObject& o = build_template(scratch, find_template(name));
+    scratch.discard(o);
+  }
+  for (const auto& [name, file] : scenes_) {
+    Builder b(scratch, *this, file.file);
+    b.where = file.file;
+    JsonFields f(file.data, b, "a scene {\"objects\": [...]}");
+    const nlohmann::json* objects = f.raw("objects");
+    f.raw("description");
+    f.done();
+    if (!objects || !objects->is_array()) throw LoadError(file.file + ": expected \"objects\": a list of objects");
+    for (std::size_t i = 0; i < objects->size(); ++i)
+      b.roots.push_back(&b.build((*objects)[i], "/objects/" + std::to_string(i), nullptr));
+    b.apply_fields();
+    for (SceneObject* r : b.roots) scratch.discard(*r);
+  }
+}
+
+}  // namespace sf

@@ -1,0 +1,121 @@
+#pragma once
+// Reflection for behaviours and components. Each behaviour class declares, once and next
+// to its definition, its name, its fields (with whether scenes set them) and its bound
+// operations. Scene values, state dumps, on-screen control bindings and scripts all go
+// through this table, so no class needs a hand-written parser.
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/content/codecs.h"
+#include "engine/core/behaviour.h"
+
+namespace sf {
+
+enum class Access { Scene, Own };
+
+struct FieldInfo {
+  std::string name;
+  std::string type;  // "float", "ref<barscript>", "template", ...
+  Access access = Access::Scene;
+  std::function<nlohmann::json(const Behaviour&)> read;
+  std::function<void(Behaviour&, const nlohmann::json&, LoadContext&)> write;
+};
+
+struct OpInfo {
+  std::string name;
+  std::vector<std::string> arg_types;
+  std::function<void(Behaviour&, const nlohmann::json& args)> call;  // args: a JSON array
+};
+
+struct BehaviourClass {
+  std::string name;
+  std::function<std::unique_ptr<Behaviour>()> create;
+  std::vector<FieldInfo> fields;
+  std::vector<OpInfo> ops;
+  const FieldInfo* field(std::string_view n) const;
+  const OpInfo* op(std::string_view n) const;
+};
+
+// How a scene file's "components" entry of one kind becomes a component.
+struct ComponentKind {
+  std::string name;
+  std::function<void(SceneObject&, const nlohmann::json&, LoadContext&)> create;
+};
+
+class Registry {
+ public:
+  static Registry& instance();
+  BehaviourClass& add_behaviour(std::string name);
+  const BehaviourClass* behaviour(std::string_view name) const;
+  void add_component_kind(ComponentKind kind);
+  const ComponentKind* component_kind(std::string_view name) const;
+  std::vector<std::string> behaviour_names() const;
+
+ private:
+  std::map<std::string, std::unique_ptr<BehaviourClass>, std::less<>> behaviours_;
+  std::map<std::string, ComponentKind, std::less<>> components_;
+};
+
+template <class B>
+class ClassBuilder {
+ public:
+  explicit ClassBuilder(BehaviourClass& c) : c_(c) {}
+
+  template <class T>
+  ClassBuilder& field(std::string name, T B::*member, Access access = Access::Scene) {
+    FieldInfo f;
+    f.name = std::move(name);
+    f.type = Codec<T>::type_name();
+    f.access = access;
+    f.read = [member](const Behaviour& b) { return Codec<T>::to_json(static_cast<const B&>(b).*member); };
+    f.write = [member](Behaviour& b, const nlohmann::json& j, LoadContext& ctx) {
+      Codec<T>::from_json(j, static_cast<B&>(b).*member, ctx);
+    };
+    c_.fields.push_back(std::move(f));
+    return *this;
+  }
+  template <class T>
+  ClassBuilder& own(std::string name, T B::*member) {
+    return field(std::move(name), member, Access::Own);
+  }
+
+  template <class... A>
+  ClassBuilder& op(std::string name, void (B::*fn)(A...)) {
+    OpInfo o;
+    o.name = std::move(name);
+    o.arg_types = {ArgCodec<std::decay_t<A>>::type_name()...};
+    o.call = [fn, n = o.name](Behaviour& b, const nlohmann::json& args) {
+      if (!args.is_array() || args.size() != sizeof...(A))
+        throw std::invalid_argument(n + " takes " + std::to_string(sizeof...(A)) + " argument(s), got " +
+                                    (args.is_array() ? std::to_string(args.size()) : args.dump()));
+      call_with(static_cast<B&>(b), fn, args, std::index_sequence_for<A...>{});
+    };
+    c_.ops.push_back(std::move(o));
+    return *this;
+  }
+
+ private:
+  template <class... A, std::size_t... I>
+  static void call_with(B& b, void (B::*fn)(A...), const nlohmann::json& args, std::index_sequence<I...>) {
+    (b.*fn)(ArgCodec<std::decay_t<A>>::from_json(args[I], I)...);
+  }
+  BehaviourClass& c_;
+};
+
+// Registers a behaviour class: `const sf::Registration<kontrolwar> reg([](auto& c) {...});`
+template <class B>
+struct Registration {
+  template <class F>
+  explicit Registration(F describe) {
+    BehaviourClass& c = Registry::instance().add_behaviour(std::string(B::class_name));
+    c.create = [] { return std::make_unique<B>(); };
+    ClassBuilder<B> builder(c);
+    describe(builder);
+  }
+};
+
+}  // namespace sf

@@ -1,0 +1,105 @@
+#pragma once
+// The engine's plain components: text labels, audio sources, meshes, cameras and
+// on-screen controls. They carry data; the window layer draws and plays them.
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/math/world_math.h"
+
+namespace sf {
+
+class TextLabel : public Component {
+ public:
+  static constexpr std::string_view class_name = "text label";
+  std::string_view kind() const override { return "label"; }
+  void dump(nlohmann::json& out) const override;
+
+  const std::string& text() const { return text_; }
+  void set_text(std::string text);
+
+  // Placement on screen: anchor in 0..1 of the screen, text height in points of a
+  // 720-pixel-high screen, colour.
+  glm::vec2 anchor{0.5f, 0.5f};
+  float size = 32;
+  glm::vec4 color{1, 1, 1, 1};
+
+ private:
+  std::string text_;
+};
+
+class AudioSource : public Component {
+ public:
+  static constexpr std::string_view class_name = "audio source";
+  std::string_view kind() const override { return "audio"; }
+  void dump(nlohmann::json& out) const override;
+  // Plays the clip from its start.
+  void play();
+  std::string clip;
+  float volume = 1;
+  int plays = 0;
+};
+
+class MeshRenderer : public Component {
+ public:
+  std::string_view kind() const override { return "mesh"; }
+  void dump(nlohmann::json& out) const override;
+  std::string mesh;
+  vec3 tint{1, 1, 1};
+  vec3 scale{1, 1, 1};  // mesh scale on top of the object's scale
+  bool emissive = false;
+  // Short-lived bursts grow and fade over their life (seconds); 0 means a solid mesh.
+  float burst_life = 0;
+  float burst_growth = 1;
+  double created_at = 0;
+};
+
+class Camera : public Component {
+ public:
+  std::string_view kind() const override { return "camera"; }
+  void dump(nlohmann::json& out) const override;
+  float fov = 60;
+  float near_plane = 5;
+  float far_plane = 150000;
+  std::string sky = "planet";
+  vec3 fog_color{0.62f, 0.74f, 0.86f};
+  float fog_start = 8000, fog_end = 110000;
+};
+
+// A call of a behaviour's bound operation, named in scene content.
+struct OpBinding {
+  std::string tag;     // target found by tag when the call is made...
+  std::string object;  // ...or by object path
+  std::string behaviour;
+  std::string op;
+  nlohmann::json args = nlohmann::json::array();
+  bool empty() const { return op.empty(); }
+};
+
+// An on-screen control (touch pad or button) with what it calls when pressed, while
+// held and when released, and the keys and gamepad inputs that work it too.
+class Control : public Component {
+ public:
+  std::string_view kind() const override { return "control"; }
+  void dump(nlohmann::json& out) const override;
+
+  std::string caption;
+  glm::vec4 rect{0, 0, 0.1f, 0.1f};  // x, y, width, height in 0..1 of the screen
+  std::vector<std::string> keys;     // "Left", "A", "Space", ...
+  std::string gamepad;               // "lx-", "lx+", "ly-", "ly+", "a", "lb", "rb", "start"
+  OpBinding on_press, on_hold, on_release;
+  bool visible = true;
+
+  bool held() const { return held_; }
+  // Drive the control: the world's bound-operation guard runs the calls.
+  void set_held(bool held);
+  void tick_hold();
+
+ private:
+  bool held_ = false;
+};
+
+}  // namespace sf

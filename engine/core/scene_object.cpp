@@ -1,0 +1,71 @@
+#include "engine/core/scene_object.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/content/registry.h"
+#include "engine/core/behaviour.h"
+#include "engine/core/world.h"
+
+namespace sf {
+
+SceneObject::SceneObject(World& world, std::string name) : world_(world), name_(std::move(name)), transform_(*this) {}
+
+SceneObject::~SceneObject() {
+  // Components go first, in reverse order of attachment; then the transform links.
+  while (!components_.empty()) components_.pop_back();
+  transform_.set_parent(nullptr, false);
+  for (Transform* c : std::vector<Transform*>(transform_.children())) c->set_parent(nullptr, false);
+}
+
+void SceneObject::set_tag(std::string tag) {
+  std::string old = std::exchange(tag_, std::move(tag));
+  world_.register_tag(*this, old);
+}
+
+bool SceneObject::active_in_hierarchy() const {
+  for (const SceneObject* o = this; o; o = o->transform_.parent() ? &o->transform_.parent()->object() : nullptr)
+    if (!o->active_) return false;
+  return true;
+}
+
+void SceneObject::set_active(bool active) {
+  const bool was = active_;
+  active_ = active;
+  if (active && !was) world_.enter_world(*this);  // nothing new to enter; flags pending starts
+}
+
+std::string SceneObject::path() const {
+  std::string p = name_;
+  for (const Transform* t = transform_.parent(); t; t = t->parent()) p = t->object().name() + "/" + p;
+  return p;
+}
+
+void SceneObject::attach(std::unique_ptr<Component> c) {
+  c->owner_ = this;
+  Component& ref = *c;
+  components_.push_back(std::move(c));
+  if (in_world_) {
+    ref.on_attach();
+    if (dynamic_cast<Behaviour*>(&ref)) world_.enter_world(*this);
+  }
+}
+
+void SceneObject::bind_class(Behaviour& b, std::string_view class_name) {
+  b.class_ = Registry::instance().behaviour(class_name);
+}
+
+Transform& Component::transform() const { return owner_->transform(); }
+World& Component::world() const { return owner_->world(); }
+void Component::dump(nlohmann::json& out) const { out = nlohmann::json::object(); }
+
+std::string_view Behaviour::kind() const { return class_ ? std::string_view(class_->name) : "behaviour"; }
+
+void Behaviour::dump(nlohmann::json& out) const {
+  out = nlohmann::json::object();
+  if (!class_) return;
+  for (const auto& f : class_->fields) out[f.name] = f.read(*this);
+}
+
+void Behaviour::start_sequence(Sequence sequence) { world().start_sequence(*this, std::move(sequence)); }
+
+}  // namespace sf

@@ -1,0 +1,76 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/behaviour.h"
+#include "engine/core/component.h"
+#include "engine/core/transform.h"
+
+namespace sf {
+
+class World;
+
+class SceneObject : public Tracked {
+ public:
+  SceneObject(World& world, std::string name);
+  ~SceneObject() override;
+
+  static constexpr std::string_view class_name = "scene object";
+
+  const std::string& name() const { return name_; }
+  void set_name(std::string name) { name_ = std::move(name); }
+  const std::string& tag() const { return tag_; }
+  void set_tag(std::string tag);
+  bool active_self() const { return active_; }
+  bool active_in_hierarchy() const;
+  void set_active(bool active);
+
+  Transform& transform() { return transform_; }
+  const Transform& transform() const { return transform_; }
+  World& world() const { return world_; }
+
+  // Path of names from the scene root ("Craft/CameraRig/Eye").
+  std::string path() const;
+  const std::string& template_name() const { return template_name_; }
+
+  template <class T, class... Args>
+  T& add(Args&&... args) {
+    auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    T& ref = *c;
+    if constexpr (std::is_base_of_v<Behaviour, T>) bind_class(ref, T::class_name);
+    attach(std::move(c));
+    return ref;
+  }
+  void attach(std::unique_ptr<Component> c);
+
+  // The first attached component or behaviour of type T; empty when there is none.
+  template <class T>
+  Ref<T> get() const {
+    for (const auto& c : components_)
+      if (!c->destroy_requested())
+        if (auto* t = dynamic_cast<T*>(c.get())) return Ref<T>(t);
+    return {};
+  }
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+  bool destroy_requested() const { return destroy_requested_; }
+  bool survives_loads() const { return survives_loads_; }
+
+ private:
+  friend class World;
+  friend class Content;
+  static void bind_class(Behaviour& b, std::string_view class_name);
+  World& world_;
+  std::string name_;
+  std::string tag_;
+  bool active_ = true;
+  bool destroy_requested_ = false;
+  bool survives_loads_ = false;
+  bool in_world_ = false;
+  std::string template_name_;
+  Transform transform_;
+  std::vector<std::unique_ptr<Component>> components_;
+};
+
+}  // namespace sf

@@ -1,0 +1,66 @@
+#pragma once
+// Position, rotation and scale of a scene object, local to its parent, with the world
+// values derived through the parent chain. Every change bumps a version so the physics
+// bridge can tell which bodies a behaviour has moved.
+#include <vector>
+
+#include "engine/math/world_math.h"
+
+namespace sf {
+
+class SceneObject;
+
+class Transform {
+ public:
+  explicit Transform(SceneObject& owner) : owner_(owner) {}
+
+  SceneObject& object() const { return owner_; }
+
+  vec3 position() const;
+  void set_position(vec3 world);
+  quat rotation() const;
+  void set_rotation(quat world);
+  vec3 local_position() const { return local_position_; }
+  void set_local_position(vec3 p);
+  quat local_rotation() const { return local_rotation_; }
+  void set_local_rotation(quat q);
+  vec3 local_scale() const { return local_scale_; }
+  void set_local_scale(vec3 s);
+  vec3 lossy_scale() const;
+  vec3 euler_angles() const { return sf::euler_angles(rotation()); }
+  void set_euler_angles(vec3 degrees) { set_rotation(euler(degrees)); }
+
+  vec3 forward() const { return forward_of(rotation()); }
+  vec3 right() const { return right_of(rotation()); }
+  vec3 up() const { return up_of(rotation()); }
+  vec3 transform_direction(vec3 local) const { return rotation() * local; }
+  vec3 transform_point(vec3 local) const;
+
+  // Turns about an axis given in local space (self) or world space.
+  void rotate_local(vec3 axis, float degrees);
+  void rotate_world(vec3 axis, float degrees);
+  void look_at(vec3 point, vec3 up = kWorldUp);
+
+  Transform* parent() const { return parent_; }
+  // Re-parents, keeping the world position and rotation when asked to.
+  void set_parent(Transform* parent, bool keep_world = true);
+  int child_count() const { return static_cast<int>(children_.size()); }
+  Transform& child(int index) const;  // throws NullReference when out of range
+  const std::vector<Transform*>& children() const { return children_; }
+
+  unsigned version() const { return version_; }
+  // Written by the physics bridge when it reads a body back: not a behaviour's move.
+  void set_world_from_physics(vec3 position, quat rotation);
+
+ private:
+  void changed();
+  SceneObject& owner_;
+  vec3 local_position_{0};
+  quat local_rotation_{1, 0, 0, 0};
+  vec3 local_scale_{1};
+  Transform* parent_ = nullptr;
+  std::vector<Transform*> children_;
+  unsigned version_ = 0;
+};
+
+}  // namespace sf

@@ -1,0 +1,468 @@
+#include "engine/core/world.h"
+
+#include <algorithm>
+
+#include "engine/content/content.h"
+#include "engine/content/registry.h"
+#include "engine/core/components.h"
+#include "engine/core/physics_sync.h"
+#include "engine/core/process_value.h"
+#include "engine/physics/physics_world.h"
+
+namespace sf {
+
+World::World(const Content& content, Prefs& prefs, WorldConfig config)
+    : content_(content),
+      prefs_(prefs),
+      config_(config),
+      physics_(std::make_unique<physics::PhysicsWorld>()),
+      physics_sync_(std::make_unique<PhysicsSync>(*this)),
+      random_(config.seed) {
+  ProcessValues::reset_all();  // a new world is a new run of the game
+  prefs_.on_write = [this](const std::string& key, std::int32_t value) {
+    emit({{"event", "pref"}, {"key", key}, {"value", value}});
+  };
+}
+
+World::~World() {
+  // Leave the world in reverse order of creation; hooks do not run at shutdown.
+  sequences_.clear();
+  for (auto it = objects_.rbegin(); it != objects_.rend(); ++it)
+    for (auto& c : (*it)->components_) c->on_detach();
+  objects_.clear();
+  prefs_.on_write = nullptr;
+}
+
+physics::PhysicsWorld& World::physics() { return *physics_; }
+
+// ---------------------------------------------------------------- the frame
+
+void World::step(double dt) {
+  ++frame_;
+  unscaled_delta_ = static_cast<float>(dt);
+  delta_ = static_cast<float>(dt * time_scale_);
+  time_ += dt * time_scale_;
+
+  run_starts();
+
+  // Physics ticks catch up with game time at the fixed step; none while time stands.
+  ticks_last_frame_ = 0;
+  if (time_scale_ > 0) {
+    fixed_accumulator_ += dt * time_scale_;
+    const double step = config_.fixed_step;
+    while (fixed_accumulator_ + 1e-9 >= step) {
+      fixed_accumulator_ -= step;
+      if (ticks_last_frame_ >= config_.max_physics_ticks_per_frame) {
+        fixed_accumulator_ = 0;  // too far behind: drop the rest rather than spiral
+        break;
+      }
+      ++ticks_last_frame_;
+      physics_tick();
+    }
+  }
+
+  run_starts();
+  for_each_behaviour("update", [](Behaviour& b) { b.update(); });
+  run_sequences();
+  for_each_behaviour("late_update", [](Behaviour& b) { b.late_update(); });
+  run_gui();
+
+  process_destroy_queue();
+  input_.end_frame();
+  process_scene_request();
+}
+
+void World::physics_tick() {
+  in_physics_ = true;
+  fixed_time_ += config_.fixed_step;
+  run_starts();
+  for_each_behaviour("fixed_update", [](Behaviour& b) { b.fixed_update(); });
+  physics_sync_->before_step();
+  physics_->step(config_.fixed_step);
+  physics_sync_->after_step();
+  deliver_trigger_events();
+  in_physics_ = false;
+}
+
+void World::deliver_trigger_events() {
+  for (const auto& e : physics_->events()) {
+    Collider* a = physics_sync_->collider_of(e.a);
+    Collider* b = physics_sync_->collider_of(e.b);
+    if (!a || !b) continue;
+    Ref<Collider> ra(a), rb(b);
+    auto deliver = [&](Ref<Collider> self, Ref<Collider> other) {
+      Collider* s = self.get();
+      Collider* o = other.get();
+      if (!s || !o) return;
+      SceneObject& obj = s->object();
+      // Snapshot: handlers may add behaviours.
+      std::vector<Ref<Behaviour>> targets;
+      for (auto& c : obj.components_)
+        if (auto* bh = dynamic_cast<Behaviour*>(c.get()); bh && bh->started_) targets.emplace_back(bh);
+      for (auto& t : targets) {
+        Behaviour* bh = t.get();
+        Collider* oc = other.get();
+        if (!bh || !oc) continue;
+        if (e.enter)
+          guarded(bh, "on_trigger_enter", [&] { bh->on_trigger_enter(*oc); });
+        else
+          guarded(bh, "on_trigger_exit", [&] { bh->on_trigger_exit(*oc); });
+      }
+    };
+    deliver(ra, rb);
+    deliver(rb, ra);
+  }
+}
+
+void World::run_starts() {
+  if (!has_pending_starts_) return;
+  // Starting may create objects; their starts run in the same pass.
+  for (bool again = true; again;) {
+    again = false;
+    has_pending_starts_ = false;
+    const std::size_t n = objects_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      SceneObject& o = *objects_[i];
+      if (!o.in_world_ || o.destroy_requested_ || !o.active_in_hierarchy()) continue;
+      for (std::size_t k = 0; k < o.components_.size(); ++k) {
+        auto* b = dynamic_cast<Behaviour*>(o.components_[k].get());
+        if (!b || b->started_ || b->destroy_requested()) continue;
+        b->started_ = true;  // a failed start still counts as run
+        guarded(b, "start", [b] { b->start(); });
+      }
+    }
+    if (has_pending_starts_) again = true;
+  }
+}
+
+template <class F>
+void World::for_each_behaviour(std::string_view hook, F&& call) {
+  const std::size_t n = objects_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    SceneObject& o = *objects_[i];
+    if (!o.in_world_ || o.destroy_requested_ || !o.active_in_hierarchy()) continue;
+    for (std::size_t k = 0; k < o.components_.size(); ++k) {
+      auto* b = dynamic_cast<Behaviour*>(o.components_[k].get());
+      if (!b || !b->started_ || b->destroy_requested()) continue;
+      guarded(b, hook, [&] { call(*b); });
+      if (o.destroy_requested_) break;
+    }
+  }
+}
+
+void World::start_sequence(Behaviour& owner, Sequence seq) {
+  if (!seq.valid()) return;
+  auto& p = seq.promise();
+  p.clock = [](void* w) { return static_cast<World*>(w)->time_precise(); };
+  p.clock_owner = this;
+  // The first step runs at once, up to its first wait.
+  const bool ok = guarded(&owner, "sequence", [&] { seq.resume(); });
+  if (ok && !seq.done()) sequences_.push_back({Ref<Behaviour>(&owner), std::move(seq)});
+}
+
+void World::run_sequences() {
+  if (time_scale_ <= 0) return;  // waits count game time, which stands still
+  const std::size_t n = sequences_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    Running& r = sequences_[i];
+    Behaviour* owner = r.owner.get();
+    if (!owner || owner->object().destroy_requested_ || r.sequence.done()) continue;
+    if (time_ + 1e-6 < r.sequence.promise().resume_at) continue;
+    // resume() may start new sequences, which grows the vector: resume through a local.
+    Sequence local = std::move(r.sequence);
+    const bool ok = guarded(owner, "sequence", [&] { local.resume(); });
+    if (ok && !local.done()) sequences_[i].sequence = std::move(local);
+  }
+  std::erase_if(sequences_, [](const Running& r) { return !r.owner.alive() || r.sequence.done(); });
+}
+
+void World::run_gui() {
+  if (!gui_) return;
+  for_each_behaviour("on_gui", [](Behaviour& b) { b.on_gui(); });
+}
+
+// ---------------------------------------------------------------- failures and calls
+
+void World::report_failure(Behaviour* b, std::string_view hook, const std::exception& e) {
+  ++failures_;
+  std::string cls = b ? std::string(b->kind()) : "engine";
+  std::string obj = b ? b->object().path() : "";
+  const bool null_ref = dynamic_cast<const NullReference*>(&e) != nullptr;
+  const std::string what = e.what();
+  std::string line = std::string(null_ref ? "NullReference" : "Error") + " in " + cls + "." + std::string(hook) +
+                     (obj.empty() ? "" : " on \"" + obj + "\"") + ": " + what;
+  if (log_sink) log_sink(line);
+  emit({{"event", "failure"},
+        {"behaviour", cls},
+        {"object", obj},
+        {"hook", std::string(hook)},
+        {"kind", null_ref ? "null reference" : "error"},
+        {"what", what}});
+}
+
+bool World::call_op(const Ref<SceneObject>& target, std::string_view behaviour, std::string_view op,
+                    const nlohmann::json& args) {
+  const std::string hook = std::string(op);
+  SceneObject* o = target.get();
+  if (!o) {
+    report_failure(nullptr, hook, NullReference("no object for the call of " + std::string(behaviour) + "." + hook));
+    return false;
+  }
+  const BehaviourClass* cls = Registry::instance().behaviour(behaviour);
+  Behaviour* b = nullptr;
+  for (auto& c : o->components_)
+    if (auto* bh = dynamic_cast<Behaviour*>(c.get()); bh && bh->kind() == behaviour && !bh->destroy_requested()) {
+      b = bh;
+      break;
+    }
+  if (!cls || !b) {
+    report_failure(nullptr, hook,
+                   NullReference("\"" + o->path() + "\" has no behaviour " + std::string(behaviour)));
+    return false;
+  }
+  const OpInfo* info = cls->op(op);
+  if (!info) {
+    report_failure(b, hook, std::invalid_argument(std::string(behaviour) + " has no operation " + hook));
+    return false;
+  }
+  return guarded(b, hook, [&] { info->call(*b, args); });
+}
+
+bool World::call_binding(const OpBinding& binding) {
+  if (binding.empty()) return true;
+  Ref<SceneObject> target = binding.tag.empty() ? find_path(binding.object) : find_with_tag(binding.tag);
+  return call_op(target, binding.behaviour, binding.op, binding.args);
+}
+
+void World::log(std::string_view line) {
+  if (log_sink) log_sink(line);
+  emit({{"event", "log"}, {"text", std::string(line)}});
+}
+
+void World::emit(nlohmann::json event) {
+  if (!trace_.enabled()) return;
+  event["frame"] = frame_;
+  event["time"] = time_;
+  trace_.emit(std::move(event));
+}
+
+void World::quit() {
+  if (!quit_requested_) emit({{"event", "quit"}});
+  quit_requested_ = true;
+}
+
+RayHit World::raycast(vec3 origin, vec3 direction, float max_length, std::uint32_t layer_mask) const {
+  RayHit out;
+  const auto h = physics_->raycast(origin, direction, max_length, layer_mask);
+  if (!h.hit) return out;
+  out.hit = true;
+  out.point = h.point;
+  out.normal = h.normal;
+  out.distance = h.distance;
+  out.collider = Ref<Collider>(physics_sync_->collider_of(h.user));
+  return out;
+}
+
+// ---------------------------------------------------------------- objects
+
+SceneObject& World::create_object(std::string name) {
+  objects_.push_back(std::make_unique<SceneObject>(*this, std::move(name)));
+  SceneObject& o = *objects_.back();
+  enter_world(o);
+  return o;
+}
+
+void World::enter_world(SceneObject& root) {
+  std::vector<SceneObject*> stack{&root};
+  while (!stack.empty()) {
+    SceneObject* o = stack.back();
+    stack.pop_back();
+    if (o->in_world_) continue;
+    o->in_world_ = true;
+    for (auto& c : o->components_) c->on_attach();
+    for (std::size_t k = 0; k < o->components_.size(); ++k)
+      if (auto* b = dynamic_cast<Behaviour*>(o->components_[k].get()); b && !b->awoken_) {
+        b->awoken_ = true;
+        guarded(b, "awake", [b] { b->awake(); });
+      }
+    if (!o->tag_.empty()) tags_[o->tag_].push_back(o);
+    for (Transform* child : o->transform().children()) stack.push_back(&child->object());
+  }
+  has_pending_starts_ = true;
+}
+
+SceneObject& World::adopt(std::unique_ptr<SceneObject> o) {
+  objects_.push_back(std::move(o));
+  return *objects_.back();
+}
+
+void World::discard(SceneObject& root) {
+  std::vector<SceneObject*> doomed{&root};
+  for (std::size_t i = 0; i < doomed.size(); ++i)
+    for (Transform* c : doomed[i]->transform().children()) doomed.push_back(&c->object());
+  for (SceneObject* o : doomed) o->destroy_requested_ = true;
+  std::erase_if(objects_, [](const auto& p) { return p->destroy_requested_ && !p->in_world_; });
+}
+
+Ref<SceneObject> World::instantiate(const Template& t, vec3 position, quat rotation) {
+  if (!t) throw MissingTemplate("empty template reference" + (t.name.empty() ? std::string() : " \"" + t.name + "\""));
+  SceneObject& root = content_.build_template(*this, t);
+  root.transform().set_position(position);
+  root.transform().set_rotation(rotation);
+  enter_world(root);
+  emit({{"event", "create"}, {"name", root.name()}, {"template", t.name}, {"position", vec3_json(position)}});
+  return Ref<SceneObject>(&root);
+}
+
+void World::mark_destroyed(SceneObject& o) {
+  if (o.destroy_requested_) return;
+  o.destroy_requested_ = true;
+  for (Transform* c : o.transform().children()) mark_destroyed(c->object());
+}
+
+void World::destroy(SceneObject& o) {
+  if (o.destroy_requested_) return;
+  mark_destroyed(o);
+  destroy_queue_.emplace_back(&o);
+}
+
+void World::destroy(SceneObject& o, float delay) {
+  if (delay <= 0) return destroy(o);
+  delayed_destroys_.push_back({Ref<SceneObject>(&o), time_ + delay});
+}
+
+void World::destroy(Component& c) {
+  if (c.destroy_requested_) return;
+  c.destroy_requested_ = true;
+  component_destroy_queue_.emplace_back(&c);
+}
+
+void World::dont_destroy_on_load(SceneObject& o) {
+  SceneObject* root = &o;
+  while (root->transform().parent()) root = &root->transform().parent()->object();
+  root->survives_loads_ = true;
+}
+
+void World::register_tag(SceneObject& o, const std::string& old_tag) {
+  if (!o.in_world_) return;
+  if (!old_tag.empty()) std::erase(tags_[old_tag], &o);
+  if (!o.tag_.empty()) tags_[o.tag_].push_back(&o);
+}
+
+Ref<SceneObject> World::find_with_tag(std::string_view tag) const {
+  auto it = tags_.find(std::string(tag));
+  if (it == tags_.end()) return {};
+  for (SceneObject* o : it->second)
+    if (o->active_in_hierarchy()) return Ref<SceneObject>(o);
+  return {};
+}
+
+Ref<SceneObject> World::find(std::string_view name) const {
+  for (const auto& o : objects_)
+    if (o->in_world_ && o->name() == name && o->active_in_hierarchy()) return Ref<SceneObject>(o.get());
+  return {};
+}
+
+Ref<SceneObject> World::find_path(std::string_view path) const {
+  for (const auto& o : objects_)
+    if (o->in_world_ && o->path() == path) return Ref<SceneObject>(o.get());
+  return {};
+}
+
+void World::process_destroy_queue() {
+  // Delayed destroys that have come due join this frame's removals.
+  std::erase_if(delayed_destroys_, [this](const Delayed& d) {
+    SceneObject* o = d.object.get();
+    if (!o) return true;
+    if (time_ + 1e-6 < d.due) return false;
+    destroy(*o);
+    return true;
+  });
+
+  for (auto& rc : component_destroy_queue_) {
+    Component* c = rc.get();
+    if (!c) continue;
+    SceneObject& o = c->object();
+    if (auto* b = dynamic_cast<Behaviour*>(c)) guarded(b, "on_destroy", [b] { b->on_destroy(); });
+    c->on_detach();
+    std::erase_if(o.components_, [c](const auto& p) { return p.get() == c; });
+  }
+  component_destroy_queue_.clear();
+
+  if (destroy_queue_.empty()) return;
+  auto queue = std::move(destroy_queue_);
+  destroy_queue_.clear();
+  for (auto& r : queue)
+    if (SceneObject* o = r.get()) destroy_now(*o);
+  std::erase_if(objects_, [](const auto& p) { return p->destroy_requested_ && !p->in_world_; });
+}
+
+void World::destroy_now(SceneObject& o) {
+  // Children first, then the object itself.
+  std::vector<Transform*> children = o.transform().children();
+  for (Transform* c : children) destroy_now(c->object());
+  if (!o.in_world_) return;
+  for (auto& c : o.components_)
+    if (auto* b = dynamic_cast<Behaviour*>(c.get())) guarded(b, "on_destroy", [b] { b->on_destroy(); });
+  for (auto& c : o.components_) c->on_detach();
+  if (!o.tag_.empty()) std::erase(tags_[o.tag_], &o);
+  o.transform().set_parent(nullptr, false);
+  o.in_world_ = false;
+  o.destroy_requested_ = true;
+  emit({{"event", "destroy"}, {"name", o.name()}});
+}
+
+// ---------------------------------------------------------------- scenes
+
+int World::resolve_scene(std::string_view name) const { return content_.scene_index(name); }
+
+void World::load_scene(std::string_view name) {
+  const int index = resolve_scene(name);
+  if (index < 0) {
+    report_failure(nullptr, "load_scene", std::invalid_argument("no scene named \"" + std::string(name) + "\" in the build order"));
+    return;
+  }
+  requested_scene_ = index;
+}
+
+void World::load_scene(int build_index) {
+  if (build_index < 0 || build_index >= static_cast<int>(content_.build_order().size())) {
+    report_failure(nullptr, "load_scene",
+                   std::invalid_argument("no scene at build index " + std::to_string(build_index)));
+    return;
+  }
+  requested_scene_ = build_index;
+}
+
+void World::process_scene_request() {
+  if (requested_scene_ < 0) return;
+  const int index = std::exchange(requested_scene_, -1);
+  try {
+    load_scene_now(index);
+  } catch (const std::exception& e) {
+    report_failure(nullptr, "load_scene", e);
+  }
+}
+
+void World::load_scene_now(std::string_view name) {
+  const int index = resolve_scene(name);
+  if (index < 0) throw LoadError("no scene named \"" + std::string(name) + "\" in the build order");
+  load_scene_now(index);
+}
+
+void World::load_scene_now(int build_index) {
+  if (build_index < 0 || build_index >= static_cast<int>(content_.build_order().size()))
+    throw LoadError("no scene at build index " + std::to_string(build_index));
+  const std::string name = content_.build_order()[static_cast<std::size_t>(build_index)];
+  // Everything but the survivors leaves with the old scene.
+  for (auto& o : objects_)
+    if (o->in_world_ && !o->destroy_requested_ && !o->transform().parent() && !o->survives_loads_) destroy(*o);
+  process_destroy_queue();
+  delayed_destroys_.clear();
+  scene_name_ = name;
+  scene_index_ = build_index;
+  content_.build_scene(*this, name);
+  emit({{"event", "scene"}, {"name", name}, {"index", build_index}});
+}
+
+}  // namespace sf

@@ -1,0 +1,187 @@
+#pragma once
+// The engine runtime: the objects of the active scene (and those that survive loads),
+// the frame loop in the order the game relies on, time, scene loads, the failure guard,
+// and the services behaviours reach: physics, input, preferences, random numbers, log.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/content/codecs.h"
+#include "engine/core/behaviour.h"
+#include "engine/core/gui.h"
+#include "engine/core/input.h"
+#include "engine/core/random.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/trace.h"
+#include "engine/prefs/prefs.h"
+
+namespace sf {
+
+class Content;
+namespace physics {
+class PhysicsWorld;
+}
+class PhysicsSync;
+
+struct WorldConfig {
+  float fixed_step = 0.02f;
+  int max_physics_ticks_per_frame = 8;
+  std::uint64_t seed = 1;
+};
+
+enum class ScreenOrientation { Portrait, LandscapeLeft, LandscapeRight };
+
+class World {
+ public:
+  World(const Content& content, Prefs& prefs, WorldConfig config = {});
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  // ---- the frame
+  // Runs one frame of `dt` real seconds (scaled by the time scale for game time).
+  void step(double dt);
+  int frame() const { return frame_; }
+
+  // ---- scenes
+  void load_scene(std::string_view name);  // takes effect after the current frame
+  void load_scene(int build_index);
+  // Loads at once (start-up, tests). Throws LoadError for an unknown scene.
+  void load_scene_now(std::string_view name);
+  void load_scene_now(int build_index);
+  const std::string& scene_name() const { return scene_name_; }
+  int scene_index() const { return scene_index_; }
+  const Content& content() const { return content_; }
+
+  // ---- objects
+  SceneObject& create_object(std::string name);
+  // Creates a template at a position and rotation; throws MissingTemplate for an empty one.
+  Ref<SceneObject> instantiate(const Template& t, vec3 position, quat rotation = kIdentity);
+  void destroy(SceneObject& o);
+  void destroy(SceneObject& o, float delay_seconds);
+  void destroy(Component& c);
+  void dont_destroy_on_load(SceneObject& o);
+  Ref<SceneObject> find_with_tag(std::string_view tag) const;  // active objects only
+  Ref<SceneObject> find(std::string_view name) const;
+  Ref<SceneObject> find_path(std::string_view path) const;
+  const std::vector<std::unique_ptr<SceneObject>>& objects() const { return objects_; }
+  std::size_t live_objects() const { return objects_.size(); }
+
+  // ---- time
+  float time() const { return static_cast<float>(in_physics_ ? fixed_time_ : time_); }
+  double time_precise() const { return in_physics_ ? fixed_time_ : time_; }
+  float delta_time() const { return in_physics_ ? config_.fixed_step * (time_scale_ > 0 ? 1.0f : 0.0f) : delta_; }
+  float unscaled_delta_time() const { return unscaled_delta_; }
+  float fixed_delta_time() const { return config_.fixed_step; }
+  float time_scale() const { return time_scale_; }
+  void set_time_scale(float s) { time_scale_ = s < 0 ? 0 : s; }
+  int physics_ticks_last_frame() const { return ticks_last_frame_; }
+
+  // ---- services
+  physics::PhysicsWorld& physics();
+  RayHit raycast(vec3 origin, vec3 direction, float max_length, std::uint32_t layer_mask) const;
+  Input& input() { return input_; }
+  Random& random() { return random_; }
+  Prefs& prefs() { return prefs_; }
+  Trace& trace() { return trace_; }
+  void log(std::string_view line);
+  std::function<void(std::string_view)> log_sink;  // the platform log (stdout in a window build)
+  std::function<void(std::string_view clip, float volume)> audio_sink;
+  Gui* gui() const { return gui_; }
+  void set_gui(Gui* g) { gui_ = g; }
+  void quit();
+  bool quit_requested() const { return quit_requested_; }
+  void set_screen_orientation(ScreenOrientation o) { orientation_ = o; }
+  ScreenOrientation screen_orientation() const { return orientation_; }
+
+  // ---- the failure guard
+  // Runs `fn` as hook `hook` of `b`; a failure is reported and abandons only that call.
+  template <class F>
+  bool guarded(Behaviour* b, std::string_view hook, F&& fn) {
+    try {
+      fn();
+      return true;
+    } catch (const std::exception& e) {
+      report_failure(b, hook, e);
+      return false;
+    }
+  }
+  // Calls a bound operation by name ("fire", "donus" with [1]) on the behaviour of class
+  // `behaviour` on `target`; failures are reported like any hook's.
+  bool call_op(const Ref<SceneObject>& target, std::string_view behaviour, std::string_view op,
+               const nlohmann::json& args);
+  bool call_binding(const struct OpBinding& binding);
+  int failures() const { return failures_; }
+
+  void emit(nlohmann::json event);  // adds frame and time, then traces
+
+  // ---- engine internals used by content loading and components
+  void start_sequence(Behaviour& owner, Sequence seq);
+  void enter_world(SceneObject& root);  // a freshly built tree joins the frame loop
+  SceneObject& adopt(std::unique_ptr<SceneObject> o);  // owned, not yet in the frame loop
+  void discard(SceneObject& root);                     // drops a tree that never entered
+  void bind_behaviour_class(Behaviour& b, const BehaviourClass& cls) { b.class_ = &cls; }
+  void register_tag(SceneObject& o, const std::string& old_tag);
+  PhysicsSync& physics_sync() { return *physics_sync_; }
+
+ private:
+  void report_failure(Behaviour* b, std::string_view hook, const std::exception& e);
+  void run_starts();
+  void physics_tick();
+  void deliver_trigger_events();
+  template <class F>
+  void for_each_behaviour(std::string_view hook, F&& call);
+  void run_sequences();
+  void run_gui();
+  void process_destroy_queue();
+  void process_scene_request();
+  void destroy_now(SceneObject& o);
+  void mark_destroyed(SceneObject& o);
+  int resolve_scene(std::string_view name) const;
+
+  const Content& content_;
+  Prefs& prefs_;
+  WorldConfig config_;
+  std::unique_ptr<physics::PhysicsWorld> physics_;
+  std::unique_ptr<PhysicsSync> physics_sync_;
+  Input input_;
+  Random random_;
+  Trace trace_;
+  Gui* gui_ = nullptr;
+
+  std::vector<std::unique_ptr<SceneObject>> objects_;
+  std::unordered_map<std::string, std::vector<SceneObject*>> tags_;
+  std::vector<Ref<SceneObject>> destroy_queue_;
+  std::vector<Ref<Component>> component_destroy_queue_;
+  struct Delayed {
+    Ref<SceneObject> object;
+    double due;
+  };
+  std::vector<Delayed> delayed_destroys_;
+  struct Running {
+    Ref<Behaviour> owner;
+    Sequence sequence;
+  };
+  std::vector<Running> sequences_;
+  bool has_pending_starts_ = false;
+
+  std::string scene_name_;
+  int scene_index_ = -1;
+  int requested_scene_ = -1;
+
+  double time_ = 0, fixed_time_ = 0, fixed_accumulator_ = 0;
+  float delta_ = 0, unscaled_delta_ = 0;
+  float time_scale_ = 1;
+  bool in_physics_ = false;
+  int frame_ = 0;
+  int ticks_last_frame_ = 0;
+  int failures_ = 0;
+  bool quit_requested_ = false;
+  ScreenOrientation orientation_ = ScreenOrientation::LandscapeLeft;
+};
+
+}  // namespace sf

@@ -1,0 +1,435 @@
+#include "engine/physics/physics_world.h"
+
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <unordered_map>
+
+#include "engine/physics/bullet_math.h"
+#include "engine/physics/physics_shapes.h"
+
+namespace sf::physics {
+namespace {
+
+// Every body joins one group that accepts all others: Bullet's default filter would
+// never pair a kinematic body with a static volume, yet those must raise triggers.
+// Which pairs really meet is decided by PairFilter below.
+constexpr int kAllGroups = -1;
+// Bullet keeps contact points a little beyond touching; only these count as overlap.
+constexpr btScalar kTouchSlop = 0.01f;
+// A dynamic body needs some mass; lighter than this behaves the same in the game.
+constexpr float kMinMass = 1e-7f;
+// Rays longer than this would lose all precision in single floats.
+constexpr float kMaxRayLength = 1e7f;
+
+using PairKey = std::uint64_t;
+
+struct Body {
+  BodyId id = 0;
+  BodyDesc desc;
+  detail::BuiltShape shape;
+  std::unique_ptr<btRigidBody> rigid;
+  btTransform step_start = btTransform::getIdentity();
+  std::size_t dynamic_index = 0;  // slot in Impl::dynamic_bodies while dynamic
+
+  bool is_dynamic() const { return desc.has_rigidbody && !desc.kinematic; }
+};
+
+const Body* body_of(const btCollisionObject* object) {
+  return static_cast<const Body*>(object->getUserPointer());
+}
+
+const Body* body_of(const btBroadphaseProxy* proxy) {
+  return body_of(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+}
+
+PairKey pair_key(BodyId a, BodyId b) {
+  const auto [lo, hi] = std::minmax(a, b);
+  return (static_cast<PairKey>(lo) << 32) | hi;
+}
+
+BodyId first_of(PairKey key) { return static_cast<BodyId>(key >> 32); }
+BodyId second_of(PairKey key) { return static_cast<BodyId>(key & 0xffffffffu); }
+
+// At least one trigger, and at least one side that a rigid body moves.
+bool forms_trigger_pair(const Body& a, const Body& b) {
+  return (a.desc.trigger || b.desc.trigger) && (a.desc.has_rigidbody || b.desc.has_rigidbody);
+}
+
+// Solid colliders only need each other when one of them can be pushed.
+bool may_collide(const Body& a, const Body& b) {
+  return !a.desc.trigger && !b.desc.trigger && (a.is_dynamic() || b.is_dynamic());
+}
+
+// Keeps the broadphase from pairing bodies that can neither collide nor raise triggers,
+// such as two static colliders or a kinematic body against a solid wall.
+struct PairFilter : btOverlapFilterCallback {
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+    const Body* a = body_of(p0);
+    const Body* b = body_of(p1);
+    if (!a || !b) return true;
+    return forms_trigger_pair(*a, *b) || may_collide(*a, *b);
+  }
+};
+
+bool touches(const btPersistentManifold& manifold) {
+  for (int i = 0; i < manifold.getNumContacts(); ++i) {
+    if (manifold.getContactPoint(i).getDistance() <= kTouchSlop) return true;
+  }
+  return false;
+}
+
+// Gathers every trigger partner along a fast body's path within one step.
+struct SweepCollector : btCollisionWorld::ConvexResultCallback {
+  SweepCollector(const Body& mover, std::vector<PairKey>& out) : mover(mover), out(out) {}
+
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    const Body* other = body_of(proxy);
+    return other && other != &mover && forms_trigger_pair(mover, *other);
+  }
+
+  // Returning the unchanged closest fraction keeps the sweep going past this hit.
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool) override {
+    out.push_back(pair_key(mover.id, body_of(result.m_hitCollisionObject)->id));
+    return m_closestHitFraction;
+  }
+
+  const Body& mover;
+  std::vector<PairKey>& out;
+};
+
+struct LayerRayCallback : btCollisionWorld::ClosestRayResultCallback {
+  LayerRayCallback(const btVector3& from, const btVector3& to, std::uint32_t mask)
+      : ClosestRayResultCallback(from, to), mask(mask) {
+    // The GJK cast is exact on spheres and capsules; the default one is not.
+    m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+  }
+
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    const Body* body = body_of(proxy);
+    return body && ((mask >> body->desc.layer) & 1u);
+  }
+
+  std::uint32_t mask;
+};
+
+float damping_factor(float per_second, float dt) {
+  return std::clamp(1.0f - per_second * dt, 0.0f, 1.0f);
+}
+
+}  // namespace
+
+struct PhysicsWorld::Impl {
+  explicit Impl(glm::vec3 gravity)
+      : dispatcher(&configuration),
+        world(&dispatcher, &broadphase, &solver, &configuration) {
+    world.setGravity(detail::to_bt(gravity));
+    world.getPairCache()->setOverlapFilterCallback(&filter);
+    // Static colliders refresh their bounds in set_pose instead of every step.
+    world.setForceUpdateAllAabbs(false);
+  }
+
+  ~Impl() {
+    for (auto& [id, body] : bodies) world.removeRigidBody(body->rigid.get());
+  }
+
+  Body* find(BodyId id) {
+    auto it = bodies.find(id);
+    return it == bodies.end() ? nullptr : it->second.get();
+  }
+  const Body* find(BodyId id) const { return const_cast<Impl*>(this)->find(id); }
+
+  // Applies the description to the Bullet body; it must be out of the world meanwhile.
+  void configure(Body& body) {
+    const BodyDesc& d = body.desc;
+    btRigidBody& rigid = *body.rigid;
+    const bool dynamic = body.is_dynamic();
+    const float mass = dynamic ? std::max(d.mass, kMinMass) : 0.0f;
+    btVector3 inertia(0, 0, 0);
+    if (dynamic) body.shape.collision_shape()->calculateLocalInertia(mass, inertia);
+    rigid.setCollisionShape(body.shape.collision_shape());
+    rigid.setMassProps(mass, inertia);
+    rigid.updateInertiaTensor();
+    rigid.setCollisionFlags(collision_flags(rigid.getCollisionFlags(), d));
+    // No gyroscopic term: spinning bodies keep their spin like in a typical game engine.
+    rigid.setFlags(d.use_gravity ? 0 : BT_DISABLE_WORLD_GRAVITY);
+    rigid.setDamping(0, 0);  // drag is applied per second in begin_step
+  }
+
+  static int collision_flags(int flags, const BodyDesc& d) {
+    flags &= ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT |
+               btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    if (!d.has_rigidbody) flags |= btCollisionObject::CF_STATIC_OBJECT;
+    else if (d.kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+    if (d.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    return flags;
+  }
+
+  void insert(Body& body) {
+    btRigidBody& rigid = *body.rigid;
+    world.addRigidBody(&rigid, kAllGroups, kAllGroups);
+    apply_gravity(body);
+    if (body.desc.has_rigidbody) rigid.forceActivationState(DISABLE_DEACTIVATION);
+    if (body.is_dynamic()) {
+      body.dynamic_index = dynamic_bodies.size();
+      dynamic_bodies.push_back(&body);
+    }
+  }
+
+  void extract(Body& body) {
+    world.removeRigidBody(body.rigid.get());
+    if (!body.is_dynamic()) return;
+    Body* last = dynamic_bodies.back();
+    dynamic_bodies[body.dynamic_index] = last;
+    last->dynamic_index = body.dynamic_index;
+    dynamic_bodies.pop_back();
+  }
+
+  // Takes the body out, lets `change` edit it, then puts it back: its pairs are found
+  // and filtered again under the new rules.
+  template <typename Change>
+  void rebuild(Body& body, Change change) {
+    extract(body);
+    change(body);
+    configure(body);
+    insert(body);
+  }
+
+  void apply_gravity(Body& body) {
+    const bool pulled = body.is_dynamic() && body.desc.use_gravity;
+    body.rigid->setGravity(pulled ? world.getGravity() : btVector3(0, 0, 0));
+  }
+
+  void begin_step(float dt) {
+    for (Body* body : dynamic_bodies) {
+      btRigidBody& rigid = *body->rigid;
+      body->step_start = rigid.getWorldTransform();
+      rigid.setLinearVelocity(rigid.getLinearVelocity() * damping_factor(body->desc.drag, dt));
+      rigid.setAngularVelocity(rigid.getAngularVelocity() * damping_factor(body->desc.angular_drag, dt));
+    }
+  }
+
+  void collect_touching_pairs(std::vector<PairKey>& out) const {
+    const int count = dispatcher.getNumManifolds();
+    for (int i = 0; i < count; ++i) {
+      const btPersistentManifold& manifold = *dispatcher.getManifoldByIndexInternal(i);
+      const Body* a = body_of(manifold.getBody0());
+      const Body* b = body_of(manifold.getBody1());
+      if (a && b && forms_trigger_pair(*a, *b) && touches(manifold)) out.push_back(pair_key(a->id, b->id));
+    }
+  }
+
+  void collect_swept_pairs(std::vector<PairKey>& out) const {
+    for (const Body* body : dynamic_bodies) {
+      const btTransform& end = body->rigid->getWorldTransform();
+      const btScalar travelled = (end.getOrigin() - body->step_start.getOrigin()).length();
+      if (travelled <= body->shape.smallest_half_size) continue;
+      SweepCollector collector(*body, out);
+      world.convexSweepTest(body->shape.core.get(), body->step_start * body->shape.core_local,
+                            end * body->shape.core_local, collector);
+    }
+  }
+
+  void make_events(const std::vector<PairKey>& now) {
+    std::vector<PairKey> gone, fresh;
+    std::set_difference(overlapping.begin(), overlapping.end(), now.begin(), now.end(), std::back_inserter(gone));
+    std::set_difference(now.begin(), now.end(), overlapping.begin(), overlapping.end(), std::back_inserter(fresh));
+    for (PairKey key : gone) push_event(false, key);
+    for (PairKey key : fresh) push_event(true, key);
+  }
+
+  // A pair whose body was removed ends silently.
+  void push_event(bool enter, PairKey key) {
+    const Body* a = find(first_of(key));
+    const Body* b = find(second_of(key));
+    if (a && b) events.push_back({enter, a->desc.user, b->desc.user});
+  }
+
+  void step(float dt) {
+    events.clear();
+    if (!(dt > 0)) return;
+    begin_step(dt);
+    world.stepSimulation(dt, 0, dt);
+    std::vector<PairKey> now;
+    now.reserve(overlapping.size() + 16);
+    collect_touching_pairs(now);
+    collect_swept_pairs(now);
+    std::sort(now.begin(), now.end());
+    now.erase(std::unique(now.begin(), now.end()), now.end());
+    make_events(now);
+    overlapping = std::move(now);
+  }
+
+  PairFilter filter;
+  btDefaultCollisionConfiguration configuration;
+  btCollisionDispatcher dispatcher;
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world;
+  std::unordered_map<BodyId, std::unique_ptr<Body>> bodies;
+  std::vector<Body*> dynamic_bodies;
+  std::vector<PairKey> overlapping;  // sorted; the pairs that touched in the last step
+  std::vector<TriggerEvent> events;
+  BodyId next_id = 1;
+};
+
+PhysicsWorld::PhysicsWorld(glm::vec3 gravity) : impl_(std::make_unique<Impl>(gravity)) {}
+PhysicsWorld::~PhysicsWorld() = default;
+
+BodyId PhysicsWorld::add(const BodyDesc& desc) {
+  auto body = std::make_unique<Body>();
+  body->id = impl_->next_id++;
+  body->desc = desc;
+  body->desc.layer = std::clamp(desc.layer, 0, 31);
+  body->shape = detail::build_shape(desc.shape, desc.scale);
+  btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, body->shape.collision_shape());
+  info.m_startWorldTransform = detail::make_transform(desc.position, desc.rotation);
+  body->rigid = std::make_unique<btRigidBody>(info);
+  body->rigid->setUserPointer(body.get());
+  impl_->configure(*body);
+  impl_->insert(*body);
+  const BodyId id = body->id;
+  impl_->bodies.emplace(id, std::move(body));
+  return id;
+}
+
+void PhysicsWorld::remove(BodyId id) {
+  Body* body = impl_->find(id);
+  if (!body) return;
+  impl_->extract(*body);
+  impl_->bodies.erase(id);
+}
+
+void PhysicsWorld::set_pose(BodyId id, glm::vec3 pos, glm::quat rot) {
+  Body* body = impl_->find(id);
+  if (!body) return;
+  btRigidBody& rigid = *body->rigid;
+  const btTransform pose = detail::make_transform(pos, rot);
+  rigid.setWorldTransform(pose);
+  // A kinematic body keeps its last pose so Bullet can derive the velocity it pushes with.
+  if (!body->desc.kinematic || !body->desc.has_rigidbody) rigid.setInterpolationWorldTransform(pose);
+  impl_->world.updateSingleAabb(&rigid);
+}
+
+glm::vec3 PhysicsWorld::position(BodyId id) const {
+  const Body* body = impl_->find(id);
+  return body ? detail::to_glm(body->rigid->getWorldTransform().getOrigin()) : glm::vec3(0);
+}
+
+glm::quat PhysicsWorld::rotation(BodyId id) const {
+  const Body* body = impl_->find(id);
+  return body ? detail::to_glm(body->rigid->getWorldTransform().getRotation()) : glm::quat(1, 0, 0, 0);
+}
+
+void PhysicsWorld::set_velocity(BodyId id, glm::vec3 v) {
+  if (Body* body = impl_->find(id); body && body->desc.has_rigidbody) body->rigid->setLinearVelocity(detail::to_bt(v));
+}
+
+glm::vec3 PhysicsWorld::velocity(BodyId id) const {
+  const Body* body = impl_->find(id);
+  return body ? detail::to_glm(body->rigid->getLinearVelocity()) : glm::vec3(0);
+}
+
+void PhysicsWorld::set_angular_velocity(BodyId id, glm::vec3 w) {
+  if (Body* body = impl_->find(id); body && body->desc.has_rigidbody) body->rigid->setAngularVelocity(detail::to_bt(w));
+}
+
+glm::vec3 PhysicsWorld::angular_velocity(BodyId id) const {
+  const Body* body = impl_->find(id);
+  return body ? detail::to_glm(body->rigid->getAngularVelocity()) : glm::vec3(0);
+}
+
+void PhysicsWorld::add_force(BodyId id, glm::vec3 force) {
+  // Bullet clears accumulated forces at the end of every step.
+  if (Body* body = impl_->find(id); body && body->is_dynamic()) body->rigid->applyCentralForce(detail::to_bt(force));
+}
+
+void PhysicsWorld::set_scale(BodyId id, glm::vec3 scale) {
+  Body* body = impl_->find(id);
+  if (!body) return;
+  impl_->rebuild(*body, [scale](Body& b) {
+    b.desc.scale = scale;
+    b.shape = detail::build_shape(b.desc.shape, scale);
+  });
+}
+
+void PhysicsWorld::step(float dt) { impl_->step(dt); }
+
+const std::vector<TriggerEvent>& PhysicsWorld::events() const { return impl_->events; }
+
+RayHit PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 dir, float max_length, std::uint32_t layer_mask) const {
+  const float length = std::min(max_length, kMaxRayLength);
+  if (!(length > 0) || glm::dot(dir, dir) <= 0) return {};
+  const btVector3 from = detail::to_bt(origin);
+  const btVector3 to = detail::to_bt(origin + glm::normalize(dir) * length);
+  LayerRayCallback callback(from, to, layer_mask);
+  impl_->world.rayTest(from, to, callback);
+  if (!callback.hasHit()) return {};
+  RayHit hit;
+  hit.hit = true;
+  hit.point = detail::to_glm(callback.m_hitPointWorld);
+  hit.normal = detail::to_glm(callback.m_hitNormalWorld.normalized());
+  hit.distance = callback.m_closestHitFraction * length;
+  hit.user = body_of(callback.m_collisionObject)->desc.user;
+  return hit;
+}
+
+std::size_t PhysicsWorld::body_count() const { return impl_->bodies.size(); }
+
+bool PhysicsWorld::contains(BodyId id) const { return impl_->find(id) != nullptr; }
+
+void PhysicsWorld::set_use_gravity(BodyId id, bool on) {
+  Body* body = impl_->find(id);
+  if (!body) return;
+  body->desc.use_gravity = on;
+  body->rigid->setFlags(on ? 0 : BT_DISABLE_WORLD_GRAVITY);
+  impl_->apply_gravity(*body);
+}
+
+void PhysicsWorld::set_kinematic(BodyId id, bool on) {
+  Body* body = impl_->find(id);
+  if (!body || !body->desc.has_rigidbody || body->desc.kinematic == on) return;
+  impl_->rebuild(*body, [on](Body& b) { b.desc.kinematic = on; });
+}
+
+void PhysicsWorld::set_mass(BodyId id, float mass) {
+  Body* body = impl_->find(id);
+  if (!body) return;
+  body->desc.mass = mass;
+  if (!body->is_dynamic()) return;
+  const float m = std::max(mass, kMinMass);
+  btVector3 inertia(0, 0, 0);
+  body->shape.collision_shape()->calculateLocalInertia(m, inertia);
+  body->rigid->setMassProps(m, inertia);
+  body->rigid->updateInertiaTensor();
+  impl_->apply_gravity(*body);
+}
+
+void PhysicsWorld::set_drag(BodyId id, float drag, float angular_drag) {
+  if (Body* body = impl_->find(id)) {
+    body->desc.drag = drag;
+    body->desc.angular_drag = angular_drag;
+  }
+}
+
+void PhysicsWorld::set_layer(BodyId id, int layer) {
+  if (Body* body = impl_->find(id)) body->desc.layer = std::clamp(layer, 0, 31);
+}
+
+void PhysicsWorld::set_trigger(BodyId id, bool on) {
+  Body* body = impl_->find(id);
+  if (!body || body->desc.trigger == on) return;
+  impl_->rebuild(*body, [on](Body& b) { b.desc.trigger = on; });
+}
+
+void PhysicsWorld::set_gravity(glm::vec3 g) {
+  impl_->world.setGravity(detail::to_bt(g));
+  for (Body* body : impl_->dynamic_bodies) impl_->apply_gravity(*body);
+}
+
+glm::vec3 PhysicsWorld::gravity() const { return detail::to_glm(impl_->world.getGravity()); }
+
+}  // namespace sf::physics

@@ -1,0 +1,332 @@
+#include "engine/platform/hud.h"
+
+#include <SDL.h>
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+#include <glm/common.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "engine/platform/gl.h"
+#include "engine/platform/image_io.h"
+
+namespace sf::platform {
+namespace {
+
+constexpr const char* kFontPaths[] = {
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+};
+// Sizes baked into the atlas; text in between is scaled from the next size up so
+// it stays crisp on phones and desktops alike.
+constexpr float kFontSizes[] = {16, 24, 36, 56, 84};
+// Latin text plus arrows and triangles for pad captions.
+constexpr ImWchar kGlyphRanges[] = {0x0020, 0x00FF, 0x2190, 0x21FF, 0x25A0, 0x25FF, 0};
+
+ImU32 to_color(glm::vec4 c) {
+  return ImGui::ColorConvertFloat4ToU32(ImVec4(c.x, c.y, c.z, c.w));
+}
+
+ImVec2 im(glm::vec2 v) { return ImVec2(v.x, v.y); }
+
+void apply_game_style() {
+  ImGui::StyleColorsDark();
+  ImGuiStyle& s = ImGui::GetStyle();
+  s.FrameRounding = 10;
+  s.GrabRounding = 10;
+  s.FrameBorderSize = 2;
+  s.WindowBorderSize = 0;
+  s.WindowPadding = ImVec2(0, 0);
+  s.Colors[ImGuiCol_Button] = ImVec4(0.08f, 0.16f, 0.30f, 0.78f);
+  s.Colors[ImGuiCol_ButtonHovered] = ImVec4(0.16f, 0.32f, 0.58f, 0.88f);
+  s.Colors[ImGuiCol_ButtonActive] = ImVec4(0.95f, 0.62f, 0.15f, 0.95f);
+  s.Colors[ImGuiCol_Border] = ImVec4(1, 1, 1, 0.55f);
+  s.Colors[ImGuiCol_FrameBg] = ImVec4(0.05f, 0.08f, 0.14f, 0.7f);
+  s.Colors[ImGuiCol_SliderGrab] = ImVec4(0.95f, 0.62f, 0.15f, 1);
+  s.Colors[ImGuiCol_SliderGrabActive] = ImVec4(1, 0.8f, 0.3f, 1);
+}
+
+}  // namespace
+
+Hud::~Hud() {
+  if (!initialised_) return;
+  for (auto& [name, t] : textures_) {
+    if (t.owned) {
+      const GLuint id = t.id;
+      glDeleteTextures(1, &id);
+    }
+  }
+  ImGui_ImplOpenGL3_Shutdown();
+  ImGui::DestroyContext();
+}
+
+bool Hud::init(SDL_Window* window, void* gl_context) {
+  if (initialised_ || !window || !gl_context) return initialised_;
+  window_ = window;
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;  // the HUD has no windows worth remembering
+  apply_game_style();
+
+  const char* font_path = nullptr;
+  for (const char* p : kFontPaths)
+    if (std::filesystem::exists(p)) {
+      font_path = p;
+      break;
+    }
+  for (float size : kFontSizes) {
+    ImFont* f = nullptr;
+    if (font_path) f = io.Fonts->AddFontFromFileTTF(font_path, size, nullptr, kGlyphRanges);
+    if (!f) {
+      ImFontConfig cfg;
+      cfg.SizePixels = size;
+      f = io.Fonts->AddFontDefault(&cfg);
+    } else {
+      ttf_loaded_ = true;
+    }
+    fonts_[size] = f;
+  }
+  gui_font_ = fonts_[24];
+  io.FontDefault = gui_font_;
+
+  const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  const bool gles = version && std::string(version).find("OpenGL ES") != std::string::npos;
+  if (!ImGui_ImplOpenGL3_Init(gles ? "#version 300 es" : "#version 330 core")) {
+    ImGui::DestroyContext();
+    return false;
+  }
+  last_ticks_ = SDL_GetTicks64();
+  initialised_ = true;
+  return true;
+}
+
+void Hud::begin_frame(const InputEvents& input) {
+  if (!initialised_ || in_frame_) return;
+  input_ = input;
+  ImGuiIO& io = ImGui::GetIO();
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  int dw = input.width, dh = input.height;
+  if (dw <= 0 || dh <= 0) SDL_GL_GetDrawableSize(window_, &dw, &dh);
+  if (ww <= 0 || wh <= 0) ww = dw, wh = dh;
+  io.DisplaySize = ImVec2(static_cast<float>(ww), static_cast<float>(wh));
+  io.DisplayFramebufferScale = ImVec2(ww > 0 ? static_cast<float>(dw) / ww : 1.0f,
+                                      wh > 0 ? static_cast<float>(dh) / wh : 1.0f);
+  screen_ = glm::vec2(io.DisplaySize.x, io.DisplaySize.y);
+
+  const std::uint64_t now = SDL_GetTicks64();
+  io.DeltaTime = std::max(1e-3f, static_cast<float>(now - last_ticks_) / 1000.0f);
+  last_ticks_ = now;
+
+  // Widgets follow the first pointer that is down (a finger or the mouse), or the
+  // mouse for hovering.
+  const InputEvents::Pointer* lead = nullptr;
+  for (const auto& p : input.pointers)
+    if (p.down || p.released) {
+      lead = &p;
+      break;
+    }
+  if (!lead && !input.pointers.empty()) lead = &input.pointers.front();
+  io.MousePos = lead ? ImVec2(lead->x, lead->y) : ImVec2(-FLT_MAX, -FLT_MAX);
+  io.MouseDown[0] = lead && lead->down;
+
+  ImGui_ImplOpenGL3_NewFrame();
+  ImGui::NewFrame();
+  ImGui::SetNextWindowPos(ImVec2(0, 0));
+  ImGui::SetNextWindowSize(io.DisplaySize);
+  ImGui::Begin("##skyfront_gui", nullptr,
+               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoMove |
+                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
+                   ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoFocusOnAppearing);
+  in_frame_ = true;
+}
+
+void Hud::end_frame() {
+  if (!in_frame_) return;
+  ImGui::End();
+  in_frame_ = false;
+  ImGui::Render();
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+ImFont* Hud::font_for(float size_px) const {
+  for (const auto& [size, font] : fonts_)
+    if (size >= size_px) return font;
+  return fonts_.empty() ? nullptr : fonts_.rbegin()->second;
+}
+
+void Hud::outlined_text(ImFont* font, float size, glm::vec2 at, unsigned color, std::string_view s) {
+  ImDrawList* dl = ImGui::GetBackgroundDrawList();
+  const float alpha = static_cast<float>((color >> IM_COL32_A_SHIFT) & 0xff) / 255.0f;
+  const ImU32 outline = ImGui::ColorConvertFloat4ToU32(ImVec4(0.02f, 0.03f, 0.06f, 0.85f * alpha));
+  const float w = std::max(1.0f, std::round(size / 16.0f));
+  const char* b = s.data();
+  const char* e = s.data() + s.size();
+  // Eight offset copies make an outline that reads over bright sky and dark ground.
+  for (int dx = -1; dx <= 1; ++dx)
+    for (int dy = -1; dy <= 1; ++dy)
+      if (dx || dy) dl->AddText(font, size, ImVec2(at.x + dx * w, at.y + dy * w), outline, b, e);
+  dl->AddText(font, size, im(at), color, b, e);
+}
+
+void Hud::text(std::string_view s, glm::vec2 anchor, float size_px, glm::vec4 color, bool centered) {
+  if (!in_frame_ || s.empty()) return;
+  ImFont* font = font_for(size_px);
+  glm::vec2 at = anchor * screen_;
+  if (centered) {
+    const ImVec2 extent = font->CalcTextSizeA(size_px, FLT_MAX, 0, s.data(), s.data() + s.size());
+    at -= glm::vec2(extent.x, extent.y) * 0.5f;
+  }
+  outlined_text(font, size_px, glm::round(at), to_color(color), s);
+}
+
+void Hud::bar(glm::vec2 pos01, glm::vec2 size01, float fill, glm::vec4 color, std::string_view caption) {
+  if (!in_frame_) return;
+  ImDrawList* dl = ImGui::GetBackgroundDrawList();
+  const glm::vec2 p = pos01 * screen_, sz = size01 * screen_;
+  const float f = std::isfinite(fill) ? std::clamp(fill, 0.0f, 1.0f) : 0.0f;
+  const float round = std::min(sz.y * 0.5f, 8.0f);
+  dl->AddRectFilled(im(p), im(p + sz), IM_COL32(0, 0, 0, 115), round);
+  if (f > 0) {
+    dl->AddRectFilled(im(p), ImVec2(p.x + sz.x * f, p.y + sz.y), to_color(color), round);
+    // A lighter strip on top gives the fill some body.
+    dl->AddRectFilled(im(p + glm::vec2(2, 2)), ImVec2(p.x + std::max(2.0f, sz.x * f - 2), p.y + sz.y * 0.35f),
+                      IM_COL32(255, 255, 255, 50), round);
+  }
+  dl->AddRect(im(p), im(p + sz), IM_COL32(255, 255, 255, 170), round, 0, 2.0f);
+  if (!caption.empty()) {
+    const float size = std::clamp(sz.y * 0.72f, 14.0f, 48.0f);
+    ImFont* font = font_for(size);
+    const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, 0, caption.data(), caption.data() + caption.size());
+    outlined_text(font, size, glm::round(glm::vec2(p.x + size * 0.4f, p.y + (sz.y - extent.y) * 0.5f)),
+                  IM_COL32_WHITE, caption);
+  }
+}
+
+bool Hud::touch_pad(std::string_view id, glm::vec2 pos01, glm::vec2 size01, std::string_view caption) {
+  (void)id;  // pads are stateless: a pad is held exactly while a pointer rests on it
+  const glm::vec2 p = pos01 * screen_, sz = size01 * screen_;
+  bool held = false;
+  for (const auto& ptr : input_.pointers)
+    if (ptr.down && ptr.x >= p.x && ptr.x <= p.x + sz.x && ptr.y >= p.y && ptr.y <= p.y + sz.y) held = true;
+  if (!in_frame_) return held;
+  ImDrawList* dl = ImGui::GetBackgroundDrawList();
+  const float round = std::min(sz.x, sz.y) * 0.28f;
+  dl->AddRectFilled(im(p), im(p + sz), held ? IM_COL32(255, 255, 255, 100) : IM_COL32(255, 255, 255, 40), round);
+  dl->AddRect(im(p), im(p + sz), held ? IM_COL32(255, 210, 90, 240) : IM_COL32(255, 255, 255, 130), round, 0,
+              held ? 4.0f : 2.5f);
+  if (!caption.empty()) {
+    const float size = std::clamp(std::min(sz.x, sz.y) * 0.42f, 14.0f, 84.0f);
+    ImFont* font = font_for(size);
+    const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, 0, caption.data(), caption.data() + caption.size());
+    const glm::vec2 at = p + (sz - glm::vec2(extent.x, extent.y)) * 0.5f;
+    outlined_text(font, size, glm::round(at), held ? IM_COL32(255, 225, 120, 255) : IM_COL32(255, 255, 255, 220),
+                  caption);
+  }
+  return held;
+}
+
+void Hud::overlay(float frame_ms, float sim_ms, float draw_ms, int physics_ticks, int live_objects,
+                  int draw_calls) {
+  if (!in_frame_) return;
+  char lines[4][64];
+  std::snprintf(lines[0], sizeof lines[0], "frame %5.1f ms  %4.0f fps", frame_ms,
+                frame_ms > 0 ? 1000.0f / frame_ms : 0.0f);
+  std::snprintf(lines[1], sizeof lines[1], "sim   %5.1f ms  draw %5.1f ms", sim_ms, draw_ms);
+  std::snprintf(lines[2], sizeof lines[2], "physics ticks %d", physics_ticks);
+  std::snprintf(lines[3], sizeof lines[3], "objects %d  draw calls %d", live_objects, draw_calls);
+  const float size = std::clamp(screen_.y / 45.0f, 13.0f, 22.0f);
+  ImFont* font = font_for(size);
+  float width = 0;
+  for (const auto& l : lines) width = std::max(width, font->CalcTextSizeA(size, FLT_MAX, 0, l).x);
+  const float pad = size * 0.5f, line = size * 1.2f;
+  const glm::vec2 box(width + pad * 2, line * 4 + pad * 2);
+  const glm::vec2 at(screen_.x - box.x - pad, pad);
+  ImDrawList* dl = ImGui::GetForegroundDrawList();
+  dl->AddRectFilled(im(at), im(at + box), IM_COL32(0, 0, 0, 150), 6);
+  const ImU32 warn = frame_ms > 33.4f ? IM_COL32(255, 120, 90, 255) : IM_COL32(160, 255, 160, 255);
+  for (int i = 0; i < 4; ++i)
+    dl->AddText(font, size, ImVec2(at.x + pad, at.y + pad + line * i), i == 0 ? warn : IM_COL32(230, 230, 230, 255),
+                lines[i]);
+}
+
+void Hud::set_texture(const std::string& name, unsigned gl_texture, glm::vec2 size) {
+  textures_[name] = {gl_texture, size, false};
+}
+
+bool Hud::load_texture(const std::string& name, const std::string& png_path) {
+  std::vector<std::uint8_t> rgba;
+  int w = 0, h = 0;
+  if (!read_png(png_path, rgba, w, h)) return false;
+  GLuint id = 0;
+  glGenTextures(1, &id);
+  glBindTexture(GL_TEXTURE_2D, id);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  glBindTexture(GL_TEXTURE_2D, 0);
+  textures_[name] = {id, glm::vec2(w, h), true};
+  return true;
+}
+
+bool Hud::button(Rect r, std::string_view caption) {
+  if (!in_frame_) return false;
+  ImGui::PushID(static_cast<int>(r.x) * 7919 + static_cast<int>(r.y));
+  ImFont* font = font_for(std::clamp(r.h * 0.42f, 14.0f, 48.0f));
+  ImGui::PushFont(font);
+  ImGui::SetCursorScreenPos(ImVec2(r.x, r.y));
+  const std::string label(caption);
+  const bool pressed = ImGui::Button(label.c_str(), ImVec2(r.w, r.h));
+  ImGui::PopFont();
+  ImGui::PopID();
+  return pressed;
+}
+
+void Hud::label(Rect r, std::string_view text) {
+  if (!in_frame_ || text.empty()) return;
+  ImGui::PushClipRect(ImVec2(r.x, r.y), ImVec2(r.x + r.w, r.y + r.h), true);
+  ImGui::SetCursorScreenPos(ImVec2(r.x, r.y));
+  ImGui::PushTextWrapPos(r.x + r.w);
+  ImGui::TextUnformatted(text.data(), text.data() + text.size());
+  ImGui::PopTextWrapPos();
+  ImGui::PopClipRect();
+}
+
+float Hud::horizontal_slider(Rect r, float value, float lo, float hi) {
+  if (!in_frame_) return value;
+  ImGui::PushID(static_cast<int>(r.x) * 7919 + static_cast<int>(r.y) + 1);
+  const float font_size = ImGui::GetFontSize();
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(8, std::max(2.0f, (r.h - font_size) * 0.5f)));
+  ImGui::PushStyleVar(ImGuiStyleVar_GrabMinSize, std::max(18.0f, r.h * 0.6f));
+  ImGui::SetCursorScreenPos(ImVec2(r.x, r.y));
+  ImGui::SetNextItemWidth(r.w);
+  float v = value;
+  ImGui::SliderFloat("##slider", &v, lo, hi, "");
+  ImGui::PopStyleVar(2);
+  ImGui::PopID();
+  return v;
+}
+
+void Hud::draw_texture(Rect r, std::string_view texture) {
+  if (!in_frame_) return;
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const auto it = textures_.find(texture);
+  if (it == textures_.end()) {
+    dl->AddRect(ImVec2(r.x, r.y), ImVec2(r.x + r.w, r.y + r.h), IM_COL32(255, 255, 255, 60), 4);
+    return;
+  }
+  dl->AddImage(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(it->second.id)), ImVec2(r.x, r.y),
+               ImVec2(r.x + r.w, r.y + r.h));
+}
+
+glm::vec2 Hud::screen_size() const { return screen_; }
+
+}  // namespace sf::platform

@@ -1,0 +1,75 @@
+#pragma once
+// The 2D layer over the world, on Dear ImGui: big outlined HUD text, gauges, touch
+// pads, the frame-time overlay, and the sf::Gui the behaviours draw their menus with.
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "engine/core/gui.h"
+#include "engine/platform/window.h"
+
+struct SDL_Window;
+struct ImFont;
+
+namespace sf::platform {
+
+class Hud : public sf::Gui {
+ public:
+  Hud() = default;
+  Hud(const Hud&) = delete;
+  Hud& operator=(const Hud&) = delete;
+  ~Hud() override;
+
+  // Creates the ImGui context and its OpenGL3 renderer, and loads the fonts
+  // (DejaVu Sans Bold when installed, ImGui's built-in font otherwise).
+  bool init(SDL_Window* window, void* gl_context);
+  void begin_frame(const InputEvents& input);
+  void end_frame();
+
+  // Text anchored at a point given in 0..1 of the screen, with a dark outline.
+  void text(std::string_view s, glm::vec2 anchor, float size_px, glm::vec4 color, bool centered = true);
+  // A gauge; fill is clamped to 0..1 for drawing.
+  void bar(glm::vec2 pos01, glm::vec2 size01, float fill, glm::vec4 color, std::string_view caption);
+  // A translucent thumb pad; true while any pointer holds it this frame.
+  bool touch_pad(std::string_view id, glm::vec2 pos01, glm::vec2 size01, std::string_view caption);
+  void overlay(float frame_ms, float sim_ms, float draw_ms, int physics_ticks, int live_objects,
+               int draw_calls);
+
+  // Textures for draw_texture(): a GL texture the caller owns, or a PNG we load.
+  void set_texture(const std::string& name, unsigned gl_texture, glm::vec2 size);
+  bool load_texture(const std::string& name, const std::string& png_path);
+
+  // sf::Gui
+  bool button(Rect r, std::string_view caption) override;
+  void label(Rect r, std::string_view text) override;
+  float horizontal_slider(Rect r, float value, float lo, float hi) override;
+  void draw_texture(Rect r, std::string_view texture) override;
+  glm::vec2 screen_size() const override;
+
+  bool font_loaded_from_file() const { return ttf_loaded_; }
+  bool in_frame() const { return in_frame_; }
+
+ private:
+  struct Texture {
+    unsigned id;
+    glm::vec2 size;
+    bool owned;
+  };
+  ImFont* font_for(float size_px) const;
+  void outlined_text(ImFont* font, float size, glm::vec2 at, unsigned color, std::string_view s);
+
+  SDL_Window* window_ = nullptr;
+  bool initialised_ = false;
+  bool in_frame_ = false;
+  bool ttf_loaded_ = false;
+  std::map<float, ImFont*> fonts_;  // by pixel size
+  ImFont* gui_font_ = nullptr;
+  std::uint64_t last_ticks_ = 0;
+  glm::vec2 screen_{0, 0};
+  InputEvents input_;
+  std::map<std::string, Texture, std::less<>> textures_;
+};
+
+}  // namespace sf::platform

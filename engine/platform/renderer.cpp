@@ -1,0 +1,416 @@
+#include "engine/platform/renderer.h"
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <glm/matrix.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+
+#include "engine/platform/gl.h"
+#include "engine/platform/mesh_library.h"
+#include "engine/platform/shaders.h"
+#include "engine/platform/sky_style.h"
+
+namespace sf::platform {
+namespace {
+
+constexpr float kOpaqueAlpha = 0.999f;
+
+struct Instance {
+  float model[16];
+  float tint_alpha[4];
+  float emissive;
+  float pad[3];
+};
+static_assert(sizeof(Instance) == 96);
+
+struct GpuMesh {
+  GLuint vao = 0, vbo = 0;
+  GLsizei vertex_count = 0;
+  bool emissive = false;
+  bool double_sided = false;
+};
+
+enum class Blend { opaque, alpha, additive };
+
+struct Batch {
+  const GpuMesh* mesh;
+  std::size_t first, count;  // in the instance buffer
+  Blend blend;
+};
+
+GLuint compile(GLenum type, const std::string& source, std::string* error) {
+  const GLuint shader = glCreateShader(type);
+  const char* text = source.c_str();
+  glShaderSource(shader, 1, &text, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = {};
+    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+    if (error) *error = std::string("shader compile: ") + log;
+    glDeleteShader(shader);
+    return 0;
+  }
+  return shader;
+}
+
+GLuint link_program(bool gles, const char* vs, const char* fs, std::string* error) {
+  const std::string head = shaders::header(gles);
+  const GLuint v = compile(GL_VERTEX_SHADER, head + vs, error);
+  const GLuint f = v ? compile(GL_FRAGMENT_SHADER, head + fs, error) : 0;
+  if (!v || !f) return 0;
+  const GLuint program = glCreateProgram();
+  glAttachShader(program, v);
+  glAttachShader(program, f);
+  glLinkProgram(program);
+  glDeleteShader(v);
+  glDeleteShader(f);
+  GLint ok = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = {};
+    glGetProgramInfoLog(program, sizeof log, nullptr, log);
+    if (error) *error = std::string("shader link: ") + log;
+    glDeleteProgram(program);
+    return 0;
+  }
+  return program;
+}
+
+// Rows are the camera's right, up and back vectors: world offsets into view space.
+glm::mat4 view_rotation(const CameraView& cam) {
+  const glm::vec3 right = cam.rotation * glm::vec3(1, 0, 0);
+  const glm::vec3 up = cam.up();
+  const glm::vec3 back = -cam.forward();
+  glm::mat4 v(1);
+  for (int i = 0; i < 3; ++i) {
+    v[i][0] = right[i];
+    v[i][1] = up[i];
+    v[i][2] = back[i];
+  }
+  return v;
+}
+
+Instance make_instance(const DrawItem& item, glm::vec3 eye, bool mesh_emissive) {
+  Instance inst{};
+  glm::mat4 m = item.model;
+  m[3] -= glm::vec4(eye, 0);
+  std::memcpy(inst.model, glm::value_ptr(m), sizeof inst.model);
+  inst.tint_alpha[0] = item.tint.x;
+  inst.tint_alpha[1] = item.tint.y;
+  inst.tint_alpha[2] = item.tint.z;
+  inst.tint_alpha[3] = std::clamp(item.alpha, 0.0f, 1.0f);
+  inst.emissive = (item.emissive || mesh_emissive) ? 1.0f : 0.0f;
+  return inst;
+}
+
+void bind_instances(std::size_t first) {
+  const auto stride = static_cast<GLsizei>(sizeof(Instance));
+  const std::size_t base = first * sizeof(Instance);
+  for (GLuint col = 0; col < 4; ++col)
+    glVertexAttribPointer(3 + col, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(base + col * 16));
+  glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(base + 64));
+  glVertexAttribPointer(8, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(base + 80));
+}
+
+void set_blend(Blend blend) {
+  if (blend == Blend::opaque) {
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    return;
+  }
+  glEnable(GL_BLEND);
+  glDepthMask(GL_FALSE);
+  if (blend == Blend::additive)
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+  else
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+}  // namespace
+
+struct Renderer::Impl {
+  bool gles = false;
+  GLuint mesh_program = 0, sky_program = 0;
+  GLuint sky_vao = 0;
+  GLuint instance_vbo = 0;
+  std::size_t instance_capacity = 0;
+  std::map<std::string, GpuMesh, std::less<>> meshes;
+  std::vector<Instance> instances;
+  std::vector<Batch> batches;
+  int draw_calls = 0;
+  int skipped = 0;
+
+  ~Impl();
+  const GpuMesh* mesh(std::string_view name);
+  void build_batches(const RenderFrame& frame);
+  void upload_instances();
+  void draw_world(const RenderFrame& frame, const glm::mat4& view_proj, const SkyStyle& sky,
+                  bool transparent);
+  void draw_sky(const RenderFrame& frame, const glm::mat4& view_proj, const SkyStyle& sky, int height);
+};
+
+Renderer::Impl::~Impl() {
+  for (auto& [name, m] : meshes) {
+    glDeleteBuffers(1, &m.vbo);
+    glDeleteVertexArrays(1, &m.vao);
+  }
+  if (instance_vbo) glDeleteBuffers(1, &instance_vbo);
+  if (sky_vao) glDeleteVertexArrays(1, &sky_vao);
+  if (mesh_program) glDeleteProgram(mesh_program);
+  if (sky_program) glDeleteProgram(sky_program);
+}
+
+const GpuMesh* Renderer::Impl::mesh(std::string_view name) {
+  if (auto it = meshes.find(name); it != meshes.end()) return &it->second;
+  const MeshData* data = find_mesh(name);
+  if (!data) return nullptr;
+  GpuMesh gpu;
+  gpu.vertex_count = static_cast<GLsizei>(data->vertices.size());
+  gpu.emissive = data->emissive;
+  gpu.double_sided = !data->closed;
+  glGenVertexArrays(1, &gpu.vao);
+  glBindVertexArray(gpu.vao);
+  glGenBuffers(1, &gpu.vbo);
+  glBindBuffer(GL_ARRAY_BUFFER, gpu.vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data->vertices.size() * sizeof(MeshVertex)),
+               data->vertices.data(), GL_STATIC_DRAW);
+  const auto stride = static_cast<GLsizei>(sizeof(MeshVertex));
+  for (GLuint a = 0; a < 3; ++a) {
+    glEnableVertexAttribArray(a);
+    glVertexAttribPointer(a, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(a * sizeof(glm::vec3)));
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
+  for (GLuint a = 3; a <= 8; ++a) {
+    glEnableVertexAttribArray(a);
+    glVertexAttribDivisor(a, 1);
+  }
+  glBindVertexArray(0);
+  return &meshes.emplace(std::string(name), gpu).first->second;
+}
+
+void Renderer::Impl::build_batches(const RenderFrame& frame) {
+  instances.clear();
+  batches.clear();
+  skipped = 0;
+  const glm::vec3 eye = frame.camera.position;
+
+  // Opaque: one batch per mesh, whatever order the items came in.
+  std::map<std::string_view, std::vector<const DrawItem*>> opaque;
+  struct Far {
+    const DrawItem* item;
+    float distance2;
+  };
+  std::vector<Far> see_through;
+  for (const DrawItem& item : frame.items) {
+    if (item.alpha <= 0.0f) continue;
+    if (item.alpha >= kOpaqueAlpha) {
+      opaque[item.mesh].push_back(&item);
+    } else {
+      const glm::vec3 d = glm::vec3(item.model[3]) - eye;
+      see_through.push_back({&item, glm::dot(d, d)});
+    }
+  }
+  for (const auto& [name, items] : opaque) {
+    const GpuMesh* m = mesh(name);
+    if (!m) {
+      skipped += static_cast<int>(items.size());
+      continue;
+    }
+    batches.push_back({m, instances.size(), items.size(), Blend::opaque});
+    for (const DrawItem* item : items) instances.push_back(make_instance(*item, eye, m->emissive));
+  }
+  // See-through: strictly back to front; neighbours with the same mesh and blend
+  // still share a draw, which is the common case of a cloud of fading explosions.
+  std::sort(see_through.begin(), see_through.end(),
+            [](const Far& a, const Far& b) { return a.distance2 > b.distance2; });
+  for (const Far& f : see_through) {
+    const GpuMesh* m = mesh(f.item->mesh);
+    if (!m) {
+      ++skipped;
+      continue;
+    }
+    const Blend blend = (f.item->emissive || m->emissive) ? Blend::additive : Blend::alpha;
+    if (batches.empty() || batches.back().mesh != m || batches.back().blend != blend)
+      batches.push_back({m, instances.size(), 0, blend});
+    ++batches.back().count;
+    instances.push_back(make_instance(*f.item, eye, m->emissive));
+  }
+}
+
+void Renderer::Impl::upload_instances() {
+  glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
+  const std::size_t bytes = std::max<std::size_t>(1, instances.size()) * sizeof(Instance);
+  if (bytes > instance_capacity) {
+    instance_capacity = bytes * 3 / 2;
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_capacity), nullptr, GL_STREAM_DRAW);
+  } else {
+    // Orphan last frame's storage so the driver need not wait for it.
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_capacity), nullptr, GL_STREAM_DRAW);
+  }
+  if (!instances.empty())
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(instances.size() * sizeof(Instance)),
+                    instances.data());
+}
+
+void Renderer::Impl::draw_world(const RenderFrame& frame, const glm::mat4& view_proj,
+                                const SkyStyle& sky, bool transparent) {
+  glUseProgram(mesh_program);
+  auto loc = [&](const char* n) { return glGetUniformLocation(mesh_program, n); };
+  glUniformMatrix4fv(loc("u_view_proj"), 1, GL_FALSE, glm::value_ptr(view_proj));
+  const glm::vec3 light = glm::normalize(frame.light_dir);
+  glUniform3fv(loc("u_light_dir"), 1, glm::value_ptr(light));
+  const glm::vec3 sun_color = sky.starry ? glm::vec3(0.95f, 0.93f, 0.9f) : glm::vec3(0.85f, 0.8f, 0.7f);
+  glUniform3fv(loc("u_sun_color"), 1, glm::value_ptr(sun_color));
+  // Ambient comes from the sky above and the ground below; space is darker but still
+  // lets the shadowed side of a ship read.
+  const glm::vec3 sky_ambient = sky.starry ? glm::vec3(0.26f, 0.27f, 0.33f) : glm::mix(sky.zenith, glm::vec3(0.5f), 0.5f) * 0.9f;
+  const glm::vec3 ground_ambient = sky.starry ? glm::vec3(0.14f, 0.14f, 0.18f) : glm::vec3(0.26f, 0.25f, 0.22f);
+  glUniform3fv(loc("u_sky_ambient"), 1, glm::value_ptr(sky_ambient));
+  glUniform3fv(loc("u_ground_ambient"), 1, glm::value_ptr(ground_ambient));
+  glUniform3fv(loc("u_fog_color"), 1, glm::value_ptr(frame.sky.fog_color));
+  glUniform2f(loc("u_fog_range"), frame.sky.fog_start, std::max(frame.sky.fog_end, frame.sky.fog_start + 1));
+  glUniform1f(loc("u_log_depth_scale"), 1.0f / std::log2(frame.camera.far_plane + 1.0f));
+
+  for (const Batch& b : batches) {
+    if ((b.blend != Blend::opaque) != transparent) continue;
+    set_blend(b.blend);
+    if (b.mesh->double_sided)
+      glDisable(GL_CULL_FACE);
+    else
+      glEnable(GL_CULL_FACE);
+    glBindVertexArray(b.mesh->vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
+    bind_instances(b.first);
+    glDrawArraysInstanced(GL_TRIANGLES, 0, b.mesh->vertex_count, static_cast<GLsizei>(b.count));
+    ++draw_calls;
+  }
+  set_blend(Blend::opaque);
+}
+
+void Renderer::Impl::draw_sky(const RenderFrame& frame, const glm::mat4& view_proj,
+                              const SkyStyle& sky, int height) {
+  glUseProgram(sky_program);
+  auto loc = [&](const char* n) { return glGetUniformLocation(sky_program, n); };
+  const glm::mat4 inv = glm::inverse(view_proj);
+  glUniformMatrix4fv(loc("u_inv_view_proj"), 1, GL_FALSE, glm::value_ptr(inv));
+  const float rotation = glm::radians(frame.sky.rotation_deg);
+  glUniform1f(loc("u_rotation"), rotation);
+  glUniform3fv(loc("u_zenith"), 1, glm::value_ptr(sky.zenith));
+  glUniform3fv(loc("u_horizon"), 1, glm::value_ptr(sky.horizon));
+  glUniform3fv(loc("u_nadir"), 1, glm::value_ptr(sky.nadir));
+  const glm::vec3 sun = -glm::normalize(frame.light_dir);
+  const float s = std::sin(rotation), c = std::cos(rotation);
+  const glm::vec3 sun_in_sky(c * sun.x - s * sun.z, sun.y, s * sun.x + c * sun.z);
+  glUniform3fv(loc("u_sun_dir"), 1, glm::value_ptr(sun));
+  glUniform3fv(loc("u_sun_in_sky"), 1, glm::value_ptr(sun_in_sky));
+  const glm::vec3 sun_color(1.0f, 0.9f, 0.7f);
+  glUniform3fv(loc("u_sun_color"), 1, glm::value_ptr(sun_color));
+  glUniform1f(loc("u_sun_glow"), sky.sun_glow);
+  glUniform1f(loc("u_starry"), sky.starry ? 1.0f : 0.0f);
+  glUniform1f(loc("u_star_density"), sky.star_density);
+  glUniform1f(loc("u_star_brightness"), sky.star_brightness);
+  glUniform3fv(loc("u_nebula_a"), 1, glm::value_ptr(sky.nebula_a));
+  glUniform3fv(loc("u_nebula_b"), 1, glm::value_ptr(sky.nebula_b));
+  glUniform3fv(loc("u_nebula_axis"), 1, glm::value_ptr(sky.nebula_axis));
+  glUniform1f(loc("u_nebula_strength"), sky.nebula_strength);
+  glUniform1f(loc("u_nebula_width"), std::max(0.01f, sky.nebula_width));
+  glm::vec4 dirs[2], colors[2];
+  for (int i = 0; i < 2; ++i) {
+    dirs[i] = glm::vec4(glm::normalize(sky.planets[i].direction), sky.planets[i].angular_radius);
+    colors[i] = glm::vec4(sky.planets[i].color, sky.planets[i].ring);
+  }
+  glUniform4fv(loc("u_planet_dir"), 2, glm::value_ptr(dirs[0]));
+  glUniform4fv(loc("u_planet_color"), 2, glm::value_ptr(colors[0]));
+  glUniform1f(loc("u_pixel_angle"), glm::radians(frame.camera.fov_deg) / static_cast<float>(std::max(1, height)));
+
+  glDisable(GL_CULL_FACE);
+  glDepthMask(GL_FALSE);
+  glBindVertexArray(sky_vao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++draw_calls;
+  glDepthMask(GL_TRUE);
+}
+
+Renderer::Renderer() = default;
+Renderer::~Renderer() = default;
+
+bool Renderer::init(std::string* error) {
+  impl_ = std::make_unique<Impl>();
+  const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  if (!version) {
+    if (error) *error = "no current OpenGL context";
+    impl_.reset();
+    return false;
+  }
+  impl_->gles = std::strstr(version, "OpenGL ES") != nullptr;
+  impl_->mesh_program = link_program(impl_->gles, shaders::kMeshVertex, shaders::kMeshFragment, error);
+  impl_->sky_program = link_program(impl_->gles, shaders::kSkyVertex, shaders::kSkyFragment, error);
+  if (!impl_->mesh_program || !impl_->sky_program) {
+    impl_.reset();
+    return false;
+  }
+  glGenVertexArrays(1, &impl_->sky_vao);
+  glGenBuffers(1, &impl_->instance_vbo);
+  return true;
+}
+
+void Renderer::draw(const RenderFrame& frame, int width, int height) {
+  if (!impl_ || width <= 0 || height <= 0) return;
+  Impl& r = *impl_;
+  r.draw_calls = 0;
+  const SkyStyle sky = resolve_sky(frame.sky);
+
+  const CameraView& cam = frame.camera;
+  const float aspect = static_cast<float>(width) / static_cast<float>(height);
+  const float near_plane = std::max(0.01f, cam.near_plane);
+  const glm::mat4 projection = glm::perspective(glm::radians(cam.fov_deg), aspect, near_plane,
+                                                std::max(cam.far_plane, near_plane * 2));
+  const glm::mat4 view = view_rotation(cam);
+  const glm::mat4 view_proj = projection * view;
+
+  glViewport(0, 0, width, height);
+  glClearColor(sky.horizon.x, sky.horizon.y, sky.horizon.z, 1);
+  glClearDepth(1.0);
+  glDepthMask(GL_TRUE);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDisable(GL_SCISSOR_TEST);
+  // The world is left-handed (+Z forward, +X right), so the view flips handedness and
+  // outward faces arrive clockwise on screen.
+  glFrontFace(glm::determinant(glm::mat3(view)) < 0 ? GL_CW : GL_CCW);
+  glCullFace(GL_BACK);
+
+  r.build_batches(frame);
+  r.upload_instances();
+  r.draw_world(frame, view_proj, sky, false);
+  r.draw_sky(frame, view_proj, sky, height);
+  r.draw_world(frame, view_proj, sky, true);
+
+  glBindVertexArray(0);
+  glUseProgram(0);
+  glFrontFace(GL_CCW);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_DEPTH_TEST);
+}
+
+int Renderer::draw_calls() const { return impl_ ? impl_->draw_calls : 0; }
+int Renderer::skipped_items() const { return impl_ ? impl_->skipped : 0; }
+
+bool Renderer::has_mesh(std::string_view name) { return find_mesh(name) != nullptr; }
+
+glm::vec3 Renderer::mesh_size(std::string_view name) {
+  const MeshData* m = find_mesh(name);
+  return m ? m->bounds_max - m->bounds_min : glm::vec3(0);
+}
+
+}  // namespace sf::platform

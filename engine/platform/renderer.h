@@ -1,0 +1,78 @@
+#pragma once
+// The 3D world renderer: flat-shaded low-poly meshes by name, one sun plus ambient,
+// distance fog that melts into the sky, and procedural skies.
+//
+// World axes: +X right, +Y up, +Z forward. The camera looks along rotation * (0,0,1)
+// with rotation * (0,1,0) as up, the same convention the meshes are modelled in.
+#include <glm/gtc/quaternion.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sf::platform {
+
+struct DrawItem {
+  std::string mesh;
+  glm::mat4 model{1};
+  glm::vec3 tint{1, 1, 1};
+  float alpha = 1;        // below 1: drawn after the opaque world, back to front
+  bool emissive = false;  // glows regardless of the mesh's own setting
+};
+
+struct CameraView {
+  glm::vec3 position{0};
+  glm::quat rotation{1, 0, 0, 0};
+  float fov_deg = 60;  // vertical
+  float near_plane = 1;
+  float far_plane = 120000;
+
+  glm::vec3 forward() const { return rotation * glm::vec3(0, 0, 1); }
+  glm::vec3 up() const { return rotation * glm::vec3(0, 1, 0); }
+};
+
+struct SkyDesc {
+  // "planet": daylight gradient over a hazy horizon; "space": stars and distant
+  // planets; "Skybox2_1" .. "Skybox2_11": eleven distinct starscapes.
+  std::string kind = "planet";
+  float rotation_deg = 0;  // about the vertical
+  glm::vec3 fog_color{0.62f, 0.74f, 0.86f};
+  float fog_start = 8000, fog_end = 110000;
+};
+
+struct RenderFrame {
+  CameraView camera;
+  SkyDesc sky;
+  std::vector<DrawItem> items;
+  glm::vec3 light_dir{-0.4f, -1, 0.3f};  // the way sunlight travels
+};
+
+class Renderer {
+ public:
+  Renderer();
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // Needs a current GL 3.3 core / ES 3.0 context.
+  bool init(std::string* error);
+  // Draws into the current framebuffer. Items are batched by mesh (one instanced draw
+  // per mesh for the opaque world) so thousands of asteroids stay cheap.
+  void draw(const RenderFrame& frame, int width, int height);
+  // Draw calls issued by the last draw(), the sky included.
+  int draw_calls() const;
+  // Items of the last draw() whose mesh name is unknown (they are skipped).
+  int skipped_items() const;
+
+  static bool has_mesh(std::string_view name);
+  // Native extent of a mesh (bounds max - min); zero for unknown names.
+  static glm::vec3 mesh_size(std::string_view name);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace sf::platform

@@ -1,0 +1,226 @@
+#include "engine/platform/shaders.h"
+
+namespace sf::platform::shaders {
+
+const char* header(bool gles) {
+  return gles ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n";
+}
+
+// Positions arrive camera-relative (the CPU subtracts the eye), which keeps float
+// precision at the far end of a 100 km level. Depth is logarithmic, written per
+// fragment, so a near plane of 1 and a far plane of 120 km share one depth buffer
+// without nearby craft z-fighting.
+const char* const kMeshVertex = R"(
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec3 a_color;
+layout(location = 3) in vec4 i_model0;
+layout(location = 4) in vec4 i_model1;
+layout(location = 5) in vec4 i_model2;
+layout(location = 6) in vec4 i_model3;
+layout(location = 7) in vec4 i_tint_alpha;
+layout(location = 8) in float i_emissive;
+
+uniform mat4 u_view_proj;
+
+flat out vec3 v_color;
+flat out vec3 v_normal;
+flat out float v_emissive;
+out vec3 v_eye_offset;
+out float v_alpha;
+out float v_log_w;
+
+void main() {
+  mat4 model = mat4(i_model0, i_model1, i_model2, i_model3);
+  vec4 world = model * vec4(a_position, 1.0);
+  // Cofactor matrix: the normal transform without a per-vertex inverse.
+  vec3 c0 = i_model0.xyz, c1 = i_model1.xyz, c2 = i_model2.xyz;
+  mat3 cofactor = mat3(cross(c1, c2), cross(c2, c0), cross(c0, c1));
+  float handed = dot(c0, cross(c1, c2)) < 0.0 ? -1.0 : 1.0;
+  v_normal = normalize(cofactor * a_normal) * handed;
+  v_color = a_color * i_tint_alpha.rgb;
+  v_alpha = i_tint_alpha.a;
+  v_emissive = i_emissive;
+  v_eye_offset = world.xyz;
+  gl_Position = u_view_proj * world;
+  v_log_w = 1.0 + gl_Position.w;
+}
+)";
+
+const char* const kMeshFragment = R"(
+uniform vec3 u_light_dir;
+uniform vec3 u_sun_color;
+uniform vec3 u_sky_ambient;
+uniform vec3 u_ground_ambient;
+uniform vec3 u_fog_color;
+uniform vec2 u_fog_range;
+uniform float u_log_depth_scale;
+
+flat in vec3 v_color;
+flat in vec3 v_normal;
+flat in float v_emissive;
+in vec3 v_eye_offset;
+in float v_alpha;
+in float v_log_w;
+
+out vec4 frag_color;
+
+void main() {
+  vec3 n = normalize(v_normal);
+  float sun = max(dot(n, -u_light_dir), 0.0);
+  vec3 ambient = mix(u_ground_ambient, u_sky_ambient, n.y * 0.5 + 0.5);
+  vec3 lit = v_color * (ambient + u_sun_color * sun);
+  vec3 glow = v_color * 1.15;
+  vec3 color = mix(lit, glow, v_emissive);
+  float fog = smoothstep(u_fog_range.x, u_fog_range.y, length(v_eye_offset));
+  fog *= 1.0 - 0.6 * v_emissive;  // tracer fire and fireballs carry through haze
+  frag_color = vec4(mix(color, u_fog_color, fog), v_alpha);
+  gl_FragDepth = log2(v_log_w) * u_log_depth_scale;
+}
+)";
+
+// A full-screen triangle at the far plane; each pixel works out its view direction.
+const char* const kSkyVertex = R"(
+out vec2 v_ndc;
+void main() {
+  vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  v_ndc = corner * 2.0 - 1.0;
+  gl_Position = vec4(v_ndc, 1.0, 1.0);
+}
+)";
+
+const char* const kSkyFragment = R"(
+uniform mat4 u_inv_view_proj;
+uniform float u_rotation;
+uniform vec3 u_zenith;
+uniform vec3 u_horizon;
+uniform vec3 u_nadir;
+uniform vec3 u_sun_dir;     // world space, towards the sun
+uniform vec3 u_sun_in_sky;  // the same, in the rotated sky's frame
+uniform vec3 u_sun_color;
+uniform float u_sun_glow;
+uniform float u_starry;
+uniform float u_star_density;
+uniform float u_star_brightness;
+uniform vec3 u_nebula_a;
+uniform vec3 u_nebula_b;
+uniform vec3 u_nebula_axis;
+uniform float u_nebula_strength;
+uniform float u_nebula_width;
+uniform vec4 u_planet_dir[2];    // xyz direction, w angular radius
+uniform vec4 u_planet_color[2];  // rgb, a ring
+uniform float u_pixel_angle;     // radians per pixel, keeps stars a crisp pixel or two
+
+in vec2 v_ndc;
+out vec4 frag_color;
+
+float hash13(vec3 p) {
+  p = fract(p * 0.1031);
+  p += dot(p, p.zyx + 31.32);
+  return fract((p.x + p.y) * p.z);
+}
+
+vec3 hash33(vec3 p) {
+  p = fract(p * vec3(0.1031, 0.1030, 0.0973));
+  p += dot(p, p.yxz + 33.33);
+  return fract((p.xxy + p.yxx) * p.zyx);
+}
+
+float noise3(vec3 p) {
+  vec3 i = floor(p);
+  vec3 f = fract(p);
+  f = f * f * (3.0 - 2.0 * f);
+  float a = mix(hash13(i), hash13(i + vec3(1, 0, 0)), f.x);
+  float b = mix(hash13(i + vec3(0, 1, 0)), hash13(i + vec3(1, 1, 0)), f.x);
+  float c = mix(hash13(i + vec3(0, 0, 1)), hash13(i + vec3(1, 0, 1)), f.x);
+  float d = mix(hash13(i + vec3(0, 1, 1)), hash13(i + vec3(1, 1, 1)), f.x);
+  return mix(mix(a, b, f.y), mix(c, d, f.y), f.z);
+}
+
+float fbm(vec3 p) {
+  float sum = 0.0, amp = 0.5;
+  for (int i = 0; i < 4; ++i) {
+    sum += amp * noise3(p);
+    p = p * 2.03 + 17.0;
+    amp *= 0.5;
+  }
+  return sum;
+}
+
+vec3 star_layer(vec3 d, float cells, float chance, float size_px) {
+  vec3 cell = floor(d * cells);
+  if (hash13(cell) > chance) return vec3(0.0);
+  vec3 star = normalize(cell + 0.15 + 0.7 * hash33(cell));
+  float dist = length(cross(d, star)) / (u_pixel_angle * size_px);
+  float twinkle = 0.4 + 0.6 * hash13(cell + 5.0);
+  vec3 tint = mix(vec3(0.7, 0.8, 1.0), vec3(1.0, 0.85, 0.65), hash13(cell + 9.0));
+  return tint * twinkle * max(0.0, 1.0 - dist * dist);
+}
+
+vec3 gradient(vec3 d) {
+  if (d.y >= 0.0) return mix(u_horizon, u_zenith, pow(d.y, 0.5));
+  return mix(u_horizon, u_nadir, pow(-d.y, 0.35));
+}
+
+vec3 planet(vec3 d, int i, vec3 sky) {
+  vec3 centre = u_planet_dir[i].xyz;
+  float radius = u_planet_dir[i].w;
+  if (radius <= 0.0) return sky;
+  vec3 offset = (d - centre * dot(d, centre)) / radius;  // tangent plane, disc radius 1
+  float r2 = dot(offset, offset);
+  vec3 east = normalize(cross(vec3(0.0, 1.0, 0.0), centre));
+  vec3 north = cross(centre, east);
+  vec2 uv = vec2(dot(offset, east), dot(offset, north));
+  vec3 color = sky;
+  float ring = u_planet_color[i].a;
+  vec2 ring_uv = vec2(uv.x, uv.y * 4.0 + uv.x * 0.8);
+  float ring_r = length(ring_uv);
+  bool ring_here = ring > 0.0 && ring_r > 1.35 && ring_r < 2.1;
+  float ring_alpha = ring_here ? 0.55 * (0.6 + 0.4 * sin(ring_r * 40.0)) : 0.0;
+  vec3 ring_color = u_planet_color[i].rgb * 0.9 + 0.1;
+  // Back half of the ring first, then the body, then the front half.
+  if (ring_here && ring_uv.y > 0.0) color = mix(color, ring_color, ring_alpha);
+  if (dot(d, centre) > 0.0 && r2 < 1.0) {
+    vec3 normal = normalize(offset - centre * sqrt(1.0 - r2));
+    float light = max(dot(normal, u_sun_in_sky), 0.0);
+    float bands = 0.8 + 0.2 * sin(uv.y * 14.0 + fbm(vec3(uv * 3.0, float(i))) * 6.0);
+    vec3 body = u_planet_color[i].rgb * bands * (0.08 + 0.92 * light);
+    float rim = smoothstep(0.75, 1.0, r2) * 0.35;
+    color = mix(body, u_planet_color[i].rgb + 0.2, rim * light);
+  } else if (r2 < 1.3) {
+    color += u_planet_color[i].rgb * 0.25 * (1.3 - r2) / 0.3;  // atmosphere halo
+  }
+  if (ring_here && ring_uv.y <= 0.0) color = mix(color, ring_color, ring_alpha);
+  return color;
+}
+
+void main() {
+  vec4 far_point = u_inv_view_proj * vec4(v_ndc, 1.0, 1.0);
+  vec3 world_d = normalize(far_point.xyz / far_point.w);
+  float s = sin(u_rotation), c = cos(u_rotation);
+  vec3 d = vec3(c * world_d.x - s * world_d.z, world_d.y, s * world_d.x + c * world_d.z);
+
+  vec3 color = gradient(world_d);
+  float sun = max(dot(world_d, u_sun_dir), 0.0);
+  color += u_sun_color * u_sun_glow * (0.22 * pow(sun, 6.0) + 0.45 * pow(sun, 90.0));
+  color = mix(color, vec3(1.0, 0.98, 0.9), smoothstep(0.9993, 0.9997, sun));
+
+  if (u_starry > 0.5) {
+    float band = exp(-pow(dot(d, u_nebula_axis) / u_nebula_width, 2.0));
+    float cloud = fbm(d * 3.0 + 11.0);
+    float detail = fbm(d * 7.0 - 4.0);
+    float nebula = u_nebula_strength * (band * smoothstep(0.3, 0.75, cloud) + 0.15 * cloud * cloud);
+    color += mix(u_nebula_a, u_nebula_b, detail) * nebula;
+    float horizon_fade = smoothstep(-0.25, 0.1, d.y) * 0.7 + 0.3;
+    vec3 stars = star_layer(d, 140.0, 0.35 * u_star_density, 1.3) +
+                 star_layer(d, 45.0, 0.25 * u_star_density, 2.2) * 1.5 +
+                 star_layer(d, 220.0, 0.5 * u_star_density * band, 1.0) * 0.7;
+    color += stars * u_star_brightness * horizon_fade;
+    color = planet(d, 0, color);
+    color = planet(d, 1, color);
+  }
+  frag_color = vec4(color, 1.0);
+}
+)";
+
+}  // namespace sf::platform::shaders

@@ -1,0 +1,13 @@
+#pragma once
+// GLSL sources of the world and sky passes. Written to the common subset of
+// GLSL 330 core and GLSL ES 300, so the same bodies run on desktop and mobile; only
+// the version header differs.
+namespace sf::platform::shaders {
+
+const char* header(bool gles);
+extern const char* const kMeshVertex;
+extern const char* const kMeshFragment;
+extern const char* const kSkyVertex;
+extern const char* const kSkyFragment;
+
+}  // namespace sf::platform::shaders

@@ -1,0 +1,228 @@
+#include "engine/platform/window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "engine/platform/gl.h"
+
+namespace sf::platform {
+namespace {
+
+constexpr float kStickRange = 32767.0f;
+constexpr float kStickDeadZone = 0.12f;
+
+float stick_axis(SDL_GameController* pad, SDL_GameControllerAxis axis) {
+  const float v = std::clamp(SDL_GameControllerGetAxis(pad, axis) / kStickRange, -1.0f, 1.0f);
+  return std::abs(v) < kStickDeadZone ? 0.0f : v;
+}
+
+bool pad_button(SDL_GameController* pad, SDL_GameControllerButton b) {
+  return SDL_GameControllerGetButton(pad, b) != 0;
+}
+
+void request_context(bool gles) {
+  SDL_GL_ResetAttributes();
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                      gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, gles ? 0 : 3);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+}
+
+}  // namespace
+
+Window::~Window() { close(); }
+
+void Window::close() {
+  if (pad_) SDL_GameControllerClose(pad_);
+  pad_ = nullptr;
+  if (context_) SDL_GL_DeleteContext(context_);
+  context_ = nullptr;
+  if (window_) SDL_DestroyWindow(window_);
+  window_ = nullptr;
+  if (video_up_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
+  video_up_ = false;
+}
+
+bool Window::open(const WindowConfig& config, std::string* error) {
+  close();
+  // Touch is handled as pointers of its own; SDL's mouse<->touch mirroring would
+  // report every tap twice.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  if (!config.offscreen) return try_open(config, nullptr, error);
+  // An explicit SDL_VIDEODRIVER from the environment wins; otherwise prefer the
+  // display-less driver, then a hidden window on whatever display exists.
+  if (std::getenv("SDL_VIDEODRIVER")) return try_open(config, nullptr, error);
+  if (try_open(config, "offscreen", error)) return true;
+  return try_open(config, nullptr, error);
+}
+
+bool Window::try_open(const WindowConfig& config, const char* driver, std::string* error) {
+  auto fail = [&](const char* what) {
+    if (error) *error = std::string(what) + ": " + SDL_GetError();
+    close();
+    return false;
+  };
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, driver ? driver : "");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail("SDL video init");
+  video_up_ = true;
+  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);  // optional: no pads is fine
+  video_driver_ = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (config.offscreen) flags |= SDL_WINDOW_HIDDEN;
+  if (config.resizable && !config.offscreen) flags |= SDL_WINDOW_RESIZABLE;
+  if (config.fullscreen && !config.offscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+
+  for (bool gles : {false, true}) {
+    request_context(gles);
+    window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                               SDL_WINDOWPOS_CENTERED, config.width, config.height, flags);
+    if (!window_) continue;
+    context_ = SDL_GL_CreateContext(window_);
+    if (context_) {
+      gles_ = gles;
+      break;
+    }
+    SDL_DestroyWindow(window_);
+    window_ = nullptr;
+  }
+  if (!context_) return fail("OpenGL 3.3 / ES 3.0 context");
+  SDL_GL_MakeCurrent(window_, context_);
+  // Vsync paces the windowed game; offscreen frames should run as fast as they can.
+  SDL_GL_SetSwapInterval(config.offscreen ? 0 : 1);
+  return true;
+}
+
+void Window::drawable_size(int& w, int& h) const {
+  w = h = 0;
+  if (window_) SDL_GL_GetDrawableSize(window_, &w, &h);
+}
+
+int Window::free_finger_id() const {
+  for (int id = 1;; ++id) {
+    const bool used = std::any_of(fingers_.begin(), fingers_.end(),
+                                  [id](const Finger& f) { return f.id == id; });
+    if (!used) return id;
+  }
+}
+
+void Window::handle_event(const void* raw, InputEvents& in) {
+  const SDL_Event& e = *static_cast<const SDL_Event*>(raw);
+  auto finger = [&](SDL_FingerID fid) {
+    return std::find_if(fingers_.begin(), fingers_.end(),
+                        [fid](const Finger& f) { return f.sdl_id == fid; });
+  };
+  switch (e.type) {
+    case SDL_QUIT: in.quit = true; break;
+    case SDL_KEYDOWN:
+      if (!e.key.repeat) in.keys_down.push_back(e.key.keysym.sym);
+      break;
+    case SDL_KEYUP: in.keys_up.push_back(e.key.keysym.sym); break;
+    case SDL_MOUSEMOTION:
+      mouse_.x = static_cast<float>(e.motion.x);
+      mouse_.y = static_cast<float>(e.motion.y);
+      in.mouse_dx += static_cast<float>(e.motion.xrel);
+      in.mouse_dy += static_cast<float>(e.motion.yrel);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+      mouse_.x = static_cast<float>(e.button.x);
+      mouse_.y = static_cast<float>(e.button.y);
+      if (e.button.button == SDL_BUTTON_LEFT) {
+        mouse_.down = down;
+        (down ? mouse_.pressed : mouse_.released) = true;
+      }
+      break;
+    }
+    case SDL_FINGERDOWN:
+      fingers_.push_back({e.tfinger.fingerId, free_finger_id(), e.tfinger.x * in.width,
+                          e.tfinger.y * in.height, true, true, false});
+      break;
+    case SDL_FINGERMOTION:
+      if (auto f = finger(e.tfinger.fingerId); f != fingers_.end()) {
+        f->x = e.tfinger.x * in.width;
+        f->y = e.tfinger.y * in.height;
+      }
+      break;
+    case SDL_FINGERUP:
+      if (auto f = finger(e.tfinger.fingerId); f != fingers_.end()) {
+        f->x = e.tfinger.x * in.width;
+        f->y = e.tfinger.y * in.height;
+        f->down = false;
+        f->released = true;
+      }
+      break;
+    case SDL_CONTROLLERDEVICEADDED:
+      if (!pad_) pad_ = SDL_GameControllerOpen(e.cdevice.which);
+      break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      if (pad_ && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad_)) == e.cdevice.which) {
+        SDL_GameControllerClose(pad_);
+        pad_ = nullptr;
+      }
+      break;
+    default: break;
+  }
+}
+
+void Window::read_gamepad(InputEvents& in) {
+  if (!pad_) return;
+  in.pad_lx = stick_axis(pad_, SDL_CONTROLLER_AXIS_LEFTX);
+  in.pad_ly = stick_axis(pad_, SDL_CONTROLLER_AXIS_LEFTY);
+  in.pad_rx = stick_axis(pad_, SDL_CONTROLLER_AXIS_RIGHTX);
+  in.pad_ry = stick_axis(pad_, SDL_CONTROLLER_AXIS_RIGHTY);
+  in.pad_a = pad_button(pad_, SDL_CONTROLLER_BUTTON_A) ||
+             SDL_GameControllerGetAxis(pad_, SDL_CONTROLLER_AXIS_TRIGGERRIGHT) > 16000;
+  in.pad_lb = pad_button(pad_, SDL_CONTROLLER_BUTTON_LEFTSHOULDER);
+  in.pad_rb = pad_button(pad_, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
+  in.pad_start = pad_button(pad_, SDL_CONTROLLER_BUTTON_START);
+}
+
+InputEvents Window::poll() {
+  InputEvents in;
+  if (!window_) {
+    in.quit = true;
+    return in;
+  }
+  // Fingers lifted last frame are gone now; edges last a single frame.
+  std::erase_if(fingers_, [](const Finger& f) { return !f.down; });
+  for (Finger& f : fingers_) f.pressed = false;
+  mouse_.pressed = mouse_.released = false;
+
+  drawable_size(in.width, in.height);
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) handle_event(&e, in);
+  in.mouse_right_held = (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_RMASK) != 0;
+  read_gamepad(in);
+
+  in.pointers.push_back(mouse_);
+  for (const Finger& f : fingers_) in.pointers.push_back({f.id, f.x, f.y, f.down, f.pressed, f.released});
+  return in;
+}
+
+void Window::swap() {
+  if (window_) SDL_GL_SwapWindow(window_);
+}
+
+bool Window::read_pixels(std::vector<std::uint8_t>& rgba, int& w, int& h) {
+  drawable_size(w, h);
+  if (w <= 0 || h <= 0) return false;
+  const std::size_t row = static_cast<std::size_t>(w) * 4;
+  std::vector<std::uint8_t> bottom_up(row * h);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, bottom_up.data());
+  if (glGetError() != GL_NO_ERROR) return false;
+  rgba.resize(bottom_up.size());
+  for (int y = 0; y < h; ++y)
+    std::copy_n(bottom_up.data() + row * (h - 1 - y), row, rgba.data() + row * y);
+  return true;
+}
+
+}  // namespace sf::platform

@@ -1,0 +1,3 @@
+// The shared names are header-only constants; this unit keeps the game library non-empty
+// while a build holds no behaviour yet.
+#include "game/world/names.h"

@@ -1,0 +1,144 @@
+// The frame's order, start hooks, deferred destruction and objects created mid-frame.
+#include <gtest/gtest.h>
+
+#include "engine/content/registry.h"
+#include "support/game_fixture.h"
+
+namespace sf {
+namespace {
+
+std::vector<std::string> g_calls;
+
+// Logs every hook it receives as "<name>.<hook>".
+class recorder : public Behaviour {
+  SF_BEHAVIOUR(recorder)
+ public:
+  std::string label;
+  std::string spawn_in;  // hook in which it creates the "child" template once
+  Template spawn;
+  bool destroy_self_in_update = false;
+  int updates = 0;
+
+  void note(const char* hook) { g_calls.push_back(label + "." + hook); }
+  void awake() override { note("awake"); }
+  void start() override {
+    note("start");
+    maybe_spawn("start");
+  }
+  void fixed_update() override { note("fixed"); }
+  void update() override {
+    note("update");
+    ++updates;
+    maybe_spawn("update");
+    if (destroy_self_in_update) {
+      world().destroy(object());
+      // The object is still readable after the request.
+      g_calls.push_back(label + ".still:" + object().name());
+    }
+  }
+  void late_update() override { note("late"); }
+  void on_gui() override { note("gui"); }
+  void on_destroy() override { note("destroy"); }
+  void maybe_spawn(const std::string& hook) {
+    if (spawn_in == hook) {
+      spawn_in.clear();
+      world().instantiate(spawn, {0, 0, 0});
+    }
+  }
+  void tick_sequence() { start_sequence(steps()); }
+  Sequence steps() {
+    note("seq0");
+    co_await wait(0.0f);
+    note("seq1");
+  }
+};
+
+const Registration<recorder> reg_recorder([](auto& c) {
+  c.field("label", &recorder::label);
+  c.field("spawn_in", &recorder::spawn_in);
+  c.field("spawn", &recorder::spawn);
+  c.field("destroy_self_in_update", &recorder::destroy_self_in_update);
+  c.own("updates", &recorder::updates);
+  c.op("tick_sequence", &recorder::tick_sequence);
+});
+
+nlohmann::json rec(const std::string& name, nlohmann::json fields = nlohmann::json::object()) {
+  fields["label"] = name;
+  return {{"name", name}, {"behaviours", {{{"class", "recorder"}, {"fields", fields}}}}};
+}
+
+class Lifecycle : public ::testing::Test {
+ protected:
+  void SetUp() override { g_calls.clear(); }
+  test::GameFixture game{WorldConfig{0.02f, 8, 1}};
+};
+
+TEST_F(Lifecycle, FrameRunsTheStagesInOrder) {
+  game.scene("s", {rec("a")});
+  game.start("s");
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"a.awake"}));
+  g_calls.clear();
+  game.frames(1, 0.02);  // exactly one physics tick
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"a.start", "a.fixed", "a.update", "a.late", "a.gui"}));
+}
+
+TEST_F(Lifecycle, AllStartsOfALoadedSceneRunBeforeAnyTick) {
+  game.scene("s", {rec("a"), rec("b")});
+  game.start("s");
+  g_calls.clear();
+  game.frames(1, 0.02);
+  ASSERT_GE(g_calls.size(), 4u);
+  EXPECT_EQ(g_calls[0], "a.start");
+  EXPECT_EQ(g_calls[1], "b.start");
+  EXPECT_EQ(g_calls[2], "a.fixed");
+}
+
+TEST_F(Lifecycle, NoPhysicsTicksWhileTimeStands) {
+  game.scene("s", {rec("a")});
+  game.start("s").set_time_scale(0);
+  game.frames(3, 0.02);
+  EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "a.fixed"), 0);
+  EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "a.update"), 3);
+  EXPECT_FLOAT_EQ(game.world->delta_time(), 0.0f);
+  EXPECT_FLOAT_EQ(game.world->time(), 0.0f);
+}
+
+TEST_F(Lifecycle, DestroyTakesEffectAtTheEndOfTheFrame) {
+  game.scene("s", {rec("a", {{"destroy_self_in_update", true}})});
+  World& w = game.start("s");
+  Ref<SceneObject> a = w.find("a");
+  g_calls.clear();
+  game.frames(1, 0.02);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"a.start", "a.fixed", "a.update", "a.still:a", "a.destroy"}));
+  EXPECT_FALSE(a.alive());
+  EXPECT_THROW(a->name(), NullReference);
+}
+
+TEST_F(Lifecycle, ObjectCreatedDuringUpdateStartsBeforeItsOwnFirstTick) {
+  game.templ("child", rec("c"));
+  game.scene("s", {rec("a", {{"spawn_in", "update"}, {"spawn", "child"}})});
+  game.start("s");
+  g_calls.clear();
+  game.frames(1, 0.02);
+  // Created this frame: awake at once, no tick of its own yet.
+  EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "c.awake"), 1);
+  EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "c.update"), 0);
+  g_calls.clear();
+  game.frames(1, 0.02);
+  EXPECT_EQ(g_calls[0], "c.start");
+  ASSERT_EQ(game.of("create").size(), 1u);
+  EXPECT_EQ(game.of("create")[0]["template"], "child");
+}
+
+TEST_F(Lifecycle, DelayedDestroyCountsGameTime) {
+  game.scene("s", {rec("a")});
+  World& w = game.start("s");
+  w.destroy(*w.find("a"), 0.1f);
+  game.frames(4, 0.02);
+  EXPECT_TRUE(w.find("a").alive());
+  game.frames(2, 0.02);
+  EXPECT_FALSE(w.find("a").alive());
+}
+
+}  // namespace
+}  // namespace sf

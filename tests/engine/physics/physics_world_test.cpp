@@ -1,0 +1,457 @@
+#include "engine/physics/physics_world.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace sf::physics {
+namespace {
+
+constexpr float kStep = 0.02f;
+constexpr glm::vec3 kNoGravity{0, 0, 0};
+
+ShapeDesc sphere(float radius, glm::vec3 center = {0, 0, 0}) { return {ShapeKind::Sphere, {radius, 0, 0}, center}; }
+ShapeDesc box(glm::vec3 full_extents, glm::vec3 center = {0, 0, 0}) { return {ShapeKind::Box, full_extents, center}; }
+ShapeDesc capsule(float radius, float height) { return {ShapeKind::Capsule, {radius, height, 0}, {0, 0, 0}}; }
+
+BodyDesc static_collider(ShapeDesc shape, glm::vec3 position, std::uint64_t user, bool trigger = false) {
+  BodyDesc d;
+  d.shape = shape;
+  d.position = position;
+  d.user = user;
+  d.trigger = trigger;
+  return d;
+}
+
+BodyDesc dynamic_body(ShapeDesc shape, glm::vec3 position, std::uint64_t user, bool trigger = false) {
+  BodyDesc d = static_collider(shape, position, user, trigger);
+  d.has_rigidbody = true;
+  d.use_gravity = false;
+  d.angular_drag = 0;
+  return d;
+}
+
+BodyDesc kinematic_body(ShapeDesc shape, glm::vec3 position, std::uint64_t user, bool trigger = false) {
+  BodyDesc d = dynamic_body(shape, position, user, trigger);
+  d.kinematic = true;
+  return d;
+}
+
+struct LoggedEvent {
+  int step;
+  TriggerEvent event;
+};
+
+std::vector<LoggedEvent> run_steps(PhysicsWorld& world, int steps, int first_step = 0) {
+  std::vector<LoggedEvent> log;
+  for (int i = 0; i < steps; ++i) {
+    world.step(kStep);
+    for (const TriggerEvent& e : world.events()) log.push_back({first_step + i, e});
+  }
+  return log;
+}
+
+bool same_pair(const TriggerEvent& e, std::uint64_t a, std::uint64_t b) {
+  return (e.a == a && e.b == b) || (e.a == b && e.b == a);
+}
+
+void expect_enter_then_exit(const std::vector<LoggedEvent>& log, std::uint64_t a, std::uint64_t b) {
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_TRUE(log[0].event.enter);
+  EXPECT_FALSE(log[1].event.enter);
+  EXPECT_TRUE(same_pair(log[0].event, a, b));
+  EXPECT_TRUE(same_pair(log[1].event, a, b));
+  EXPECT_LT(log[0].step, log[1].step);
+}
+
+// ---------------------------------------------------------------- trigger pairing
+
+enum class Mover { Dynamic, Kinematic, Static };
+
+struct PairingCase {
+  std::string name;
+  Mover mover;
+  bool mover_trigger;
+  bool target_has_rigidbody;
+  bool target_trigger;
+  bool raises_events;
+};
+void PrintTo(const PairingCase& c, std::ostream* os) { *os << c.name; }
+
+// The mover crosses a target at the world origin (or near 90,000 in the far variant)
+// either by its velocity or by set_pose each step.
+class TriggerPairing : public testing::TestWithParam<std::tuple<PairingCase, glm::vec3>> {};
+
+TEST_P(TriggerPairing, EnterAndExitOnceOnlyForQualifyingPairs) {
+  const auto& [c, origin] = GetParam();
+  PhysicsWorld world(kNoGravity);
+  BodyDesc target = c.target_has_rigidbody ? kinematic_body(sphere(2), origin, 1, c.target_trigger)
+                                           : static_collider(sphere(2), origin, 1, c.target_trigger);
+  const glm::vec3 start = origin + glm::vec3(-10, 0.5f, 0);
+  BodyDesc mover_desc = c.mover == Mover::Dynamic   ? dynamic_body(sphere(0.5f), start, 2, c.mover_trigger)
+                        : c.mover == Mover::Kinematic ? kinematic_body(sphere(0.5f), start, 2, c.mover_trigger)
+                                                      : static_collider(sphere(0.5f), start, 2, c.mover_trigger);
+  world.add(target);
+  const BodyId mover = world.add(mover_desc);
+  world.set_velocity(mover, {10, 0, 0});
+
+  std::vector<LoggedEvent> log;
+  for (int i = 0; i < 100; ++i) {
+    if (c.mover != Mover::Dynamic) world.set_pose(mover, start + glm::vec3(0.2f * i, 0, 0), glm::quat(1, 0, 0, 0));
+    world.step(kStep);
+    for (const TriggerEvent& e : world.events()) log.push_back({i, e});
+  }
+  if (c.raises_events) {
+    expect_enter_then_exit(log, 1, 2);
+  } else {
+    EXPECT_TRUE(log.empty());
+  }
+}
+
+const PairingCase kPairingCases[] = {
+    {"DynamicBodyThroughStaticTrigger", Mover::Dynamic, false, false, true, true},
+    {"DynamicTriggerThroughStaticCollider", Mover::Dynamic, true, false, false, true},
+    {"DynamicTriggerThroughStaticTrigger", Mover::Dynamic, true, false, true, true},
+    {"KinematicBodyThroughStaticTrigger", Mover::Kinematic, false, false, true, true},
+    {"KinematicTriggerThroughStaticCollider", Mover::Kinematic, true, false, false, true},
+    {"KinematicBodyThroughKinematicTrigger", Mover::Kinematic, false, true, true, true},
+    {"StaticColliderThroughStaticTrigger", Mover::Static, false, false, true, false},
+    {"StaticTriggerThroughStaticTrigger", Mover::Static, true, false, true, false},
+    {"KinematicBodyThroughKinematicBody", Mover::Kinematic, false, true, false, false},
+    {"KinematicBodyThroughStaticCollider", Mover::Kinematic, false, false, false, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Pairs, TriggerPairing,
+                         testing::Combine(testing::ValuesIn(kPairingCases),
+                                          testing::Values(glm::vec3(0), glm::vec3(90000, -90000, 89000))),
+                         [](const auto& info) {
+                           const glm::vec3 origin = std::get<1>(info.param);
+                           return std::get<0>(info.param).name + (origin.x > 0 ? "Far" : "Near");
+                         });
+
+TEST(PhysicsWorldTriggers, TwoSolidDynamicBodiesCollideWithoutEvents) {
+  PhysicsWorld world(kNoGravity);
+  const BodyId a = world.add(dynamic_body(sphere(1), {-5, 0, 0}, 1));
+  const BodyId b = world.add(dynamic_body(sphere(1), {5, 0, 0}, 2));
+  world.set_velocity(a, {10, 0, 0});
+  world.set_velocity(b, {-10, 0, 0});
+  EXPECT_TRUE(run_steps(world, 100).empty());
+  // They met and stopped each other instead of passing through.
+  EXPECT_GT(world.position(b).x - world.position(a).x, 1.9f);
+  EXPECT_LT(world.velocity(a).x, 1);
+}
+
+TEST(PhysicsWorldTriggers, KinematicSetPoseIntoStaticTriggerEntersAtTheNextStep) {
+  PhysicsWorld world(kNoGravity);
+  world.add(static_collider(box({4, 4, 4}), {0, 0, 0}, 1, true));
+  const BodyId k = world.add(kinematic_body(sphere(0.5f), {20, 0, 0}, 2));
+  EXPECT_TRUE(run_steps(world, 3).empty());
+
+  world.set_pose(k, {1, 0, 0}, glm::quat(1, 0, 0, 0));
+  world.step(kStep);
+  ASSERT_EQ(world.events().size(), 1u);
+  EXPECT_TRUE(world.events()[0].enter);
+  EXPECT_TRUE(same_pair(world.events()[0], 1, 2));
+  EXPECT_TRUE(run_steps(world, 3).empty());  // staying inside raises nothing more
+
+  world.set_pose(k, {20, 0, 0}, glm::quat(1, 0, 0, 0));
+  world.step(kStep);
+  ASSERT_EQ(world.events().size(), 1u);
+  EXPECT_FALSE(world.events()[0].enter);
+}
+
+TEST(PhysicsWorldTriggers, MovingAStaticTriggerOntoABodyPairsItAgain) {
+  PhysicsWorld world(kNoGravity);
+  const BodyId trigger = world.add(static_collider(sphere(1), {50, 0, 0}, 1, true));
+  world.add(dynamic_body(sphere(1), {0, 0, 0}, 2));
+  EXPECT_TRUE(run_steps(world, 2).empty());
+  world.set_pose(trigger, {0.5f, 0, 0}, glm::quat(1, 0, 0, 0));
+  const auto log = run_steps(world, 2);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_TRUE(log[0].event.enter);
+}
+
+TEST(PhysicsWorldTriggers, GrowingATriggerByScaleReachesABody) {
+  PhysicsWorld world(kNoGravity);
+  const BodyId trigger = world.add(static_collider(sphere(1), {0, 0, 0}, 1, true));
+  world.add(dynamic_body(sphere(0.5f), {4, 0, 0}, 2));
+  EXPECT_TRUE(run_steps(world, 2).empty());
+  world.set_scale(trigger, {4, 4, 4});
+  const auto log = run_steps(world, 2);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_TRUE(log[0].event.enter);
+}
+
+TEST(PhysicsWorldTriggers, RemovingABodyInsideATriggerRaisesNoExit) {
+  PhysicsWorld world(kNoGravity);
+  world.add(static_collider(sphere(3), {0, 0, 0}, 1, true));
+  const BodyId inside = world.add(dynamic_body(sphere(1), {0, 0, 0}, 2));
+  const BodyId other = world.add(dynamic_body(sphere(1), {1, 0, 0}, 3, true));
+  ASSERT_EQ(run_steps(world, 1).size(), 3u);  // 1-2, 1-3 and 2-3 all enter
+
+  world.remove(inside);
+  EXPECT_FALSE(world.contains(inside));
+  EXPECT_EQ(world.body_count(), 2u);
+  EXPECT_TRUE(run_steps(world, 5).empty());
+
+  // The pair that is left still ends normally.
+  world.set_pose(other, {50, 0, 0}, glm::quat(1, 0, 0, 0));
+  const auto log = run_steps(world, 1);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_FALSE(log[0].event.enter);
+  EXPECT_TRUE(same_pair(log[0].event, 1, 3));
+}
+
+TEST(PhysicsWorldTriggers, SameInputsGiveTheSameEventsInTheSameOrder) {
+  auto simulate = [] {
+    PhysicsWorld world(kNoGravity);
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> pos(-30, 30), vel(-20, 20);
+    for (int i = 0; i < 200; ++i) {
+      const BodyId id = world.add(dynamic_body(sphere(1.5f), {pos(rng), pos(rng), pos(rng)}, 1000 + i, i % 3 == 0));
+      world.set_velocity(id, {vel(rng), vel(rng), vel(rng)});
+    }
+    std::vector<std::tuple<int, bool, std::uint64_t, std::uint64_t>> out;
+    for (const LoggedEvent& e : run_steps(world, 100)) out.emplace_back(e.step, e.event.enter, e.event.a, e.event.b);
+    return out;
+  };
+  const auto first = simulate();
+  EXPECT_GT(first.size(), 20u);
+  EXPECT_EQ(first, simulate());
+}
+
+// ---------------------------------------------------------------- fast bodies
+
+struct FastCase {
+  std::string name;
+  float asteroid_radius;
+  float miss_distance;  // offset of the flight line from the asteroid's centre
+  float speed;
+  bool bullet_is_trigger;
+  glm::vec3 origin;
+  int enter_step;  // the step whose motion first reaches the asteroid
+};
+void PrintTo(const FastCase& c, std::ostream* os) { *os << c.name; }
+
+class FastBullet : public testing::TestWithParam<FastCase> {};
+
+// The bullet's start is chosen so that step 10 carries it from 60 units before the
+// asteroid's centre to 60 units past it: where the chord is shorter than a step, no
+// step ends inside and only a swept test can see the crossing.
+TEST_P(FastBullet, CannotPassThroughAnAsteroidBetweenSteps) {
+  const FastCase& c = GetParam();
+  constexpr float kBulletRadius = 5;
+  PhysicsWorld world(kNoGravity);
+  world.add(static_collider(sphere(c.asteroid_radius), c.origin, 1, !c.bullet_is_trigger));
+  const float per_step = c.speed * kStep;
+  const glm::vec3 start = c.origin + glm::vec3(-(per_step * 10 + per_step / 2), c.miss_distance, 0);
+  const BodyId bullet = world.add(dynamic_body(sphere(kBulletRadius), start, 2, c.bullet_is_trigger));
+  world.set_velocity(bullet, {c.speed, 0, 0});
+
+  const auto log = run_steps(world, 25);
+  expect_enter_then_exit(log, 1, 2);
+  if (log.size() == 2) {
+    EXPECT_EQ(log[0].step, c.enter_step);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sweeps, FastBullet,
+                         testing::Values(FastCase{"GrazesSmallAsteroid", 60, 50, 6000, false, {0, 0, 0}, 10},
+                                         FastCase{"ThroughSmallAsteroidCentre", 60, 0, 6000, false, {0, 0, 0}, 9},
+                                         FastCase{"ThroughLargeAsteroid", 200, 150, 6000, false, {0, 0, 0}, 9},
+                                         FastCase{"TriggerBulletThroughSolidAsteroid", 60, 50, 6000, true, {0, 0, 0}, 10},
+                                         FastCase{"FarOut", 60, 50, 6000, false, {90000, 1000, -90000}, 10},
+                                         FastCase{"VeryFast", 100, 0, 60000, false, {0, 0, 0}, 10}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(PhysicsWorldFastBodies, AFastBulletThatMissesRaisesNothing) {
+  PhysicsWorld world(kNoGravity);
+  world.add(static_collider(sphere(60), {0, 0, 0}, 1, true));
+  const BodyId bullet = world.add(dynamic_body(sphere(5), {-1260, 70, 0}, 2));
+  world.set_velocity(bullet, {6000, 0, 0});
+  EXPECT_TRUE(run_steps(world, 25).empty());
+}
+
+// ---------------------------------------------------------------- motion
+
+TEST(PhysicsWorldMotion, AForceActsForOneStepOnly) {
+  const struct {
+    float mass;
+    float expected_speed;
+  } cases[] = {{1, 160}, {4, 40}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mass);
+    PhysicsWorld world;
+    BodyDesc d = dynamic_body(sphere(1), {0, 0, 0}, 1);
+    d.mass = c.mass;
+    const BodyId id = world.add(d);
+    world.add_force(id, {8000, 0, 0});
+    world.step(kStep);
+    EXPECT_NEAR(world.velocity(id).x, c.expected_speed, 1e-3f);
+    world.step(kStep);
+    EXPECT_NEAR(world.velocity(id).x, c.expected_speed, 1e-3f);
+    EXPECT_EQ(world.velocity(id).y, 0);
+  }
+}
+
+TEST(PhysicsWorldMotion, AVelocitySetCarriesABodyInAStraightLine) {
+  for (const glm::vec3 origin : {glm::vec3(0), glm::vec3(90000, 85000, -90000)}) {
+    SCOPED_TRACE(origin.x);
+    PhysicsWorld world;
+    const BodyId id = world.add(dynamic_body(sphere(1), origin, 1));
+    const glm::vec3 v{300, -400, 1200};
+    world.set_velocity(id, v);
+    EXPECT_EQ(world.velocity(id), v);  // seen at once
+    for (int i = 1; i <= 50; ++i) {
+      world.step(kStep);
+      const glm::vec3 expected = origin + v * (kStep * i);
+      ASSERT_NEAR(glm::distance(world.position(id), expected), 0, 0.05f) << "step " << i;
+    }
+    EXPECT_NEAR(glm::distance(world.velocity(id), v), 0, 1e-3f);
+    EXPECT_NEAR(glm::dot(world.rotation(id), glm::quat(1, 0, 0, 0)), 1, 1e-6f);
+  }
+}
+
+TEST(PhysicsWorldMotion, GravityPullsOnlyBodiesThatUseIt) {
+  PhysicsWorld world;
+  BodyDesc falling = dynamic_body(sphere(1), {0, 0, 0}, 1);
+  falling.use_gravity = true;
+  const BodyId a = world.add(falling);
+  const BodyId b = world.add(dynamic_body(sphere(1), {10, 0, 0}, 2));
+  const BodyId wall = world.add(static_collider(box({2, 2, 2}), {20, 0, 0}, 3));
+  const BodyId k = world.add(kinematic_body(sphere(1), {30, 0, 0}, 4));
+  run_steps(world, 10);
+  EXPECT_NEAR(world.velocity(a).y, -9.81f * kStep * 10, 1e-3f);
+  EXPECT_LT(world.position(a).y, 0);
+  for (BodyId still : {b, wall, k}) {
+    EXPECT_EQ(world.velocity(still), glm::vec3(0));
+    EXPECT_EQ(world.position(still).y, 0);
+  }
+
+  world.set_use_gravity(a, false);
+  world.set_use_gravity(b, true);
+  const float a_speed = world.velocity(a).y;
+  world.step(kStep);
+  EXPECT_NEAR(world.velocity(a).y, a_speed, 1e-5f);
+  EXPECT_NEAR(world.velocity(b).y, -9.81f * kStep, 1e-4f);
+}
+
+TEST(PhysicsWorldMotion, DragSlowsPerSecond) {
+  PhysicsWorld world(kNoGravity);
+  BodyDesc d = dynamic_body(sphere(1), {0, 0, 0}, 1);
+  d.drag = 2;
+  d.angular_drag = 5;
+  const BodyId id = world.add(d);
+  world.set_velocity(id, {100, 0, 0});
+  world.set_angular_velocity(id, {0, 10, 0});
+  world.step(kStep);
+  EXPECT_NEAR(world.velocity(id).x, 100 * (1 - 2 * kStep), 1e-3f);
+  EXPECT_NEAR(world.angular_velocity(id).y, 10 * (1 - 5 * kStep), 1e-3f);
+}
+
+TEST(PhysicsWorldMotion, PoseAndSpinAreReadableAtOnce) {
+  PhysicsWorld world(kNoGravity);
+  const BodyId id = world.add(dynamic_body(box({1, 2, 3}), {0, 0, 0}, 1));
+  const glm::quat turned = glm::angleAxis(0.5f, glm::vec3(0, 1, 0));
+  world.set_pose(id, {5, 6, 7}, turned);
+  EXPECT_EQ(world.position(id), glm::vec3(5, 6, 7));
+  EXPECT_NEAR(std::abs(glm::dot(world.rotation(id), turned)), 1, 1e-6f);
+
+  world.set_angular_velocity(id, {0, 2, 0});
+  EXPECT_EQ(world.angular_velocity(id), glm::vec3(0, 2, 0));
+  world.step(0.25f);
+  const glm::quat expected = glm::angleAxis(1.0f, glm::vec3(0, 1, 0));
+  EXPECT_NEAR(std::abs(glm::dot(world.rotation(id), expected)), 1, 1e-4f);
+  EXPECT_NEAR(world.angular_velocity(id).y, 2, 1e-4f);
+}
+
+TEST(PhysicsWorldMotion, UnknownBodiesReadAsZero) {
+  PhysicsWorld world;
+  const BodyId id = world.add(dynamic_body(sphere(1), {3, 3, 3}, 1));
+  world.remove(id);
+  world.remove(id);
+  world.set_velocity(id, {1, 1, 1});
+  EXPECT_EQ(world.position(id), glm::vec3(0));
+  EXPECT_EQ(world.velocity(id), glm::vec3(0));
+  EXPECT_EQ(world.rotation(id), glm::quat(1, 0, 0, 0));
+  EXPECT_EQ(world.body_count(), 0u);
+}
+
+// ---------------------------------------------------------------- ray casts
+
+struct RayCase {
+  std::string name;
+  BodyDesc target;
+  glm::vec3 origin, dir;
+  float max_length;
+  std::uint32_t mask;
+  bool hits;
+  glm::vec3 point, normal;
+};
+void PrintTo(const RayCase& c, std::ostream* os) { *os << c.name; }
+
+class Raycast : public testing::TestWithParam<RayCase> {};
+
+TEST_P(Raycast, ReportsTheNearestHitOrAClearedRecord) {
+  const RayCase& c = GetParam();
+  PhysicsWorld world;
+  world.add(c.target);
+  const RayHit hit = world.raycast(c.origin, c.dir, c.max_length, c.mask);
+  ASSERT_EQ(hit.hit, c.hits);
+  if (!c.hits) {
+    EXPECT_EQ(hit.point, glm::vec3(0));
+    EXPECT_EQ(hit.normal, glm::vec3(0));
+    EXPECT_EQ(hit.distance, 0);
+    EXPECT_EQ(hit.user, 0u);
+    return;
+  }
+  const float tolerance = 1e-3f * std::max(1.0f, glm::length(c.point) * 0.01f);
+  EXPECT_NEAR(glm::distance(hit.point, c.point), 0, tolerance);
+  EXPECT_NEAR(glm::distance(hit.normal, c.normal), 0, 1e-3f);
+  EXPECT_NEAR(hit.distance, glm::distance(c.origin, c.point), tolerance);
+  EXPECT_EQ(hit.user, c.target.user);
+}
+
+BodyDesc on_layer(BodyDesc d, int layer) {
+  d.layer = layer;
+  return d;
+}
+
+const glm::vec3 kFar{90000, -90000, 90000};
+
+INSTANTIATE_TEST_SUITE_P(
+    Rays, Raycast,
+    testing::Values(
+        RayCase{"HitsSphere", static_collider(sphere(2), {10, 0, 0}, 7), {0, 0, 0}, {1, 0, 0}, 100, kDefaultRaycastMask, true, {8, 0, 0}, {-1, 0, 0}},
+        RayCase{"UnnormalisedDirection", static_collider(sphere(2), {10, 0, 0}, 7), {0, 0, 0}, {5, 0, 0}, 100, kDefaultRaycastMask, true, {8, 0, 0}, {-1, 0, 0}},
+        RayCase{"HitsOffsetBox", static_collider(box({2, 2, 2}, {0, 5, 0}), {0, 0, 0}, 8), {0, 20, 0}, {0, -1, 0}, 100, kDefaultRaycastMask, true, {0, 6, 0}, {0, 1, 0}},
+        RayCase{"HitsCapsuleEnd", static_collider(capsule(1, 6), {0, 0, 0}, 9), {0, -10, 0}, {0, 1, 0}, 100, kDefaultRaycastMask, true, {0, -3, 0}, {0, -1, 0}},
+        RayCase{"HitsTrigger", static_collider(sphere(2), {0, 0, 10}, 10, true), {0, 0, 0}, {0, 0, 1}, 100, kDefaultRaycastMask, true, {0, 0, 8}, {0, 0, -1}},
+        RayCase{"HitsDynamicBody", dynamic_body(sphere(2), {0, 0, -10}, 11), {0, 0, 0}, {0, 0, -1}, 100, kDefaultRaycastMask, true, {0, 0, -8}, {0, 0, 1}},
+        RayCase{"HitsFarOut", static_collider(sphere(50), kFar + glm::vec3(500, 0, 0), 12), kFar, {1, 0, 0}, 1000, kDefaultRaycastMask, true, kFar + glm::vec3(450, 0, 0), {-1, 0, 0}},
+        RayCase{"MissesSideways", static_collider(sphere(2), {10, 0, 0}, 7), {0, 0, 0}, {0, 1, 0}, 100, kDefaultRaycastMask, false, {}, {}},
+        RayCase{"TooShort", static_collider(sphere(2), {10, 0, 0}, 7), {0, 0, 0}, {1, 0, 0}, 7.9f, kDefaultRaycastMask, false, {}, {}},
+        RayCase{"ZeroDirection", static_collider(sphere(2), {10, 0, 0}, 7), {0, 0, 0}, {0, 0, 0}, 100, kDefaultRaycastMask, false, {}, {}},
+        RayCase{"MaskedLayer", on_layer(static_collider(sphere(2), {10, 0, 0}, 7), 9), {0, 0, 0}, {1, 0, 0}, 100, ~(1u << 9), false, {}, {}},
+        RayCase{"SelectedLayer", on_layer(static_collider(sphere(2), {10, 0, 0}, 7), 9), {0, 0, 0}, {1, 0, 0}, 100, 1u << 9, true, {8, 0, 0}, {-1, 0, 0}},
+        RayCase{"IgnoreRaycastByDefault", on_layer(static_collider(sphere(2), {10, 0, 0}, 7), kIgnoreRaycastLayer), {0, 0, 0}, {1, 0, 0}, 100, kDefaultRaycastMask, false, {}, {}},
+        RayCase{"IgnoreRaycastWhenAsked", on_layer(static_collider(sphere(2), {10, 0, 0}, 7), kIgnoreRaycastLayer), {0, 0, 0}, {1, 0, 0}, 100, ~0u, true, {8, 0, 0}, {-1, 0, 0}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(PhysicsWorldRaycast, ReturnsTheNearestOfSeveralAndSeesMoves) {
+  PhysicsWorld world;
+  world.add(static_collider(sphere(1), {30, 0, 0}, 1));
+  const BodyId near = world.add(static_collider(sphere(1), {20, 0, 0}, 2));
+  EXPECT_EQ(world.raycast({0, 0, 0}, {1, 0, 0}, 100).user, 2u);
+  world.set_pose(near, {20, 50, 0}, glm::quat(1, 0, 0, 0));
+  EXPECT_EQ(world.raycast({0, 0, 0}, {1, 0, 0}, 100).user, 1u);
+  world.set_layer(near, kIgnoreRaycastLayer);
+  world.set_pose(near, {20, 0, 0}, glm::quat(1, 0, 0, 0));
+  EXPECT_EQ(world.raycast({0, 0, 0}, {1, 0, 0}, 100).user, 1u);
+}
+
+}  // namespace
+}  // namespace sf::physics

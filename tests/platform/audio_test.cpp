@@ -1,0 +1,148 @@
+#include "engine/platform/audio.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <numeric>
+#include <string>
+#include <vector>
+
+namespace sf::platform {
+namespace {
+
+constexpr int kRate = 48000;
+
+struct ClipExpectation {
+  const char* name;
+  double min_seconds, max_seconds;
+};
+constexpr ClipExpectation kClips[] = {
+    {"shot", 0.05, 0.4},  {"explosion", 0.8, 1.6}, {"pickup", 0.2, 0.8},
+    {"click", 0.01, 0.1}, {"hit", 0.08, 0.4},      {"alarm", 0.8, 2.5},
+};
+
+double rms(const std::vector<float>& samples) {
+  const double energy = std::accumulate(samples.begin(), samples.end(), 0.0,
+                                        [](double sum, float s) { return sum + double(s) * s; });
+  return std::sqrt(energy / samples.size());
+}
+
+TEST(AudioClips, AreAudibleInRangeAndStartAndEndSilently) {
+  const auto clips = synthesize_clips(kRate);
+  EXPECT_EQ(clips.size(), std::size(kClips));
+  for (const ClipExpectation& expected : kClips) {
+    SCOPED_TRACE(expected.name);
+    const auto found = clips.find(expected.name);
+    ASSERT_NE(found, clips.end());
+    const std::vector<float>& samples = found->second;
+    const double seconds = double(samples.size()) / kRate;
+    EXPECT_GE(seconds, expected.min_seconds);
+    EXPECT_LE(seconds, expected.max_seconds);
+    EXPECT_GT(rms(samples), 0.02) << "practically silent";
+    EXPECT_TRUE(std::all_of(samples.begin(), samples.end(), [](float s) { return std::isfinite(s) && std::abs(s) <= 1.0f; }));
+    // A voice that starts or stops away from zero is heard as a click.
+    EXPECT_LT(std::abs(samples.front()), 1e-3f);
+    EXPECT_LT(std::abs(samples.back()), 1e-3f);
+  }
+}
+
+TEST(VoiceMixer, MixesVoicesWithVolumeIntoEveryChannelAndRetiresThem) {
+  const std::vector<float> clip = {0.1f, 0.2f, 0.3f};
+  VoiceMixer mixer;
+  mixer.start(&clip, 0.5f);
+  mixer.start(&clip, 0.5f);
+  mixer.start(&clip, 0.0f);  // inaudible: not worth a voice
+
+  std::vector<float> out(2 * 4, -9.0f);
+  mixer.mix(out.data(), 4, 2);
+
+  const std::vector<float> expected = {0.1f, 0.1f, 0.2f, 0.2f, 0.3f, 0.3f, 0.0f, 0.0f};
+  for (std::size_t i = 0; i < out.size(); ++i) EXPECT_NEAR(out[i], expected[i], 1e-6f) << i;
+  EXPECT_EQ(mixer.voice_count(), 0u);
+}
+
+TEST(VoiceMixer, ContinuesVoicesAcrossCallbacks) {
+  const std::vector<float> clip = {0.1f, 0.2f, 0.3f};
+  VoiceMixer mixer;
+  mixer.start(&clip, 1.0f);
+  float first[2], second[2];
+  mixer.mix(first, 2, 1);
+  EXPECT_EQ(mixer.voice_count(), 1u);
+  mixer.mix(second, 2, 1);
+  EXPECT_FLOAT_EQ(second[0], 0.3f);
+  EXPECT_FLOAT_EQ(second[1], 0.0f);
+  EXPECT_EQ(mixer.voice_count(), 0u);
+}
+
+TEST(VoiceMixer, DropsTheOldestVoiceWhenFull) {
+  const std::vector<float> marker(100, 0.5f);
+  const std::vector<float> quiet(100, 0.0f);
+  VoiceMixer mixer;
+  mixer.start(&marker, 1.0f);
+  for (std::size_t i = 0; i < VoiceMixer::kMaxVoices; ++i) mixer.start(&quiet, 1.0f);
+
+  float out = -1;
+  mixer.mix(&out, 1, 1);
+  EXPECT_EQ(mixer.voice_count(), VoiceMixer::kMaxVoices);
+  EXPECT_FLOAT_EQ(out, 0.0f) << "the first voice should have made room";
+}
+
+TEST(VoiceMixer, PileOfLoudVoicesStaysWithinFullScale) {
+  const auto clips = synthesize_clips(kRate);
+  const std::vector<float>& explosion = clips.at("explosion");
+  VoiceMixer mixer;
+  for (std::size_t i = 0; i < VoiceMixer::kMaxVoices; ++i) mixer.start(&explosion, 1.0f);
+  std::vector<float> out(2 * 4096);
+  mixer.mix(out.data(), 4096, 2);
+  EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float s) { return std::abs(s) <= 1.0f; }));
+  EXPECT_GT(rms(out), 0.1);
+}
+
+class AudioDeviceTest : public ::testing::Test {
+ protected:
+  void TearDown() override { unsetenv("SDL_AUDIODRIVER"); }
+};
+
+TEST_F(AudioDeviceTest, DummyDriverPlaysEveryClipAndShutsDown) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  Audio audio;
+  ASSERT_TRUE(audio.init());
+  EXPECT_EQ(audio.driver(), "dummy");
+  for (const ClipExpectation& clip : kClips) {
+    EXPECT_TRUE(audio.has_clip(clip.name)) << clip.name;
+    ASSERT_NE(audio.clip_samples(clip.name), nullptr) << clip.name;
+    audio.play(clip.name);
+    audio.play(clip.name, 0.3f);
+  }
+  EXPECT_FALSE(audio.has_clip("kazoo"));
+  EXPECT_EQ(audio.clip_samples("kazoo"), nullptr);
+  audio.play("kazoo");
+  for (int i = 0; i < 100; ++i) audio.play("shot");  // more than the voice cap
+
+  audio.shutdown();
+  EXPECT_EQ(audio.driver(), "none");
+  audio.play("shot");  // after shutdown: ignored
+}
+
+TEST_F(AudioDeviceTest, UnusableDriverFallsBackToDummy) {
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  Audio audio;
+  ASSERT_TRUE(audio.init());
+  EXPECT_EQ(audio.driver(), "dummy");
+  audio.play("explosion");
+}
+
+TEST_F(AudioDeviceTest, CanBeStartedAgainAfterShutdown) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  Audio audio;
+  ASSERT_TRUE(audio.init());
+  audio.shutdown();
+  ASSERT_TRUE(audio.init());
+  EXPECT_EQ(audio.driver(), "dummy");
+  EXPECT_TRUE(audio.has_clip("alarm"));
+}
+
+}  // namespace
+}  // namespace sf::platform

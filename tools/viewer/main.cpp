@@ -1,0 +1,199 @@
+// A look-and-feel bench for the window layer: showcase scenes rendered to PNG files
+// without a display, or shown live in a window.
+//
+//   skyfront_viewer --out DIR       write every showcase shot to DIR/*.png
+//   skyfront_viewer --bench [N]     time a 1280x720 frame with N items (default 2000)
+//   skyfront_viewer --live          fly-by in a window (Esc quits)
+#include <SDL.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/platform/gl.h"
+#include "engine/platform/hud.h"
+#include "engine/platform/renderer.h"
+#include "engine/platform/window.h"
+
+using namespace sf::platform;
+
+namespace {
+
+glm::mat4 at(glm::vec3 p, float scale = 1, glm::quat q = glm::quat(1, 0, 0, 0)) {
+  return glm::translate(glm::mat4(1), p) * glm::mat4_cast(q) * glm::scale(glm::mat4(1), glm::vec3(scale));
+}
+
+glm::quat look(glm::vec3 from, glm::vec3 to) {
+  // Rotation taking +Z to the view direction with +Y kept up.
+  const glm::vec3 f = glm::normalize(to - from);
+  const glm::vec3 r = glm::normalize(glm::cross(glm::vec3(0, 1, 0), f));
+  const glm::vec3 u = glm::cross(f, r);
+  return glm::quat_cast(glm::mat3(r, u, f));
+}
+
+float rnd(unsigned& s) {
+  s = s * 1664525u + 1013904223u;
+  return static_cast<float>(s >> 8) / 16777216.0f;
+}
+
+RenderFrame planet_scene() {
+  RenderFrame f;
+  f.camera.position = {0, 900, -60};
+  f.camera.rotation = look(f.camera.position, {0, 860, 40});
+  f.items.push_back({"terrain", glm::scale(glm::translate(glm::mat4(1), {0, 0, 46000}), {100000, 50000, 100000})});
+  f.items.push_back({"craft", at({0, 880, 0}, 1, glm::angleAxis(glm::radians(-20.0f), glm::vec3(0, 0, 1)))});
+  for (int i = 0; i < 6; ++i)
+    f.items.push_back({"jet", at({-150.0f + 60 * i, 950.0f + 20 * (i % 2), 600.0f + 80 * i}, 1,
+                                 glm::angleAxis(glm::radians(180.0f), glm::vec3(0, 1, 0)))});
+  for (int i = 0; i < 8; ++i) f.items.push_back({"bullet", at({-2.0f + (i % 2) * 4, 880, 30.0f + 25 * i})});
+  f.items.push_back({"explosion", at({40, 960, 420}, 14), {1, 1, 1}, 0.8f});
+  f.items.push_back({"rocket", at({-25, 885, 60}, 1.5f, glm::angleAxis(0.3f, glm::vec3(1, 0, 0)))});
+  return f;
+}
+
+RenderFrame space_scene(const std::string& sky, int asteroids) {
+  RenderFrame f;
+  f.sky.kind = sky;
+  f.sky.fog_color = {0.05f, 0.06f, 0.12f};
+  f.sky.fog_start = 20000;
+  f.sky.fog_end = 120000;
+  f.camera.position = {0, 0, -40};
+  f.camera.rotation = look(f.camera.position, {0, 0, 100});
+  unsigned s = 7;
+  const char* rocks[] = {"asteroid", "asteroid2", "asteroid3"};
+  for (int i = 0; i < asteroids; ++i) {
+    const glm::vec3 p((rnd(s) - 0.5f) * 6000, (rnd(s) - 0.5f) * 3000, 200 + rnd(s) * 15000);
+    f.items.push_back({rocks[i % 3], at(p, 20 + 120 * rnd(s), glm::angleAxis(rnd(s) * 6.28f, glm::normalize(glm::vec3(rnd(s), rnd(s), 0.3f))))});
+  }
+  f.items.push_back({"craft", at({0, -8, 10})});
+  f.items.push_back({"spaceship", at({120, 30, 400}, 1, glm::angleAxis(2.5f, glm::vec3(0, 1, 0)))});
+  f.items.push_back({"starship", at({-900, 200, 2600}, 3, glm::angleAxis(1.9f, glm::vec3(0, 1, 0)))});
+  f.items.push_back({"fighter", at({-60, 20, 250}, 1, glm::angleAxis(3.0f, glm::vec3(0, 1, 0)))});
+  f.items.push_back({"enemy_bullet", at({-40, 15, 180}, 1, glm::angleAxis(3.0f, glm::vec3(0, 1, 0)))});
+  return f;
+}
+
+RenderFrame lineup() {
+  RenderFrame f;
+  f.camera.position = {0, 18, -62};
+  f.camera.rotation = look(f.camera.position, {0, 0, 0});
+  const char* names[] = {"craft", "jet", "fighter", "spaceship", "rocket"};
+  const float scales[] = {1, 1, 1, 0.7f, 2};
+  for (int i = 0; i < 5; ++i)
+    f.items.push_back({names[i], at({-44.0f + 22 * i, 0, 0}, scales[i], glm::angleAxis(glm::radians(-35.0f), glm::vec3(0, 1, 0)))});
+  const char* small[] = {"asteroid", "asteroid2", "asteroid3", "sphere", "cube", "bullet", "enemy_bullet", "explosion"};
+  for (int i = 0; i < 8; ++i)
+    f.items.push_back({small[i], at({-42.0f + 12 * i, -14, 10}, i < 5 ? 8.0f : (i < 7 ? 2.0f : 4.0f))});
+  f.items.push_back({"starship", at({0, 30, 160}, 0.6f, glm::angleAxis(glm::radians(-60.0f), glm::vec3(0, 1, 0)))});
+  return f;
+}
+
+struct App {
+  Window window;
+  Renderer renderer;
+  Hud hud;
+};
+
+void draw_hud(Hud& hud, const InputEvents& in, int draw_calls, int items) {
+  hud.begin_frame(in);
+  hud.text("WAVE 3", {0.5f, 0.12f}, 56, {1, 0.85f, 0.3f, 1});
+  hud.text("Score 12,450", {0.03f, 0.04f}, 30, {1, 1, 1, 1}, false);
+  hud.bar({0.03f, 0.9f}, {0.25f, 0.035f}, 0.7f, {0.2f, 0.85f, 0.35f, 0.9f}, "SHIELD");
+  hud.bar({0.03f, 0.845f}, {0.25f, 0.035f}, 0.35f, {0.95f, 0.6f, 0.15f, 0.9f}, "FUEL");
+  hud.touch_pad("left", {0.70f, 0.72f}, {0.11f, 0.2f}, "\u25C0");
+  hud.touch_pad("right", {0.85f, 0.72f}, {0.11f, 0.2f}, "\u25B6");
+  hud.touch_pad("fire", {0.03f, 0.55f}, {0.12f, 0.2f}, "FIRE");
+  hud.overlay(16.4f, 2.1f, 9.8f, 2, items, draw_calls);
+  hud.button({540, 600, 200, 56}, "Pause");
+  hud.end_frame();
+}
+
+bool shoot(App& app, const RenderFrame& f, const std::string& path, bool with_hud) {
+  const InputEvents in = app.window.poll();
+  app.renderer.draw(f, in.width, in.height);
+  if (with_hud) draw_hud(app.hud, in, app.renderer.draw_calls(), static_cast<int>(f.items.size()));
+  std::vector<std::uint8_t> px;
+  int w = 0, h = 0;
+  const bool ok = app.window.read_pixels(px, w, h) && write_png(path, px, w, h);
+  app.window.swap();
+  std::printf("%s %s (%d draw calls)\n", ok ? "wrote" : "FAILED", path.c_str(), app.renderer.draw_calls());
+  return ok;
+}
+
+int bench(App& app, int items) {
+  RenderFrame f = space_scene("Skybox2_4", items);
+  InputEvents in = app.window.poll();
+  app.renderer.draw(f, in.width, in.height);
+  glFinish();
+  const int frames = 20;
+  const auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < frames; ++i) {
+    in = app.window.poll();
+    app.renderer.draw(f, in.width, in.height);
+    draw_hud(app.hud, in, app.renderer.draw_calls(), items);
+    glFinish();
+    app.window.swap();
+  }
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / frames;
+  std::printf("%dx%d, %d items: %.1f ms per frame, %d draw calls\n", in.width, in.height, items, ms,
+              app.renderer.draw_calls());
+  return 0;
+}
+
+int live(App& app) {
+  RenderFrame f = planet_scene();
+  for (float t = 0;; t += 1.0f / 60) {
+    const InputEvents in = app.window.poll();
+    if (in.quit) return 0;
+    for (int k : in.keys_down)
+      if (k == SDLK_ESCAPE) return 0;
+    f.camera.position.z = -60 + t * 120;
+    f.items[1].model = at({0, 880, t * 120}, 1, glm::angleAxis(std::sin(t) * 0.5f, glm::vec3(0, 0, 1)));
+    app.renderer.draw(f, in.width, in.height);
+    draw_hud(app.hud, in, app.renderer.draw_calls(), static_cast<int>(f.items.size()));
+    app.window.swap();
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string out = ".";
+  int bench_items = -1;
+  bool live_mode = false;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--out") && i + 1 < argc) out = argv[++i];
+    else if (!std::strcmp(argv[i], "--bench")) bench_items = (i + 1 < argc && argv[i + 1][0] != '-') ? std::atoi(argv[++i]) : 2000;
+    else if (!std::strcmp(argv[i], "--live")) live_mode = true;
+  }
+  App app;
+  WindowConfig cfg;
+  cfg.offscreen = !live_mode;
+  std::string error;
+  if (!app.window.open(cfg, &error)) {
+    std::fprintf(stderr, "window: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("video driver %s, GL %s, %s\n", app.window.video_driver().c_str(),
+              reinterpret_cast<const char*>(glGetString(GL_VERSION)),
+              reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+  if (!app.renderer.init(&error) || !app.hud.init(app.window.sdl_window(), app.window.gl_context())) {
+    std::fprintf(stderr, "renderer/hud: %s\n", error.c_str());
+    return 1;
+  }
+  if (bench_items >= 0) return bench(app, bench_items);
+  if (live_mode) return live(app);
+  bool ok = shoot(app, planet_scene(), out + "/planet.png", true);
+  ok &= shoot(app, lineup(), out + "/lineup.png", false);
+  ok &= shoot(app, space_scene("space", 400), out + "/space.png", false);
+  for (int n = 1; n <= 11; ++n)
+    ok &= shoot(app, space_scene("Skybox2_" + std::to_string(n), 150), out + "/skybox" + std::to_string(n) + ".png", false);
+  return ok ? 0 : 1;
+}
