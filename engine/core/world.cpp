@@ -43,6 +43,7 @@ void World::step(double dt) {
   delta_ = static_cast<float>(dt * time_scale_);
   time_ += dt * time_scale_;
 
+  for (std::size_t i = 0; i < frame_start_hooks.size(); ++i) frame_start_hooks[i](*this, dt);
   run_starts();
 
   // Physics ticks catch up with game time at the fixed step; none while time stands.

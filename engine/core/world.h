@@ -91,6 +91,9 @@ class World {
   void log(std::string_view line);
   std::function<void(std::string_view)> log_sink;  // the platform log (stdout in a window build)
   std::function<void(std::string_view clip, float volume)> audio_sink;
+  // Run at the top of every frame with the real (unscaled) frame time: platform services
+  // such as the advertising network deliver their events here, on the main thread.
+  std::vector<std::function<void(World&, double)>> frame_start_hooks;
   Gui* gui() const { return gui_; }
   void set_gui(Gui* g) { gui_ = g; }
   void quit();

@@ -1,0 +1,79 @@
+#pragma once
+// Spawners that release enemy jets and supply rockets from templates in timed waves, and
+// the space-war group created every frame.
+#include "engine/content/codecs.h"
+#include "engine/core/behaviour.h"
+#include "engine/core/components.h"
+
+namespace game {
+
+using namespace sf;
+
+class bulletbarscript;
+
+class enemycontrol : public Behaviour {
+  SF_BEHAVIOUR(enemycontrol)
+ public:
+  void start() override;
+  Template karsijet;
+  float baslangicbekle = 0;
+  float dongubekle = 0;
+  bool gameovercontrol = false;
+  bool restartcontrol = false;
+};
+
+class jetcontrol : public Behaviour {
+  SF_BEHAVIOUR(jetcontrol)
+ public:
+  void start() override;
+  void gameover();
+  Template jet;
+  bool gameovercontrol = false;
+  bool restartcontrol = false;
+  float baslangicbekle = 0;
+  float dongubekle = 0;
+  Ref<TextLabel> gameovertext;
+};
+
+class karsijetcontrol : public Behaviour {
+  SF_BEHAVIOUR(karsijetcontrol)
+ public:
+  void start() override;
+  void update() override;
+  void gameover();
+  Template karsijet;
+  float baslangicbekle = 0;
+  float dongubekle = 0;
+  bool gameovercontrol = false;
+  bool restartcontrol = false;
+};
+
+class rocket_control : public Behaviour {
+  SF_BEHAVIOUR(rocket_control)
+ public:
+  void start() override;
+  void enhancebullet(int incomebullet);
+  Template roket;
+  vec3 pozisyon{0, 0, 0};
+  float baslangicbekle = 0;
+  bool gameovercontrol = false;
+  int bullet = 100;
+  Ref<SceneObject> Bulletbar;
+  Ref<bulletbarscript> bulleterisim3;
+};
+
+class spacewarcontrol : public Behaviour {
+  SF_BEHAVIOUR(spacewarcontrol)
+ public:
+  void update() override;
+  void gameover();
+  Template spacewar;
+  Template spacewar2;
+  Template spacewar3;
+  Template spacewar4;
+  Template spacewar5;
+  bool gameovercontrol = false;
+  bool restartcontrol = false;
+};
+
+}  // namespace game
