@@ -1,0 +1,204 @@
+// Scene and template files: values reach the fields, references resolve by path, and a
+// bad file is refused with the file, the place in it and what was expected.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/content/registry.h"
+#include "engine/core/components.h"
+#include "support/game_fixture.h"
+
+namespace sf {
+namespace {
+
+class holder : public Behaviour {
+  SF_BEHAVIOUR(holder)
+ public:
+  float speed = 7;  // a default on creation, replaced by a scene value
+  int count = 0;
+  bool flag = false;
+  vec3 offset{0};
+  Ref<SceneObject> target;
+  Ref<holder> peer;
+  Ref<TextLabel> label;
+  Template spawn;
+  TransformRef muzzle;
+  std::vector<Ref<SceneObject>> list;
+  Ref<RigidBody> own_body;
+  void poke(int n) { count += n; }
+};
+const Registration<holder> reg([](auto& c) {
+  c.field("speed", &holder::speed);
+  c.field("count", &holder::count);
+  c.field("flag", &holder::flag);
+  c.field("offset", &holder::offset);
+  c.field("target", &holder::target);
+  c.field("peer", &holder::peer);
+  c.field("label", &holder::label);
+  c.field("spawn", &holder::spawn);
+  c.field("muzzle", &holder::muzzle);
+  c.field("list", &holder::list);
+  c.own("own_body", &holder::own_body);
+  c.op("poke", &holder::poke);
+});
+
+nlohmann::json with_holder(nlohmann::json fields) {
+  return {{{"name", "A"},
+           {"behaviours", {{{"class", "holder"}, {"fields", fields}}}},
+           {"children", {{{"name", "Muzzle"}, {"position", {0, 0, 5}}}}}},
+          {{"name", "B"}, {"tag", "bee"}, {"components", {{"label", {{"text", "hi"}}}}},
+           {"behaviours", {{{"class", "holder"}}}}}};
+}
+
+TEST(SceneFiles, ValuesAndReferencesReachTheFields) {
+  test::GameFixture game;
+  game.templ("shot", {{"name", "Shot"}});
+  game.scene("s", with_holder({{"speed", 2.5},
+                               {"count", 3},
+                               {"flag", true},
+                               {"offset", {1, 2, 3}},
+                               {"target", "B"},
+                               {"peer", "B"},
+                               {"label", "B"},
+                               {"spawn", "shot"},
+                               {"muzzle", "A/Muzzle"},
+                               {"list", {"B", "A/Muzzle"}}}));
+  game.start("s");
+  auto& a = game.behaviour<holder>("A");
+  EXPECT_FLOAT_EQ(a.speed, 2.5f);
+  EXPECT_EQ(a.count, 3);
+  EXPECT_TRUE(a.flag);
+  EXPECT_EQ(a.offset, vec3(1, 2, 3));
+  EXPECT_EQ(a.target->name(), "B");
+  EXPECT_EQ(&*a.peer, &game.behaviour<holder>("B"));
+  EXPECT_EQ(a.label->text(), "hi");
+  EXPECT_EQ(a.spawn.name, "shot");
+  EXPECT_FLOAT_EQ(a.muzzle->position().z, 5);
+  ASSERT_EQ(a.list.size(), 2u);
+  EXPECT_FLOAT_EQ(game.behaviour<holder>("B").speed, 7) << "no scene value keeps the default";
+}
+
+TEST(SceneFiles, DumpShowsEveryRegisteredField) {
+  test::GameFixture game;
+  game.scene("s", with_holder({{"speed", 2.5}, {"target", "B"}}));
+  game.start("s");
+  auto dump = dump_world(*game.world);
+  EXPECT_EQ(dump["scene"]["name"], "s");
+  const auto& a = dump["objects"][0];
+  EXPECT_EQ(a["name"], "A");
+  EXPECT_EQ(a["behaviours"][0]["class"], "holder");
+  EXPECT_EQ(a["behaviours"][0]["fields"]["speed"], 2.5);
+  EXPECT_EQ(a["behaviours"][0]["fields"]["target"], "B");
+  EXPECT_TRUE(a["behaviours"][0]["fields"]["own_body"].is_null());
+  EXPECT_TRUE(a["rotation"].contains("euler"));
+}
+
+TEST(SceneFiles, BoundOperationsAreCalledByName) {
+  test::GameFixture game;
+  game.scene("s", with_holder(nlohmann::json::object()));
+  World& w = game.start("s");
+  EXPECT_TRUE(w.call_op(w.find("A"), "holder", "poke", {4}));
+  EXPECT_EQ(game.behaviour<holder>("A").count, 4);
+  EXPECT_FALSE(w.call_op(w.find("A"), "holder", "poke", {"four"}));
+  EXPECT_FALSE(w.call_op(w.find("A"), "holder", "nope", nlohmann::json::array()));
+  EXPECT_FALSE(w.call_op(w.find("nobody"), "holder", "poke", {1}));
+  EXPECT_EQ(game.of("failure").size(), 3u);
+}
+
+struct BadFile {
+  const char* name;
+  nlohmann::json objects;
+  const char* place;
+  const char* message;
+};
+
+class BadSceneFile : public ::testing::TestWithParam<BadFile> {};
+
+TEST_P(BadSceneFile, IsRefusedWithThePlaceAndWhatWasExpected) {
+  test::GameFixture game;
+  game.templ("shot", {{"name", "Shot"}});
+  game.scene("s", GetParam().objects);
+  game.make_world();
+  try {
+    game.world->load_scene_now("s");
+    FAIL() << "loaded a bad file";
+  } catch (const LoadError& e) {
+    const std::string m = e.what();
+    EXPECT_NE(m.find("scene s"), std::string::npos) << m;
+    EXPECT_NE(m.find(GetParam().place), std::string::npos) << m;
+    EXPECT_NE(m.find(GetParam().message), std::string::npos) << m;
+  }
+}
+
+nlohmann::json one(nlohmann::json o) { return nlohmann::json::array({std::move(o)}); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadSceneFile,
+    ::testing::Values(
+        BadFile{"NoName", one({{"tag", "x"}}), "/objects/0", "missing \"name\""},
+        BadFile{"UnknownKey", one({{"name", "A"}, {"positon", {1, 2, 3}}}), "/objects/0", "unknown key \"positon\""},
+        BadFile{"BadVector", one({{"name", "A"}, {"position", {1, 2}}}), "/objects/0/position", "expected a vector"},
+        BadFile{"UnknownClass", one({{"name", "A"}, {"behaviours", {{{"class", "nosuch"}}}}}),
+                "/objects/0/behaviours/0/class", "unknown behaviour class \"nosuch\""},
+        BadFile{"UnknownField", with_holder({{"sped", 1}}), "/objects/0/behaviours/0/fields/sped", "has no field \"sped\""},
+        BadFile{"OwnField", with_holder({{"own_body", "A"}}), "fields/own_body", "not set by scenes"},
+        BadFile{"WrongType", with_holder({{"speed", "fast"}}), "fields/speed", "expected float, got the string \"fast\""},
+        BadFile{"IntFromFloat", with_holder({{"count", 1.5}}), "fields/count", "expected int"},
+        BadFile{"DanglingPath", with_holder({{"target", "Nobody/Here"}}), "fields/target", "no object at path \"Nobody/Here\""},
+        BadFile{"MissingTemplate", with_holder({{"spawn", "nosuch"}}), "fields/spawn", "no template named \"nosuch\""},
+        BadFile{"ComponentMissing", with_holder({{"label", "A"}}), "fields/label", "expected an object with a text label"},
+        BadFile{"UnknownComponent", one({{"name", "A"}, {"components", {{"lazer", {}}}}}), "/objects/0/components/lazer",
+                "unknown component kind"},
+        BadFile{"BadCollider", one({{"name", "A"}, {"components", {{"collider", {{"shape", "cone"}}}}}}),
+                "components/collider/shape", "expected \"box\", \"sphere\" or \"capsule\""},
+        BadFile{"BadBinding",
+                one({{"name", "A"},
+                     {"components", {{"control", {{"press", {{"tag", "x"}, {"behaviour", "holder"}, {"op", "nope"}}}}}}}}),
+                "components/control/press", "has no bound operation \"nope\""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SceneFiles, SyntaxErrorNamesLineAndColumn) {
+  const auto path = std::filesystem::temp_directory_path() / "skyfront-bad.json";
+  std::ofstream(path) << "{\n  \"objects\": [\n    {\"name\": \"A\",}\n  ]\n}\n";
+  try {
+    parse_json_file(path.string());
+    FAIL();
+  } catch (const LoadError& e) {
+    EXPECT_NE(std::string(e.what()).find("skyfront-bad.json:3:"), std::string::npos) << e.what();
+  }
+  std::filesystem::remove(path);
+}
+
+TEST(Objects, FindByTagSeesActiveObjectsOnlyAndIsCaseSensitive) {
+  test::GameFixture game;
+  game.scene("s", {{{"name", "P"}, {"tag", "Player"}}, {{"name", "Q"}, {"tag", "hidden"}, {"active", false}}});
+  World& w = game.start("s");
+  EXPECT_TRUE(w.find_with_tag("Player").alive());
+  EXPECT_FALSE(w.find_with_tag("player").alive());
+  EXPECT_FALSE(w.find_with_tag("hidden").alive());
+  w.find_path("Q")->set_active(true);
+  EXPECT_TRUE(w.find_with_tag("hidden").alive());
+}
+
+TEST(Scenes, LoadKeepsSurvivorsAndTheTimeScale) {
+  test::GameFixture game;
+  game.scene("a", {{{"name", "Keeper"}}, {{"name", "Local"}}});
+  game.scene("b", {{{"name", "Other"}}});
+  World& w = game.start("a");
+  w.dont_destroy_on_load(*w.find("Keeper"));
+  Ref<SceneObject> local = w.find("Local");
+  w.set_time_scale(0);
+  w.load_scene("b");
+  EXPECT_EQ(w.scene_name(), "a") << "a load takes effect after the frame";
+  game.frames(1);
+  EXPECT_EQ(w.scene_name(), "b");
+  EXPECT_EQ(w.scene_index(), 1);
+  EXPECT_TRUE(w.find("Keeper").alive());
+  EXPECT_FALSE(local.alive());
+  EXPECT_TRUE(w.find("Other").alive());
+  EXPECT_FLOAT_EQ(w.time_scale(), 0);
+}
+
+}  // namespace
+}  // namespace sf

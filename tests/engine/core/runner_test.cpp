@@ -1,0 +1,208 @@
+// The headless runner end to end: a fixture content folder, a script of inputs, the trace
+// and the dump; and its refusals of bad arguments and files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/content/registry.h"
+#include "engine/core/components.h"
+#include "engine/core/headless.h"
+#include "engine/core/world.h"
+
+namespace sf {
+namespace {
+
+namespace fs = std::filesystem;
+
+class runner_probe : public Behaviour {
+  SF_BEHAVIOUR(runner_probe)
+ public:
+  Template spark;
+  Ref<TextLabel> label;
+  int total = 0;
+  float axis_seen = 0;
+  bool fire_held = false;
+  int r_presses = 0;
+  void add(int n) {
+    total += n;
+    label->set_text(std::to_string(total));
+    world().instantiate(spark, {float(total), 0, 0});
+  }
+  void next() { world().load_scene("second"); }
+  void update() override {
+    axis_seen = world().input().axis("Horizontal");
+    fire_held = world().input().button("Fire1");
+    if (world().input().key_down("R")) ++r_presses;
+  }
+};
+const Registration<runner_probe> reg([](auto& c) {
+  c.field("spark", &runner_probe::spark);
+  c.field("label", &runner_probe::label);
+  c.own("total", &runner_probe::total);
+  c.own("axis_seen", &runner_probe::axis_seen);
+  c.own("fire_held", &runner_probe::fire_held);
+  c.own("r_presses", &runner_probe::r_presses);
+  c.op("add", &runner_probe::add);
+  c.op("next", &runner_probe::next);
+});
+
+class Runner : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("skyfront-runner-" + std::to_string(::getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  std::string file(const std::string& name, const std::string& text) {
+    const auto p = dir / name;
+    std::ofstream(p) << text;
+    return p.string();
+  }
+  RunOptions options() {
+    RunOptions o;
+    o.content_dir = std::string(SKYFRONT_SCENARIO_DIR) + "/tiny";
+    o.prefs_dir = (dir / "prefs").string();
+    o.trace_file = (dir / "trace.jsonl").string();
+    o.dump_file = (dir / "dump.json").string();
+    return o;
+  }
+  std::vector<nlohmann::json> trace() {
+    std::vector<nlohmann::json> out;
+    std::ifstream in(dir / "trace.jsonl");
+    for (std::string line; std::getline(in, line);) out.push_back(nlohmann::json::parse(line));
+    return out;
+  }
+  nlohmann::json dump() { return nlohmann::json::parse(std::ifstream(dir / "dump.json")); }
+  fs::path dir;
+  std::ostringstream out, err;
+};
+
+const nlohmann::json* find_object(const nlohmann::json& dump, const std::string& name) {
+  for (const auto& o : dump["objects"])
+    if (o["name"] == name) return &o;
+  return nullptr;
+}
+
+TEST_F(Runner, PlaysAScriptAndReportsTraceAndDump) {
+  RunOptions o = options();
+  o.frames = 30;
+  o.script_file = file("script.json", R"([
+    {"frame": 2, "call": {"tag": "counter", "behaviour": "runner_probe", "op": "add", "args": [1]}},
+    {"frame": 3, "call": {"object": "Counter", "behaviour": "runner_probe", "op": "add", "args": [2]}},
+    {"frame": 4, "control": "Pad", "held": true},
+    {"frame": 5, "axis": "Horizontal", "value": -1},
+    {"frame": 6, "button": "Fire1", "held": true},
+    {"frame": 7, "key": "R"}
+  ])");
+  ASSERT_EQ(run_headless(o, out, err), 0) << err.str();
+
+  const auto d = dump();
+  EXPECT_EQ(d["scene"]["name"], "start");
+  EXPECT_EQ(d["frame"], 30);
+  EXPECT_NEAR(d["time"].get<double>(), 0.5, 1e-9);
+  const auto* counter = find_object(d, "Counter");
+  ASSERT_TRUE(counter);
+  const auto& f = (*counter)["behaviours"][0]["fields"];
+  EXPECT_EQ(f["total"], 13);
+  EXPECT_EQ(f["axis_seen"], -1);
+  EXPECT_EQ(f["fire_held"], true);
+  EXPECT_EQ(f["r_presses"], 1) << "a key goes down for one frame";
+  EXPECT_EQ((*counter)["components"]["label"]["text"], "13");
+
+  std::vector<std::string> kinds;
+  int creates = 0;
+  for (const auto& e : trace()) {
+    kinds.push_back(e["event"]);
+    EXPECT_TRUE(e.contains("frame") && e.contains("time"));
+    if (e["event"] == "create") {
+      ++creates;
+      EXPECT_EQ(e["template"], "spark");
+    }
+  }
+  EXPECT_EQ(kinds.front(), "label") << "the label's first text is set while the scene is built";
+  EXPECT_NE(std::find(kinds.begin(), kinds.end(), "scene"), kinds.end());
+  EXPECT_EQ(creates, 3);
+}
+
+TEST_F(Runner, SceneLoadsAndQuitShowInTheTrace) {
+  RunOptions o = options();
+  o.frames = 5;
+  o.script_file = file("s.json", R"([{"frame": 2, "call": {"tag": "counter", "behaviour": "runner_probe", "op": "next"}}])");
+  ASSERT_EQ(run_headless(o, out, err), 0) << err.str();
+  EXPECT_EQ(dump()["scene"]["name"], "second");
+  EXPECT_EQ(dump()["scene"]["index"], 1);
+  int scenes = 0;
+  for (const auto& e : trace())
+    if (e["event"] == "scene") ++scenes;
+  EXPECT_EQ(scenes, 2);
+}
+
+TEST_F(Runner, SameSeedSameRun) {
+  RunOptions o = options();
+  o.frames = 10;
+  o.seed = 42;
+  ASSERT_EQ(run_headless(o, out, err), 0);
+  const auto first = dump();
+  ASSERT_EQ(run_headless(o, out, err), 0);
+  EXPECT_EQ(dump(), first);
+}
+
+struct BadRun {
+  const char* name;
+  std::vector<std::string> args;
+  const char* message;
+};
+
+class RunnerRefuses : public Runner, public ::testing::WithParamInterface<BadRun> {};
+
+TEST_P(RunnerRefuses, BadArgumentsWithAClearMessage) {
+  try {
+    RunOptions o = parse_run_options(GetParam().args);
+    o.prefs_dir = (dir / "prefs").string();
+    if (o.content_dir.empty()) o.content_dir = std::string(SKYFRONT_SCENARIO_DIR) + "/tiny";
+    if (o.script_file == "BAD") o.script_file = file("bad.json", R"([{"frame": 0, "key": "R"}])");
+    EXPECT_EQ(run_headless(o, out, err), 2);
+    EXPECT_NE(err.str().find(GetParam().message), std::string::npos) << err.str();
+  } catch (const std::invalid_argument& e) {
+    EXPECT_NE(std::string(e.what()).find(GetParam().message), std::string::npos) << e.what();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunnerRefuses,
+    ::testing::Values(BadRun{"UnknownOption", {"--frams", "3"}, "unknown option \"--frams\""},
+                      BadRun{"MissingValue", {"--frames"}, "--frames needs a value"},
+                      BadRun{"NotANumber", {"--dt", "fast"}, "--dt expects a number"},
+                      BadRun{"NegativeFrames", {"--frames", "-3"}, "must not be negative"},
+                      BadRun{"UnknownScene", {"--scene", "nowhere"}, "no scene named or numbered \"nowhere\""},
+                      BadRun{"SceneIndexOutOfRange", {"--scene", "7"}, "no scene named or numbered \"7\""},
+                      BadRun{"NoContent", {"--content", "/nonexistent/skyfront"}, "not a content folder"},
+                      BadRun{"BadScript", {"--script", "BAD"}, "entry 0: needs \"frame\""},
+                      BadRun{"MissingScript", {"--script", "/nonexistent/s.json"}, "cannot be read"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Runner, ScriptEntriesAreChecked) {
+  const std::pair<const char*, const char*> cases[] = {
+      {R"({"frame": 1})", "expected a list of entries"},
+      {R"([{"frame": 1}])", "needs exactly one of"},
+      {R"([{"frame": 1, "key": "R", "gui": "x"}])", "needs exactly one of"},
+      {R"([{"frame": 1, "call": {"tag": "t", "behaviour": "runner_probe", "op": "nope"}}])", "has no bound operation"},
+      {R"([{"frame": 1, "call": {"behaviour": "runner_probe", "op": "add"}}])", "exactly one of \"tag\" and \"object\""},
+      {R"([{"frame": 1, "axis": "Horizontal"}])", "number \"value\""},
+  };
+  for (const auto& [text, message] : cases) {
+    try {
+      Script::parse(nlohmann::json::parse(text), "s.json");
+      ADD_FAILURE() << "accepted " << text;
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << text << " -> " << e.what();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sf
