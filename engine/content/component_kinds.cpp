@@ -91,6 +91,15 @@ void read_mesh(SceneObject& o, const nlohmann::json& j, LoadContext& ctx) {
   f.done();
 }
 
+void read_gauge(SceneObject& o, const nlohmann::json& j, LoadContext& ctx) {
+  auto& g = o.add<Gauge>();
+  JsonFields f(j, ctx, "a gauge");
+  f.opt("caption", g.caption);
+  if (const auto* r = f.raw("rect")) g.rect = read_vec4(*r, ctx, "a rectangle [x, y, width, height] in 0..1 of the screen");
+  if (const auto* c = f.raw("color")) g.color = read_vec4(*c, ctx, "a colour [r, g, b, a]");
+  f.done();
+}
+
 void read_camera(SceneObject& o, const nlohmann::json& j, LoadContext& ctx) {
   auto& c = o.add<Camera>();
   JsonFields f(j, ctx, "a camera");
@@ -157,6 +166,7 @@ void register_builtin_components(Registry& r) {
   r.add_component_kind({"label", read_label});
   r.add_component_kind({"mesh", read_mesh});
   r.add_component_kind({"camera", read_camera});
+  r.add_component_kind({"gauge", read_gauge});
   r.add_component_kind({"control", read_control});
 }
 

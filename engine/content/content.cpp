@@ -178,7 +178,7 @@ SceneObject& Builder::build(const nlohmann::json& j, const std::string& pointer,
       const ComponentKind* kind = Registry::instance().component_kind(kind_name);
       if (!kind)
         throw LoadError(where + ": unknown component kind \"" + kind_name +
-                        "\" (expected rigidbody, collider, audio, label, mesh, camera or control)");
+                        "\" (expected rigidbody, collider, audio, label, mesh, camera, gauge or control)");
       kind->create(o, value, *this);
     }
   }

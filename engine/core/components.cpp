@@ -39,6 +39,12 @@ void MeshRenderer::dump(nlohmann::json& out) const {
   if (burst_life > 0) out["burst_life"] = burst_life;
 }
 
+void MeshRenderer::on_attach() { created_at = world().time_precise(); }
+
+void Gauge::dump(nlohmann::json& out) const {
+  out = {{"caption", caption}, {"rect", {rect.x, rect.y, rect.z, rect.w}}};
+}
+
 void Camera::dump(nlohmann::json& out) const {
   out = {{"fov", fov}, {"near", near_plane}, {"far", far_plane}, {"sky", sky}};
 }

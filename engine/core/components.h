@@ -51,10 +51,21 @@ class MeshRenderer : public Component {
   vec3 tint{1, 1, 1};
   vec3 scale{1, 1, 1};  // mesh scale on top of the object's scale
   bool emissive = false;
+  void on_attach() override;
   // Short-lived bursts grow and fade over their life (seconds); 0 means a solid mesh.
   float burst_life = 0;
   float burst_growth = 1;
   double created_at = 0;
+};
+
+// A HUD gauge: the window layer draws a bar filled to this object's x scale.
+class Gauge : public Component {
+ public:
+  std::string_view kind() const override { return "gauge"; }
+  void dump(nlohmann::json& out) const override;
+  std::string caption;
+  glm::vec4 rect{0.02f, 0.04f, 0.22f, 0.035f};  // x, y, width, height in 0..1 of the screen
+  glm::vec4 color{0.3f, 0.8f, 0.4f, 0.9f};
 };
 
 class Camera : public Component {

@@ -72,6 +72,8 @@ nlohmann::json dump_world(const World& world);
 
 // Parses `skyfront run ...` arguments; throws std::invalid_argument with a clear message.
 RunOptions parse_run_options(const std::vector<std::string>& args);
+// The build index of `--scene NAME|INDEX` (empty: 0); throws std::invalid_argument.
+int resolve_start_scene(const Content& content, const std::string& scene);
 // Runs to the end; returns the exit status (0 success, 2 bad argument or file).
 int run_headless(const RunOptions& options, std::ostream& out, std::ostream& err);
 

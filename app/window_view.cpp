@@ -1,0 +1,170 @@
+#include "app/window_view.h"
+
+#include <SDL.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/ads/ad_service.h"
+#include "engine/core/components.h"
+
+namespace app {
+
+using namespace sf;
+
+namespace {
+
+bool key_held(const std::vector<int>& held, SDL_Keycode k) { return std::find(held.begin(), held.end(), k) != held.end(); }
+
+bool any_key_held(const std::vector<int>& held, const std::vector<std::string>& names) {
+  for (const auto& n : names) {
+    const SDL_Keycode k = SDL_GetKeyFromName(n.c_str());
+    if (k != SDLK_UNKNOWN && key_held(held, k)) return true;
+  }
+  return false;
+}
+
+bool gamepad_held(const platform::InputEvents& in, const std::string& g) {
+  constexpr float kDead = 0.45f;
+  if (g == "lx-") return in.pad_lx < -kDead;
+  if (g == "lx+") return in.pad_lx > kDead;
+  if (g == "ly-") return in.pad_ly > kDead;  // SDL's y grows downwards: "down" on the stick
+  if (g == "ly+") return in.pad_ly < -kDead;
+  if (g == "a") return in.pad_a;
+  if (g == "lb") return in.pad_lb;
+  if (g == "rb") return in.pad_rb;
+  if (g == "start") return in.pad_start;
+  return false;
+}
+
+const Camera* main_camera(const World& world, const SceneObject** owner) {
+  const Camera* fallback = nullptr;
+  for (const auto& o : world.objects()) {
+    if (o->destroy_requested() || !o->active_in_hierarchy()) continue;
+    if (Camera* c = o->get<Camera>().get()) {
+      if (o->tag() == "MainCamera") {
+        *owner = o.get();
+        return c;
+      }
+      if (!fallback) {
+        fallback = c;
+        *owner = o.get();
+      }
+    }
+  }
+  return fallback;
+}
+
+}  // namespace
+
+platform::RenderFrame build_render_frame(const World& world, float aspect) {
+  (void)aspect;
+  platform::RenderFrame frame;
+  const SceneObject* cam_owner = nullptr;
+  if (const Camera* cam = main_camera(world, &cam_owner)) {
+    frame.camera.position = cam_owner->transform().position();
+    frame.camera.rotation = cam_owner->transform().rotation();
+    frame.camera.fov_deg = cam->fov;
+    frame.camera.near_plane = cam->near_plane;
+    frame.camera.far_plane = cam->far_plane;
+    frame.sky.kind = cam->sky;
+    frame.sky.fog_color = cam->fog_color;
+    frame.sky.fog_start = cam->fog_start;
+    frame.sky.fog_end = cam->fog_end;
+  }
+  const double now = world.time_precise();
+  frame.items.reserve(world.objects().size());
+  for (const auto& o : world.objects()) {
+    if (o->destroy_requested() || !o->active_in_hierarchy()) continue;
+    const MeshRenderer* m = o->get<MeshRenderer>().get();
+    if (!m) continue;
+    const Transform& t = o->transform();
+    glm::vec3 scale = t.lossy_scale() * m->scale;
+    float alpha = 1;
+    if (m->burst_life > 0) {
+      const float age = static_cast<float>(std::clamp((now - m->created_at) / m->burst_life, 0.0, 1.0));
+      scale *= 1.0f + (m->burst_growth - 1.0f) * age;
+      alpha = 1.0f - age;
+    }
+    glm::mat4 model = glm::translate(glm::mat4(1), t.position()) * glm::mat4_cast(t.rotation());
+    model = glm::scale(model, scale);
+    frame.items.push_back({m->mesh, model, m->tint, alpha, m->emissive});
+  }
+  return frame;
+}
+
+void draw_hud(const World& world, platform::Hud& hud, glm::vec2 screen) {
+  const float px = screen.y / 720.0f;
+  for (const auto& o : world.objects()) {
+    if (o->destroy_requested() || !o->active_in_hierarchy()) continue;
+    if (const Gauge* g = o->get<Gauge>().get()) {
+      hud.bar({g->rect.x, g->rect.y}, {g->rect.z, g->rect.w}, o->transform().local_scale().x, g->color, g->caption);
+      continue;
+    }
+    if (const TextLabel* l = o->get<TextLabel>().get(); l && !l->text().empty())
+      hud.text(l->text(), l->anchor, l->size * px, l->color);
+  }
+}
+
+void drive_controls(World& world, platform::Hud& hud, const platform::InputEvents& in,
+                    const std::vector<int>& held_keys) {
+  std::vector<Ref<Control>> controls;
+  for (const auto& o : world.objects())
+    if (!o->destroy_requested() && o->active_in_hierarchy())
+      if (Ref<Control> c = o->get<Control>()) controls.push_back(c);
+  for (auto& rc : controls) {
+    Control* c = rc.get();
+    if (!c) continue;
+    bool held = false;
+    if (c->visible) held = hud.touch_pad(c->object().path(), {c->rect.x, c->rect.y}, {c->rect.z, c->rect.w}, c->caption);
+    held = held || any_key_held(held_keys, c->keys) || (!c->gamepad.empty() && gamepad_held(in, c->gamepad));
+    c->set_held(held);
+    if (Control* still = rc.get()) still->tick_hold();
+  }
+}
+
+void map_input(World& world, const platform::InputEvents& in, const std::vector<int>& held) {
+  auto k = [&](SDL_Keycode a, SDL_Keycode b) { return key_held(held, a) || key_held(held, b) ? 1.0f : 0.0f; };
+  Input& input = world.input();
+  input.set_axis("Horizontal", std::clamp(k(SDLK_RIGHT, SDLK_d) - k(SDLK_LEFT, SDLK_a) + in.pad_lx, -1.0f, 1.0f));
+  input.set_axis("Vertical", std::clamp(k(SDLK_UP, SDLK_w) - k(SDLK_DOWN, SDLK_s) - in.pad_ly, -1.0f, 1.0f));
+  input.set_axis("Yaw", std::clamp(k(SDLK_e, SDLK_e) - k(SDLK_q, SDLK_q) + in.pad_rx, -1.0f, 1.0f));
+  input.set_axis("Mouse X", in.mouse_dx * 0.1f);
+  input.set_axis("Mouse Y", -in.mouse_dy * 0.1f);
+  bool mouse_left = false;
+  for (const auto& p : in.pointers)
+    if (p.id == 0 && p.down) mouse_left = true;
+  input.set_button("Fire1", key_held(held, SDLK_SPACE) || key_held(held, SDLK_LCTRL) || in.pad_a || mouse_left);
+  input.set_mouse_button(0, mouse_left);
+  input.set_mouse_button(1, in.mouse_right_held);
+  for (int key : in.keys_down) {
+    const char* name = SDL_GetKeyName(key);
+    if (name && *name) input.press_key(name);
+  }
+  for (int key : in.keys_up) {
+    const char* name = SDL_GetKeyName(key);
+    if (name && *name) input.release_key(name);
+  }
+}
+
+void draw_advert_overlay(platform::Hud& hud, glm::vec2 screen) {
+  auto& ads = sf::ads::AdService::instance();
+  const auto s = ads.showing();
+  if (!s.active) return;
+  ImDrawList* dl = ImGui::GetForegroundDrawList();
+  dl->AddRectFilled({0, 0}, {screen.x, screen.y}, IM_COL32(8, 10, 24, 235));
+  hud.text(s.rewarded ? "REWARDED VIDEO" : "ADVERTISEMENT", {0.5f, 0.3f}, screen.y * 0.07f, {1, 0.85f, 0.3f, 1});
+  const double left = std::max(0.0, s.duration - s.elapsed);
+  char line[96];
+  std::snprintf(line, sizeof line, s.rewarded ? "Watch to the end for your joker: %.0f s" : "Closes in %.0f s", left + 0.49);
+  hud.text(line, {0.5f, 0.45f}, screen.y * 0.04f, {1, 1, 1, 1});
+  hud.bar({0.3f, 0.55f}, {0.4f, 0.03f}, s.duration > 0 ? static_cast<float>(s.elapsed / s.duration) : 1.0f,
+          {1, 0.8f, 0.2f, 1}, "");
+  if (s.can_skip || s.rewarded) {
+    const char* caption = s.rewarded ? "CLOSE (no joker)" : "SKIP";
+    if (hud.touch_pad("advert-close", {0.78f, 0.06f}, {0.18f, 0.1f}, caption)) ads.skip_or_close();
+  }
+}
+
+}  // namespace app
