@@ -15,6 +15,7 @@ class Behaviour : public Component {
  public:
   std::string_view kind() const override;
   void dump(nlohmann::json& out) const override;
+  Behaviour* as_behaviour() override { return this; }
 
   // Hooks. Defaults do nothing.
   virtual void awake() {}  // on creation, after the scene's field values

@@ -12,9 +12,13 @@ class SceneObject;
 class World;
 class Transform;
 
+class Behaviour;
+
 class Component : public Tracked {
  public:
   ~Component() override = default;
+  // Cheaper than a dynamic_cast in the frame loop's inner loops.
+  virtual Behaviour* as_behaviour() { return nullptr; }
   SceneObject& object() const { return *owner_; }
   Transform& transform() const;
   World& world() const;

@@ -36,6 +36,7 @@ class RigidBody : public Component {
   void add_force(vec3 f);
 
   Collider* collider() const;
+  void on_detach() override;
 
  private:
   friend class Collider;
@@ -69,6 +70,7 @@ class Collider : public Component {
   friend class RigidBody;
   physics::BodyId body_ = 0;
   unsigned synced_version_ = ~0u;
+  RigidBody* body_owner_ = nullptr;  // the object's rigid body while the body exists
 };
 
 // Result of a ray cast. A miss leaves it cleared: the point is the origin of coordinates.

@@ -47,6 +47,7 @@ void PhysicsSync::add(Collider& c) {
   if (c.body_) return;
   auto& pw = world_.physics();
   c.body_ = pw.add(describe(c));
+  c.body_owner_ = c.object().get<RigidBody>().get();
   c.synced_version_ = c.object().transform().version();
   colliders_.push_back(&c);
   by_user_[user_of(c)] = &c;
@@ -62,6 +63,7 @@ void PhysicsSync::remove(Collider& c) {
   if (!c.body_) return;
   world_.physics().remove(c.body_);
   c.body_ = 0;
+  c.body_owner_ = nullptr;
   std::erase(colliders_, &c);
   by_user_.erase(user_of(c));
 }
@@ -79,7 +81,7 @@ void PhysicsSync::before_step() {
 void PhysicsSync::after_step() {
   auto& pw = world_.physics();
   for (Collider* c : colliders_) {
-    RigidBody* rb = c->rigidbody();
+    RigidBody* rb = c->body_owner_;
     if (!rb || rb->kinematic) continue;
     Transform& t = c->object().transform();
     t.set_world_from_physics(pw.position(c->body_), pw.rotation(c->body_));
@@ -90,7 +92,11 @@ void PhysicsSync::after_step() {
 // ---------------------------------------------------------------- components
 
 Collider* RigidBody::collider() const { return object().get<Collider>().get(); }
-RigidBody* Collider::rigidbody() const { return object().get<RigidBody>().get(); }
+RigidBody* Collider::rigidbody() const { return body_ ? body_owner_ : object().get<RigidBody>().get(); }
+
+void RigidBody::on_detach() {
+  if (Collider* c = object().get<Collider>().get(); c && c->body_owner_ == this) c->body_owner_ = nullptr;
+}
 
 void Collider::on_attach() { world().physics_sync().add(*this); }
 void Collider::on_detach() { world().physics_sync().remove(*this); }

@@ -46,7 +46,7 @@ void SceneObject::attach(std::unique_ptr<Component> c) {
   components_.push_back(std::move(c));
   if (in_world_) {
     ref.on_attach();
-    if (dynamic_cast<Behaviour*>(&ref)) world_.enter_world(*this);
+    if (ref.as_behaviour()) world_.enter_world(*this);
   }
 }
 

@@ -99,7 +99,7 @@ void World::deliver_trigger_events() {
       // Snapshot: handlers may add behaviours.
       std::vector<Ref<Behaviour>> targets;
       for (auto& c : obj.components_)
-        if (auto* bh = dynamic_cast<Behaviour*>(c.get()); bh && bh->started_) targets.emplace_back(bh);
+        if (auto* bh = c->as_behaviour(); bh && bh->started_) targets.emplace_back(bh);
       for (auto& t : targets) {
         Behaviour* bh = t.get();
         Collider* oc = other.get();
@@ -126,7 +126,7 @@ void World::run_starts() {
       SceneObject& o = *objects_[i];
       if (!o.in_world_ || o.destroy_requested_ || !o.active_in_hierarchy()) continue;
       for (std::size_t k = 0; k < o.components_.size(); ++k) {
-        auto* b = dynamic_cast<Behaviour*>(o.components_[k].get());
+        auto* b = o.components_[k]->as_behaviour();
         if (!b || b->started_ || b->destroy_requested()) continue;
         b->started_ = true;  // a failed start still counts as run
         guarded(b, "start", [b] { b->start(); });
@@ -143,7 +143,7 @@ void World::for_each_behaviour(std::string_view hook, F&& call) {
     SceneObject& o = *objects_[i];
     if (!o.in_world_ || o.destroy_requested_ || !o.active_in_hierarchy()) continue;
     for (std::size_t k = 0; k < o.components_.size(); ++k) {
-      auto* b = dynamic_cast<Behaviour*>(o.components_[k].get());
+      auto* b = o.components_[k]->as_behaviour();
       if (!b || !b->started_ || b->destroy_requested()) continue;
       guarded(b, hook, [&] { call(*b); });
       if (o.destroy_requested_) break;
@@ -212,7 +212,7 @@ bool World::call_op(const Ref<SceneObject>& target, std::string_view behaviour, 
   const BehaviourClass* cls = Registry::instance().behaviour(behaviour);
   Behaviour* b = nullptr;
   for (auto& c : o->components_)
-    if (auto* bh = dynamic_cast<Behaviour*>(c.get()); bh && bh->kind() == behaviour && !bh->destroy_requested()) {
+    if (auto* bh = c->as_behaviour(); bh && bh->kind() == behaviour && !bh->destroy_requested()) {
       b = bh;
       break;
     }
@@ -282,7 +282,7 @@ void World::enter_world(SceneObject& root) {
     o->in_world_ = true;
     for (auto& c : o->components_) c->on_attach();
     for (std::size_t k = 0; k < o->components_.size(); ++k)
-      if (auto* b = dynamic_cast<Behaviour*>(o->components_[k].get()); b && !b->awoken_) {
+      if (auto* b = o->components_[k]->as_behaviour(); b && !b->awoken_) {
         b->awoken_ = true;
         guarded(b, "awake", [b] { b->awake(); });
       }
@@ -384,7 +384,7 @@ void World::process_destroy_queue() {
     Component* c = rc.get();
     if (!c) continue;
     SceneObject& o = c->object();
-    if (auto* b = dynamic_cast<Behaviour*>(c)) guarded(b, "on_destroy", [b] { b->on_destroy(); });
+    if (auto* b = c->as_behaviour()) guarded(b, "on_destroy", [b] { b->on_destroy(); });
     c->on_detach();
     std::erase_if(o.components_, [c](const auto& p) { return p.get() == c; });
   }
@@ -404,7 +404,7 @@ void World::destroy_now(SceneObject& o) {
   for (Transform* c : children) destroy_now(c->object());
   if (!o.in_world_) return;
   for (auto& c : o.components_)
-    if (auto* b = dynamic_cast<Behaviour*>(c.get())) guarded(b, "on_destroy", [b] { b->on_destroy(); });
+    if (auto* b = c->as_behaviour()) guarded(b, "on_destroy", [b] { b->on_destroy(); });
   for (auto& c : o.components_) c->on_detach();
   if (!o.tag_.empty()) std::erase(tags_[o.tag_], &o);
   o.transform().set_parent(nullptr, false);
