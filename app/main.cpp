@@ -6,7 +6,7 @@
 #include "engine/core/headless.h"
 
 #if defined(SKYFRONT_HAS_WINDOW)
-int run_window(const std::vector<std::string>& args);
+#include "app/window_app.h"
 #endif
 
 namespace {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/app_services.h"
+#include "app/window_app.h"
 #include "app/window_view.h"
 #include "engine/ads/ad_service.h"
 #include "engine/content/content.h"
@@ -155,7 +156,7 @@ int play(const WindowOptions& o) {
     if (screenshot_mode) sf::apply_script(world, unused_gui, script, frame);
     app::map_input(world, in, held_keys);
     const bool advert_on_screen = sf::ads::AdService::instance().showing().active;
-    if (!advert_on_screen) app::drive_controls(world, hud, in, held_keys);
+    if (!advert_on_screen) app::drive_controls(world, &hud, in, held_keys);
 
     const auto t0 = Clock::now();
     world.step(dt);

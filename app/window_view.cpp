@@ -107,7 +107,7 @@ void draw_hud(const World& world, platform::Hud& hud, glm::vec2 screen) {
   }
 }
 
-void drive_controls(World& world, platform::Hud& hud, const platform::InputEvents& in,
+void drive_controls(World& world, platform::Hud* hud, const platform::InputEvents& in,
                     const std::vector<int>& held_keys) {
   std::vector<Ref<Control>> controls;
   for (const auto& o : world.objects())
@@ -117,7 +117,7 @@ void drive_controls(World& world, platform::Hud& hud, const platform::InputEvent
     Control* c = rc.get();
     if (!c) continue;
     bool held = false;
-    if (c->visible) held = hud.touch_pad(c->object().path(), {c->rect.x, c->rect.y}, {c->rect.z, c->rect.w}, c->caption);
+    if (c->visible && hud) held = hud->touch_pad(c->object().path(), {c->rect.x, c->rect.y}, {c->rect.z, c->rect.w}, c->caption);
     held = held || any_key_held(held_keys, c->keys) || (!c->gamepad.empty() && gamepad_held(in, c->gamepad));
     c->set_held(held);
     if (Control* still = rc.get()) still->tick_hold();

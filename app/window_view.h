@@ -15,7 +15,8 @@ sf::platform::RenderFrame build_render_frame(const sf::World& world, float aspec
 void draw_hud(const sf::World& world, sf::platform::Hud& hud, glm::vec2 screen);
 
 // Works the on-screen controls from touch, mouse, keys and gamepad; calls their bindings.
-void drive_controls(sf::World& world, sf::platform::Hud& hud, const sf::platform::InputEvents& in,
+// Without a HUD (tests) only keys and the gamepad work them.
+void drive_controls(sf::World& world, sf::platform::Hud* hud, const sf::platform::InputEvents& in,
                     const std::vector<int>& held_keys);
 
 // Maps devices onto the named axes, buttons and keys of the game.
