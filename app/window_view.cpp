@@ -73,6 +73,11 @@ platform::RenderFrame build_render_frame(const World& world, float aspect) {
     frame.sky.fog_start = cam->fog_start;
     frame.sky.fog_end = cam->fog_end;
   }
+  // A scene skybox (set by a behaviour) replaces the camera's sky.
+  if (Ref<Material> sky = world.skybox(); sky && !sky->sky.empty()) {
+    frame.sky.kind = sky->sky;
+    frame.sky.rotation_deg = sky->get_float("_Rotation");
+  }
   const double now = world.time_precise();
   frame.items.reserve(world.objects().size());
   for (const auto& o : world.objects()) {

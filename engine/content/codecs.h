@@ -9,6 +9,7 @@
 
 #include "engine/core/physics_components.h"
 #include "engine/core/ref.h"
+#include "engine/core/resources.h"
 #include "engine/core/scene_object.h"
 #include "engine/math/world_math.h"
 
@@ -148,6 +149,29 @@ struct Codec<TransformRef> {
     }
     if (!j.is_string()) ctx.fail("an object path", j);
     t = TransformRef(ctx.object_at(j.get<std::string>()));
+  }
+};
+
+template <>
+struct Codec<TextureRef> {
+  static std::string type_name() { return "texture"; }
+  static nlohmann::json to_json(const TextureRef& t) { return t.name.empty() ? nlohmann::json() : nlohmann::json(t.name); }
+  static void from_json(const nlohmann::json& j, TextureRef& t, LoadContext& ctx) {
+    if (j.is_null()) {
+      t = {};
+      return;
+    }
+    if (!j.is_string()) ctx.fail("a texture name", j);
+    t.name = j.get<std::string>();
+  }
+};
+
+template <>
+struct Codec<Ref<Material>> {
+  static std::string type_name() { return "material"; }
+  static nlohmann::json to_json(const Ref<Material>& m) { return m ? nlohmann::json(m->path) : nlohmann::json(); }
+  static void from_json(const nlohmann::json& j, Ref<Material>&, LoadContext& ctx) {
+    ctx.fail("no scene value (materials are loaded by path at run time)", j);
   }
 };
 

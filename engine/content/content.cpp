@@ -67,6 +67,15 @@ std::unique_ptr<Content> Content::load(const std::string& dir) {
   read_folder(root / "templates", [&](const std::string& n, nlohmann::json j, std::string f) {
     c->add_template(n, std::move(j), std::move(f));
   });
+  if (fs::is_directory(root / "resources"))
+    for (const auto& e : fs::recursive_directory_iterator(root / "resources")) {
+      if (e.path().extension() != ".json") continue;
+      std::string key = fs::relative(e.path(), root / "resources").replace_extension().generic_string();
+      nlohmann::json data = parse_json_file(e.path().string());
+      if (!data.is_object() || !data.contains("kind") || !data["kind"].is_string())
+        throw LoadError(e.path().string() + ": expected an object with a \"kind\" (\"material\")");
+      c->resources_[key] = std::move(data);
+    }
   if (fs::exists(root / "settings.json")) c->settings_ = parse_json_file((root / "settings.json").string());
 
   for (const auto& name : c->build_order_)
@@ -92,6 +101,11 @@ Template Content::find_template(std::string_view name) const {
   auto it = templates_.find(name);
   if (it == templates_.end()) return Template{std::string(name), nullptr};
   return Template{std::string(name), &it->second.data};
+}
+
+const nlohmann::json* Content::resource(std::string_view path) const {
+  auto it = resources_.find(path);
+  return it == resources_.end() ? nullptr : &it->second;
 }
 
 // ---------------------------------------------------------------- building objects

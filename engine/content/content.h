@@ -32,6 +32,9 @@ class Content {
   bool has_scene(std::string_view name) const { return scenes_.count(std::string(name)) > 0; }
   const nlohmann::json& settings() const { return settings_; }
   Template find_template(std::string_view name) const;
+  // A resource file under resources/ by its path without ".json" ("Skybox2_1/Skybox2_1").
+  const nlohmann::json* resource(std::string_view path) const;
+  void add_resource(const std::string& path, nlohmann::json data) { resources_[path] = std::move(data); }
 
   // Builds the objects of a scene into the world (not yet started). Throws LoadError.
   std::vector<SceneObject*> build_scene(World& world, std::string_view name) const;
@@ -49,6 +52,7 @@ class Content {
   std::string dir_;
   std::vector<std::string> build_order_;
   std::map<std::string, File, std::less<>> scenes_, templates_;
+  std::map<std::string, nlohmann::json, std::less<>> resources_;
   nlohmann::json settings_ = nlohmann::json::object();
 };
 

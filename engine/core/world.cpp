@@ -264,6 +264,23 @@ RayHit World::raycast(vec3 origin, vec3 direction, float max_length, std::uint32
   return out;
 }
 
+// ---------------------------------------------------------------- resources
+
+Ref<Material> World::load_material(std::string_view path) {
+  if (auto it = materials_.find(path); it != materials_.end()) return Ref<Material>(it->second.get());
+  const nlohmann::json* data = content_.resource(path);
+  if (!data || data->value("kind", "") != "material") return {};
+  auto m = std::make_unique<Material>();
+  m->path = std::string(path);
+  m->sky = data->value("sky", "");
+  if (auto f = data->find("floats"); f != data->end() && f->is_object())
+    for (auto& [k, v] : f->items())
+      if (v.is_number()) m->set_float(k, v.get<float>());
+  Ref<Material> ref(m.get());
+  materials_.emplace(std::string(path), std::move(m));
+  return ref;
+}
+
 // ---------------------------------------------------------------- objects
 
 SceneObject& World::create_object(std::string name) {

@@ -4,6 +4,7 @@
 // and the services behaviours reach: physics, input, preferences, random numbers, log.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "engine/core/gui.h"
 #include "engine/core/input.h"
 #include "engine/core/random.h"
+#include "engine/core/resources.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/trace.h"
 #include "engine/prefs/prefs.h"
@@ -80,6 +82,12 @@ class World {
   float time_scale() const { return time_scale_; }
   void set_time_scale(float s) { time_scale_ = s < 0 ? 0 : s; }
   int physics_ticks_last_frame() const { return ticks_last_frame_; }
+
+  // ---- resources
+  // The material at a resource path (the same one on every load), or empty when none.
+  Ref<Material> load_material(std::string_view path);
+  void set_skybox(Ref<Material> m) { skybox_ = m; }
+  Ref<Material> skybox() const { return skybox_; }
 
   // ---- services
   physics::PhysicsWorld& physics();
@@ -156,6 +164,8 @@ class World {
   Trace trace_;
   Gui* gui_ = nullptr;
 
+  std::map<std::string, std::unique_ptr<Material>, std::less<>> materials_;
+  Ref<Material> skybox_;
   std::vector<std::unique_ptr<SceneObject>> objects_;
   std::unordered_map<std::string, std::vector<SceneObject*>> tags_;
   std::vector<Ref<SceneObject>> destroy_queue_;

@@ -292,12 +292,15 @@ bool Hud::button(Rect r, std::string_view caption) {
 
 void Hud::label(Rect r, std::string_view text) {
   if (!in_frame_ || text.empty()) return;
+  // Menu rects were laid out for one line of text each; size the font to the rect.
+  ImGui::PushFont(font_for(std::clamp(r.h * 0.62f, 14.0f, 56.0f)));
   ImGui::PushClipRect(ImVec2(r.x, r.y), ImVec2(r.x + r.w, r.y + r.h), true);
   ImGui::SetCursorScreenPos(ImVec2(r.x, r.y));
   ImGui::PushTextWrapPos(r.x + r.w);
   ImGui::TextUnformatted(text.data(), text.data() + text.size());
   ImGui::PopTextWrapPos();
   ImGui::PopClipRect();
+  ImGui::PopFont();
 }
 
 float Hud::horizontal_slider(Rect r, float value, float lo, float hi) {

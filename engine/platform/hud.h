@@ -3,6 +3,7 @@
 // pads, the frame-time overlay, and the sf::Gui the behaviours draw their menus with.
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -48,6 +49,9 @@ class Hud : public sf::Gui {
   void draw_texture(Rect r, std::string_view texture) override;
   glm::vec2 screen_size() const override;
 
+  // 1 on a 720-pixel-tall screen; multiply HUD sizes by it to keep proportions from
+  // phones to desktops.
+  float ui_scale() const { return (screen_.x < screen_.y ? screen_.x : screen_.y) / 720.0f; }
   bool font_loaded_from_file() const { return ttf_loaded_; }
   bool in_frame() const { return in_frame_; }
 

@@ -44,7 +44,7 @@ void Builder::tri(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 color) {
   const float wobble = 1.0f + jitter_ * (hash01(++face_counter_) * 2.0f - 1.0f);
   const glm::vec3 shaded = glm::clamp(color * wobble, glm::vec3(0), glm::vec3(1));
   const glm::vec3 normal = n / len;
-  for (const glm::vec3& p : {a, b, c}) vertices_.push_back({p, normal, shaded});
+  for (const glm::vec3& p : {a, b, c}) vertices_.push_back({p, normal, shaded, glow_});
 }
 
 void Builder::quad(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d, glm::vec3 color) {
@@ -54,7 +54,7 @@ void Builder::quad(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d, glm::vec3
 
 void Builder::loft(const std::vector<Ring>& rings, int sides, float twist_rad,
                    const std::function<glm::vec3(int)>& segment_color, glm::vec3 tail_color,
-                   glm::vec3 nose_color) {
+                   glm::vec3 nose_color, float tail_glow) {
   auto corner = [&](const Ring& r, int k) {
     const float a = twist_rad + glm::two_pi<float>() * static_cast<float>(k) / sides;
     return glm::vec3(r.rx * std::cos(a), r.cy + r.ry * std::sin(a), r.z);
@@ -69,10 +69,10 @@ void Builder::loft(const std::vector<Ring>& rings, int sides, float twist_rad,
   const Ring& tail = rings.front();
   const Ring& nose = rings.back();
   const glm::vec3 tail_c(0, tail.cy, tail.z), nose_c(0, nose.cy, nose.z);
-  for (int k = 0; k < sides; ++k) {
-    tri(tail_c, corner(tail, k + 1), corner(tail, k), tail_color);
-    tri(nose_c, corner(nose, k), corner(nose, k + 1), nose_color);
-  }
+  for (int k = 0; k < sides; ++k) tri(nose_c, corner(nose, k), corner(nose, k + 1), nose_color);
+  glow_ = tail_glow;
+  for (int k = 0; k < sides; ++k) tri(tail_c, corner(tail, k + 1), corner(tail, k), tail_color);
+  glow_ = 0;
 }
 
 void Builder::plate(const std::vector<glm::vec2>& outline_xz, float y0, float y1,

@@ -35,7 +35,7 @@ class Builder {
   // segment_color(i), the caps by tail_color / nose_color.
   void loft(const std::vector<Ring>& rings, int sides, float twist_rad,
             const std::function<glm::vec3(int)>& segment_color, glm::vec3 tail_color,
-            glm::vec3 nose_color);
+            glm::vec3 nose_color, float tail_glow = 0);
   // A convex outline given as (x, z) points, extruded between y0 and y1.
   void plate(const std::vector<glm::vec2>& outline_xz, float y0, float y1, glm::vec3 top_color,
              glm::vec3 edge_color);
@@ -56,6 +56,7 @@ class Builder {
   std::vector<MeshVertex> vertices_;
   float jitter_;
   std::uint32_t face_counter_ = 0;
+  float glow_ = 0;
 };
 
 }  // namespace sf::platform::mesh

@@ -23,6 +23,11 @@ using mesh::Ring;
 
 vec3 rgb(int r, int g, int b) { return vec3(r, g, b) / 255.0f; }
 
+MeshData shiny(MeshData m, float shine) {
+  m.shine = shine;
+  return m;
+}
+
 glm::mat4 place(vec3 at, float roll_deg = 0, float yaw_deg = 0) {
   glm::mat4 m = glm::translate(glm::mat4(1), at);
   m = glm::rotate(m, glm::radians(yaw_deg), vec3(0, 1, 0));
@@ -51,7 +56,7 @@ void build_jet_into(Builder& b, const JetStyle& s) {
   const int last = static_cast<int>(s.hull.size()) - 2;
   b.loft(s.hull, 8, glm::pi<float>() / 8,
          [&](int seg) { return seg == last ? s.nose : (seg == 1 ? s.accent : s.body); }, s.exhaust,
-         s.nose);
+         s.nose, 1.0f);
   // Canopy: a glassy bubble sitting on the spine ahead of the wings.
   const float top = s.hull[3].ry * 0.8f;
   b.loft({{1.0f, 0.05f, 0.05f, top}, {2.6f, 0.62f, 0.6f, top}, {5.0f, 0.55f, 0.5f, top},
@@ -94,7 +99,7 @@ MeshData craft() {
   s.wingtip_pods = true;
   Builder b(0.04f);
   build_jet_into(b, s);
-  return b.finish(false, true);
+  return shiny(b.finish(false, true), 1.0f);
 }
 
 MeshData enemy_jet() {
@@ -116,7 +121,7 @@ MeshData enemy_jet() {
   s.wingtip_pods = false;
   Builder b(0.05f);
   build_jet_into(b, s);
-  return b.finish(false, true);
+  return shiny(b.finish(false, true), 1.0f);
 }
 
 MeshData fighter() {
@@ -125,7 +130,7 @@ MeshData fighter() {
   b.loft({{-7.0f, 0.8f, 0.8f}, {-6.0f, 1.2f, 1.1f}, {1.0f, 1.3f, 1.1f}, {4.5f, 0.8f, 0.7f},
           {7.0f, 0.1f, 0.1f}},
          6, 0, [&](int seg) { return seg == 1 ? stripe : (seg == 3 ? dark : hull); },
-         rgb(80, 220, 255), dark);
+         rgb(80, 220, 255), dark, 1.0f);
   b.loft({{0.5f, 0.05f, 0.05f, 0.9f}, {1.8f, 0.55f, 0.5f, 0.9f}, {4.0f, 0.05f, 0.05f, 0.8f}}, 6, 0,
          [&](int) { return rgb(20, 30, 40); }, dark, dark);
   // X-wing layout: four straight wings with a cannon on each tip.
@@ -141,7 +146,7 @@ MeshData fighter() {
     b.transform(from, place({0, 0, 0}, roll));
   }
   b.mirror_x(right);
-  return b.finish(false, true);
+  return shiny(b.finish(false, true), 0.8f);
 }
 
 MeshData spaceship() {
@@ -150,7 +155,7 @@ MeshData spaceship() {
   Builder b(0.05f);
   b.loft({{-15.0f, 2.2f, 1.8f}, {-13.0f, 3.0f, 2.4f}, {2.0f, 3.4f, 2.6f}, {9.0f, 2.6f, 2.0f},
           {13.0f, 1.4f, 1.2f}, {15.0f, 0.3f, 0.3f}},
-         6, 0, [&](int seg) { return seg == 1 ? teal : hull; }, glow, dark);
+         6, 0, [&](int seg) { return seg == 1 ? teal : hull; }, glow, dark, 1.0f);
   b.loft({{4.0f, 0.1f, 0.1f, 2.0f}, {7.0f, 1.3f, 1.0f, 2.0f}, {11.0f, 0.8f, 0.6f, 1.6f},
           {12.5f, 0.1f, 0.1f, 1.4f}},
          6, 0, [&](int) { return rgb(30, 40, 60); }, dark, dark);
@@ -158,12 +163,12 @@ MeshData spaceship() {
   b.box({4.0f, 0.0f, -4.0f}, {2.0f, 0.35f, 2.5f}, dark);  // pylon
   const std::size_t pod = b.mark();
   b.loft({{-14.0f, 1.3f, 1.3f}, {-12.0f, 1.6f, 1.6f}, {2.0f, 1.6f, 1.6f}, {5.0f, 0.6f, 0.6f}}, 8, 0,
-         [&](int seg) { return seg == 0 ? teal : hull * 0.95f; }, glow, teal);
+         [&](int seg) { return seg == 0 ? teal : hull * 0.95f; }, glow, teal, 1.0f);
   b.transform(pod, place({6.6f, 0, 0}));
   b.mirror_x(side);
   fin(b, {{0.0f, -6.0f}, {0.0f, -14.0f}, {4.0f, -15.0f}, {4.0f, -11.0f}}, 0.4f, {0, 2.0f, 0}, 0,
       teal);
-  return b.finish(false, true);
+  return shiny(b.finish(false, true), 0.8f);
 }
 
 MeshData starship() {
@@ -183,13 +188,13 @@ MeshData starship() {
   for (float x : {-12.0f, 0.0f, 12.0f}) {
     const std::size_t from = b.mark();
     b.loft({{-64.0f, 3.0f, 3.0f}, {-62.0f, 4.2f, 4.2f}, {-56.0f, 4.2f, 4.2f}}, 8, 0,
-           [&](int) { return dark; }, glow, dark);
+           [&](int) { return dark; }, glow, dark, 1.0f);
     b.transform(from, place({x, -2.0f, 0}));
   }
-  return b.finish(false, true);
+  return shiny(b.finish(false, true), 0.6f);
 }
 
-MeshData asteroid(std::uint32_t seed, vec3 base, vec3 squash) {
+MeshData asteroid(std::uint32_t seed, vec3 base, vec3 squash, int detail = 2) {
   struct Bump {
     vec3 dir;
     float height;
@@ -213,7 +218,7 @@ MeshData asteroid(std::uint32_t seed, vec3 base, vec3 squash) {
     return base * crater;
   };
   Builder b(0.08f);
-  b.icosphere(2, radius, color);
+  b.icosphere(detail, radius, color);
   return b.finish(false, true);
 }
 
@@ -224,12 +229,12 @@ MeshData rocket() {
           {1.0f, 0.55f, 0.55f}, {2.0f, 0.55f, 0.55f}, {3.2f, 0.35f, 0.35f}, {4.0f, 0.0f, 0.0f}},
          8, 0,
          [&](int seg) { return seg == 0 ? rgb(60, 60, 66) : (seg == 2 || seg == 4 || seg >= 5 ? red : white); },
-         rgb(255, 150, 40), red);
+         rgb(255, 150, 40), red, 1.0f);
   for (float roll : {0.0f, 90.0f, 180.0f, 270.0f})
-    fin(b, {{0.0f, -1.4f}, {0.0f, -3.9f}, {0.7f, -4.3f}, {0.7f, -3.2f}}, 0.12f,
+    fin(b, {{0.0f, -1.4f}, {0.0f, -3.6f}, {0.7f, -4.0f}, {0.7f, -3.0f}}, 0.12f,
         vec3(0.5f * std::cos(glm::radians(roll)), 0.5f * std::sin(glm::radians(roll)), 0), 90.0f - roll,
         yellow);
-  return b.finish(false, true);
+  return shiny(b.finish(false, true), 1.0f);
 }
 
 MeshData bolt(vec3 core, vec3 tip) {
@@ -280,9 +285,9 @@ MeshData cube() {
   return b.finish(false, true);
 }
 
-MeshData sphere() {
+MeshData sphere(int detail = 2) {
   Builder b(0.02f);
-  b.icosphere(2, [](vec3) { return 0.5f; }, [](vec3, float) { return rgb(210, 210, 210); });
+  b.icosphere(detail, [](vec3) { return 0.5f; }, [](vec3, float) { return rgb(210, 210, 210); });
   return b.finish(false, true);
 }
 
@@ -300,17 +305,21 @@ float terrain_height(float x, float z) {
   for (std::uint32_t octave = 0; octave < 4; ++octave, amp *= 0.5f, freq *= 2.1f)
     hills += amp * mesh::value_noise(x * freq + 3.1f, z * freq - 1.7f, 11 + octave);
   const float ridged = 1.0f - std::abs(mesh::value_noise(x * 9.0f, z * 14.0f, 7) * 2 - 1);
-  const float h = 0.010f * hills + side * side * (0.036f + 0.018f * ridged) + side * 0.01f * hills;
-  return glm::clamp(h - 0.003f, 0.0f, 0.06f);
+  const float h = 0.012f * hills * hills + side * side * (0.034f + 0.02f * ridged) + side * 0.012f * hills;
+  return glm::clamp(h - 0.0015f, 0.0f, 0.06f);
 }
 
-vec3 terrain_color(float height, float steepness, std::uint32_t face) {
-  const float t = height / 0.06f + (mesh::hash01(face * 17 + 3) - 0.5f) * 0.05f;
-  if (t > 0.72f && steepness < 0.75f) return rgb(240, 244, 250);        // snow
-  if (t > 0.55f || steepness > 0.7f) return rgb(120, 112, 104);          // rock
-  if (t > 0.32f) return rgb(128, 104, 70);                               // scree
-  if (t > 0.12f) return rgb(62, 116, 52);                                // forest
-  return mesh::hash01(face) < 0.5f ? rgb(104, 160, 70) : rgb(92, 150, 64);  // meadow
+vec3 terrain_color(vec3 centre, float steepness, std::uint32_t face) {
+  const float t = centre.y / 0.06f + (mesh::hash01(face * 17 + 3) - 0.5f) * 0.05f;
+  if (t > 0.72f && steepness < 0.75f) return rgb(240, 244, 250);  // snow
+  if (t > 0.55f || steepness > 0.7f) return rgb(120, 112, 104);    // rock
+  if (t > 0.36f) return rgb(128, 104, 70);                         // scree
+  if (t > 0.16f) return rgb(58, 108, 50);                          // forest
+  // The valley floor is a patchwork of meadows, fields and woods.
+  const float patch = mesh::value_noise(centre.x * 38.0f, centre.z * 38.0f, 21);
+  if (patch > 0.68f) return rgb(66, 116, 54);
+  if (patch < 0.22f) return rgb(168, 170, 84);
+  return mesh::hash01(face) < 0.5f ? rgb(104, 160, 70) : rgb(94, 150, 62);
 }
 
 MeshData terrain() {
@@ -326,7 +335,7 @@ MeshData terrain() {
     // Heights are ~1/16 of the span, so steepness is judged on the exaggerated slope
     // the player sees once the glue stretches the mountains up.
     const float steep = 1.0f - std::abs(n.y);
-    b.tri(a, c, d, terrain_color((a.y + c.y + d.y) / 3, std::min(1.0f, steep * 40.0f), ++face));
+    b.tri(a, c, d, terrain_color((a + c + d) / 3.0f, std::min(1.0f, steep * 40.0f), ++face));
   };
   for (int i = 0; i < kCells; ++i) {
     for (int j = 0; j < kCells; ++j) {
@@ -356,24 +365,50 @@ const std::map<std::string, Factory, std::less<>>& factories() {
       {"enemy_bullet", [] { return bolt(rgb(255, 200, 240), rgb(255, 40, 90)); }},
       {"explosion", explosion},
       {"cube", cube},
-      {"sphere", sphere},
+      {"sphere", [] { return sphere(); }},
       {"plane", plane},
       {"terrain", terrain},
   };
   return table;
 }
 
-}  // namespace
+// Coarse stand-ins for meshes that are drawn by the thousand, used once they are a
+// few dozen pixels across. The coarse rock keeps the fine one's outline: icosphere
+// subdivision keeps the earlier corners, and they get the same displacement.
+const std::map<std::string, Factory, std::less<>>& far_factories(int level) {
+  static const auto table_for = [](int detail) {
+    return std::map<std::string, Factory, std::less<>>{
+        {"asteroid", [detail] { return asteroid(1, rgb(130, 118, 104), {1.0f, 0.85f, 1.1f}, detail); }},
+        {"asteroid2", [detail] { return asteroid(2, rgb(150, 104, 84), {1.2f, 0.9f, 0.85f}, detail); }},
+        {"asteroid3", [detail] { return asteroid(3, rgb(104, 104, 110), {0.9f, 1.1f, 1.0f}, detail); }},
+        {"sphere", [detail] { return sphere(detail); }},
+    };
+  };
+  static const std::map<std::string, Factory, std::less<>> far = table_for(1), farther = table_for(0);
+  return level >= 2 ? farther : far;
+}
 
-const MeshData* find_mesh(std::string_view name) {
+const MeshData* build_once(std::string_view name, const std::map<std::string, Factory, std::less<>>& table,
+                           std::map<std::string, MeshData, std::less<>>& built) {
   static std::mutex guard;
-  static std::map<std::string, MeshData, std::less<>> built;
   const std::lock_guard lock(guard);
   if (auto it = built.find(name); it != built.end()) return &it->second;
-  const auto& table = factories();
   const auto f = table.find(name);
   if (f == table.end()) return nullptr;
   return &built.emplace(std::string(name), f->second()).first->second;
+}
+
+}  // namespace
+
+const MeshData* find_mesh(std::string_view name) {
+  static std::map<std::string, MeshData, std::less<>> built;
+  return build_once(name, factories(), built);
+}
+
+const MeshData* find_far_mesh(std::string_view name, int level) {
+  static std::map<std::string, MeshData, std::less<>> built[2];
+  if (level < 1 || level > 2) return nullptr;
+  return build_once(name, far_factories(level), built[level - 1]);
 }
 
 std::vector<std::string> mesh_names() {

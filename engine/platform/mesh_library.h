@@ -27,6 +27,7 @@ struct MeshVertex {
   glm::vec3 position;
   glm::vec3 normal;
   glm::vec3 color;
+  float glow = 0;  // 1: lit from within (engine exhausts), whatever the sun does
 };
 
 struct MeshData {
@@ -34,10 +35,14 @@ struct MeshData {
   glm::vec3 bounds_min{0}, bounds_max{0};
   bool emissive = false;  // glows: unlit, and fog bites less
   bool closed = true;     // a watertight solid (the plane and terrain are not)
+  float shine = 0;        // strength of the sun's glint: painted metal 1, rock and ground 0
 };
 
 // Null for unknown names (and for "boundary", which is never drawn).
 const MeshData* find_mesh(std::string_view name);
+// Coarser versions for far away (level 1) and very far (level 2), or null when the
+// mesh has none.
+const MeshData* find_far_mesh(std::string_view name, int level);
 std::vector<std::string> mesh_names();
 
 }  // namespace sf::platform

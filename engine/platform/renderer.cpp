@@ -1,5 +1,6 @@
 #include "engine/platform/renderer.h"
 
+#include <glm/common.hpp>
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <map>
 
@@ -19,6 +21,15 @@ namespace sf::platform {
 namespace {
 
 constexpr float kOpaqueAlpha = 0.999f;
+// Sky cube map faces get about one texel per screen pixel, within these bounds.
+constexpr int kSkyCubeMin = 256, kSkyCubeMax = 1024;
+
+int sky_cube_size(const CameraView& cam, int height) {
+  const float wanted = static_cast<float>(height) / std::tan(glm::radians(cam.fov_deg) / 2);
+  int size = kSkyCubeMin;
+  while (size < kSkyCubeMax && size * 1.41f < wanted) size *= 2;
+  return size;
+}
 
 struct Instance {
   float model[16];
@@ -33,7 +44,50 @@ struct GpuMesh {
   GLsizei vertex_count = 0;
   bool emissive = false;
   bool double_sided = false;
+  float shine = 0;
+  glm::vec3 centre{0};  // bounding sphere, model space
+  float radius = 0;
+  GpuMesh* far = nullptr;  // coarser stand-in, if any
 };
+
+// Below these on-screen radii a mesh swaps to its coarse, then coarsest, stand-in.
+constexpr float kFarMeshPixels[] = {24.0f, 7.0f};
+
+// What one frame's camera can see, for culling and level of detail.
+struct ViewVolume {
+  glm::vec3 eye, right, up, forward;
+  float tan_x, tan_y, far_plane, pixels_per_unit_at_1;
+
+  // Culls by bounding sphere; returns the sphere's on-screen radius in pixels, or a
+  // negative value when it is out of view.
+  float screen_radius(glm::vec3 centre, float radius) const {
+    const glm::vec3 v = centre - eye;
+    const float z = glm::dot(v, forward);
+    if (z < -radius || z > far_plane + radius) return -1;
+    const float slack_x = radius * std::sqrt(1 + tan_x * tan_x);
+    const float slack_y = radius * std::sqrt(1 + tan_y * tan_y);
+    if (std::abs(glm::dot(v, right)) > z * tan_x + slack_x) return -1;
+    if (std::abs(glm::dot(v, up)) > z * tan_y + slack_y) return -1;
+    return z <= radius ? 1e9f : radius * pixels_per_unit_at_1 / z;
+  }
+};
+
+ViewVolume view_volume(const CameraView& cam, int width, int height) {
+  ViewVolume v;
+  v.eye = cam.position;
+  v.right = cam.rotation * glm::vec3(1, 0, 0);
+  v.up = cam.up();
+  v.forward = cam.forward();
+  v.tan_y = std::tan(glm::radians(cam.fov_deg) / 2);
+  v.tan_x = v.tan_y * static_cast<float>(width) / static_cast<float>(height);
+  v.far_plane = cam.far_plane;
+  v.pixels_per_unit_at_1 = static_cast<float>(height) / 2 / v.tan_y;
+  return v;
+}
+
+float max_scale(const glm::mat4& m) {
+  return std::max({glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))});
+}
 
 enum class Blend { opaque, alpha, additive };
 
@@ -147,14 +201,31 @@ struct Renderer::Impl {
   std::vector<Batch> batches;
   int draw_calls = 0;
   int skipped = 0;
+  int culled = 0;
 
   ~Impl();
   const GpuMesh* mesh(std::string_view name);
-  void build_batches(const RenderFrame& frame);
+  GpuMesh* upload(const std::string& key, const MeshData& data);
+  // The mesh to draw an item with, or null when it is unknown or out of view.
+  const GpuMesh* pick(const DrawItem& item, const ViewVolume& view);
+  void build_batches(const RenderFrame& frame, const ViewVolume& view, bool frame_is_dark);
   void upload_instances();
   void draw_world(const RenderFrame& frame, const glm::mat4& view_proj, const SkyStyle& sky,
                   bool transparent);
   void draw_sky(const RenderFrame& frame, const glm::mat4& view_proj, const SkyStyle& sky, int height);
+  void bake_sky(const SkyStyle& sky, glm::vec3 sun, int size);
+
+  // What the sky cube map currently shows.
+  struct SkyKey {
+    std::string kind;
+    glm::vec3 fog{-1};
+    glm::vec3 sun{0};
+    int size = 0;
+    bool operator==(const SkyKey& o) const;
+  };
+  GLuint sky_bake_program = 0, sky_cube = 0, bake_fbo = 0;
+  SkyKey baked;
+  int sky_bakes = 0;
 };
 
 Renderer::Impl::~Impl() {
@@ -166,16 +237,35 @@ Renderer::Impl::~Impl() {
   if (sky_vao) glDeleteVertexArrays(1, &sky_vao);
   if (mesh_program) glDeleteProgram(mesh_program);
   if (sky_program) glDeleteProgram(sky_program);
+  if (sky_bake_program) glDeleteProgram(sky_bake_program);
+  if (sky_cube) glDeleteTextures(1, &sky_cube);
+  if (bake_fbo) glDeleteFramebuffers(1, &bake_fbo);
 }
 
 const GpuMesh* Renderer::Impl::mesh(std::string_view name) {
   if (auto it = meshes.find(name); it != meshes.end()) return &it->second;
   const MeshData* data = find_mesh(name);
   if (!data) return nullptr;
+  GpuMesh* fine = upload(std::string(name), *data);
+  GpuMesh* finer = fine;
+  for (int level = 1; level <= 2; ++level) {
+    const MeshData* coarse = find_far_mesh(name, level);
+    if (!coarse) break;
+    finer->far = upload(std::string(name) + "#far" + std::to_string(level), *coarse);
+    finer = finer->far;
+  }
+  return fine;
+}
+
+GpuMesh* Renderer::Impl::upload(const std::string& key, const MeshData& mesh_data) {
+  const MeshData* data = &mesh_data;
   GpuMesh gpu;
   gpu.vertex_count = static_cast<GLsizei>(data->vertices.size());
   gpu.emissive = data->emissive;
   gpu.double_sided = !data->closed;
+  gpu.shine = data->shine;
+  gpu.centre = (data->bounds_min + data->bounds_max) * 0.5f;
+  for (const MeshVertex& v : data->vertices) gpu.radius = std::max(gpu.radius, glm::distance(v.position, gpu.centre));
   glGenVertexArrays(1, &gpu.vao);
   glBindVertexArray(gpu.vao);
   glGenBuffers(1, &gpu.vbo);
@@ -188,43 +278,61 @@ const GpuMesh* Renderer::Impl::mesh(std::string_view name) {
     glVertexAttribPointer(a, 3, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<const void*>(a * sizeof(glm::vec3)));
   }
+  glEnableVertexAttribArray(9);
+  glVertexAttribPointer(9, 1, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<const void*>(offsetof(MeshVertex, glow)));
   glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
   for (GLuint a = 3; a <= 8; ++a) {
     glEnableVertexAttribArray(a);
     glVertexAttribDivisor(a, 1);
   }
   glBindVertexArray(0);
-  return &meshes.emplace(std::string(name), gpu).first->second;
+  return &meshes.emplace(key, gpu).first->second;
 }
 
-void Renderer::Impl::build_batches(const RenderFrame& frame) {
+const GpuMesh* Renderer::Impl::pick(const DrawItem& item, const ViewVolume& view) {
+  const GpuMesh* m = mesh(item.mesh);
+  if (!m) {
+    ++skipped;
+    return nullptr;
+  }
+  const glm::vec3 centre = glm::vec3(item.model * glm::vec4(m->centre, 1));
+  const float pixels = view.screen_radius(centre, m->radius * max_scale(item.model));
+  if (pixels < 0) {
+    ++culled;
+    return nullptr;
+  }
+  for (float limit : kFarMeshPixels)
+    if (m->far && pixels < limit) m = m->far;
+  return m;
+}
+
+void Renderer::Impl::build_batches(const RenderFrame& frame, const ViewVolume& view, bool frame_is_dark) {
   instances.clear();
   batches.clear();
-  skipped = 0;
+  skipped = culled = 0;
   const glm::vec3 eye = frame.camera.position;
 
   // Opaque: one batch per mesh, whatever order the items came in.
-  std::map<std::string_view, std::vector<const DrawItem*>> opaque;
+  std::map<const GpuMesh*, std::vector<const DrawItem*>> opaque;
   struct Far {
     const DrawItem* item;
+    const GpuMesh* mesh;
     float distance2;
   };
   std::vector<Far> see_through;
   for (const DrawItem& item : frame.items) {
     if (item.alpha <= 0.0f) continue;
+    const GpuMesh* m = pick(item, view);
+    if (!m) continue;
     if (item.alpha >= kOpaqueAlpha) {
-      opaque[item.mesh].push_back(&item);
+      opaque[m].push_back(&item);
     } else {
       const glm::vec3 d = glm::vec3(item.model[3]) - eye;
-      see_through.push_back({&item, glm::dot(d, d)});
+      see_through.push_back({&item, m, glm::dot(d, d)});
     }
   }
-  for (const auto& [name, items] : opaque) {
-    const GpuMesh* m = mesh(name);
-    if (!m) {
-      skipped += static_cast<int>(items.size());
-      continue;
-    }
+  for (const auto& [m, items] : opaque) {
     batches.push_back({m, instances.size(), items.size(), Blend::opaque});
     for (const DrawItem* item : items) instances.push_back(make_instance(*item, eye, m->emissive));
   }
@@ -233,12 +341,9 @@ void Renderer::Impl::build_batches(const RenderFrame& frame) {
   std::sort(see_through.begin(), see_through.end(),
             [](const Far& a, const Far& b) { return a.distance2 > b.distance2; });
   for (const Far& f : see_through) {
-    const GpuMesh* m = mesh(f.item->mesh);
-    if (!m) {
-      ++skipped;
-      continue;
-    }
-    const Blend blend = (f.item->emissive || m->emissive) ? Blend::additive : Blend::alpha;
+    const GpuMesh* m = f.mesh;
+    // Glowing things add light only where it is dark enough not to wash out to white.
+    const Blend blend = (f.item->emissive || m->emissive) && frame_is_dark ? Blend::additive : Blend::alpha;
     if (batches.empty() || batches.back().mesh != m || batches.back().blend != blend)
       batches.push_back({m, instances.size(), 0, blend});
     ++batches.back().count;
@@ -280,6 +385,7 @@ void Renderer::Impl::draw_world(const RenderFrame& frame, const glm::mat4& view_
   glUniform2f(loc("u_fog_range"), frame.sky.fog_start, std::max(frame.sky.fog_end, frame.sky.fog_start + 1));
   glUniform1f(loc("u_log_depth_scale"), 1.0f / std::log2(frame.camera.far_plane + 1.0f));
 
+  const GLint shine_loc = loc("u_shine");
   for (const Batch& b : batches) {
     if ((b.blend != Blend::opaque) != transparent) continue;
     set_blend(b.blend);
@@ -287,6 +393,7 @@ void Renderer::Impl::draw_world(const RenderFrame& frame, const glm::mat4& view_
       glDisable(GL_CULL_FACE);
     else
       glEnable(GL_CULL_FACE);
+    glUniform1f(shine_loc, b.mesh->shine);
     glBindVertexArray(b.mesh->vao);
     glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
     bind_instances(b.first);
@@ -296,25 +403,36 @@ void Renderer::Impl::draw_world(const RenderFrame& frame, const glm::mat4& view_
   set_blend(Blend::opaque);
 }
 
-void Renderer::Impl::draw_sky(const RenderFrame& frame, const glm::mat4& view_proj,
-                              const SkyStyle& sky, int height) {
-  glUseProgram(sky_program);
-  auto loc = [&](const char* n) { return glGetUniformLocation(sky_program, n); };
-  const glm::mat4 inv = glm::inverse(view_proj);
-  glUniformMatrix4fv(loc("u_inv_view_proj"), 1, GL_FALSE, glm::value_ptr(inv));
-  const float rotation = glm::radians(frame.sky.rotation_deg);
-  glUniform1f(loc("u_rotation"), rotation);
+bool Renderer::Impl::SkyKey::operator==(const SkyKey& o) const {
+  return kind == o.kind && fog == o.fog && sun == o.sun && size == o.size;
+}
+
+void Renderer::Impl::bake_sky(const SkyStyle& sky, glm::vec3 sun, int size) {
+  GLint old_fbo = 0, old_viewport[4] = {};
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &old_fbo);
+  glGetIntegerv(GL_VIEWPORT, old_viewport);
+  if (sky_cube && size != baked.size) {
+    glDeleteTextures(1, &sky_cube);
+    sky_cube = 0;
+  }
+  if (!bake_fbo) glGenFramebuffers(1, &bake_fbo);
+  if (!sky_cube) {
+    glGenTextures(1, &sky_cube);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, sky_cube);
+    for (GLenum face = 0; face < 6; ++face)
+      glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA8, size, size, 0, GL_RGBA,
+                   GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    for (GLenum wrap : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R})
+      glTexParameteri(GL_TEXTURE_CUBE_MAP, wrap, GL_CLAMP_TO_EDGE);
+  }
+  glUseProgram(sky_bake_program);
+  auto loc = [&](const char* n) { return glGetUniformLocation(sky_bake_program, n); };
   glUniform3fv(loc("u_zenith"), 1, glm::value_ptr(sky.zenith));
   glUniform3fv(loc("u_horizon"), 1, glm::value_ptr(sky.horizon));
   glUniform3fv(loc("u_nadir"), 1, glm::value_ptr(sky.nadir));
-  const glm::vec3 sun = -glm::normalize(frame.light_dir);
-  const float s = std::sin(rotation), c = std::cos(rotation);
-  const glm::vec3 sun_in_sky(c * sun.x - s * sun.z, sun.y, s * sun.x + c * sun.z);
-  glUniform3fv(loc("u_sun_dir"), 1, glm::value_ptr(sun));
-  glUniform3fv(loc("u_sun_in_sky"), 1, glm::value_ptr(sun_in_sky));
-  const glm::vec3 sun_color(1.0f, 0.9f, 0.7f);
-  glUniform3fv(loc("u_sun_color"), 1, glm::value_ptr(sun_color));
-  glUniform1f(loc("u_sun_glow"), sky.sun_glow);
+  glUniform3fv(loc("u_sun_in_sky"), 1, glm::value_ptr(sun));
   glUniform1f(loc("u_starry"), sky.starry ? 1.0f : 0.0f);
   glUniform1f(loc("u_star_density"), sky.star_density);
   glUniform1f(loc("u_star_brightness"), sky.star_brightness);
@@ -330,7 +448,52 @@ void Renderer::Impl::draw_sky(const RenderFrame& frame, const glm::mat4& view_pr
   }
   glUniform4fv(loc("u_planet_dir"), 2, glm::value_ptr(dirs[0]));
   glUniform4fv(loc("u_planet_color"), 2, glm::value_ptr(colors[0]));
-  glUniform1f(loc("u_pixel_angle"), glm::radians(frame.camera.fov_deg) / static_cast<float>(std::max(1, height)));
+  glUniform1f(loc("u_pixel_angle"), 2.0f / static_cast<float>(size));
+
+  // Per face, the sky direction of (ndc.x, ndc.y, 1), following GL's cube map layout.
+  const glm::mat3 faces[6] = {
+      {{0, 0, -1}, {0, -1, 0}, {1, 0, 0}},  {{0, 0, 1}, {0, -1, 0}, {-1, 0, 0}},
+      {{1, 0, 0}, {0, 0, 1}, {0, 1, 0}},    {{1, 0, 0}, {0, 0, -1}, {0, -1, 0}},
+      {{1, 0, 0}, {0, -1, 0}, {0, 0, 1}},   {{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}},
+  };
+  glBindFramebuffer(GL_FRAMEBUFFER, bake_fbo);
+  glViewport(0, 0, size, size);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glBindVertexArray(sky_vao);
+  for (GLenum face = 0; face < 6; ++face) {
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, sky_cube, 0);
+    glUniformMatrix3fv(loc("u_face"), 1, GL_FALSE, glm::value_ptr(faces[face]));
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(old_fbo));
+  glViewport(old_viewport[0], old_viewport[1], old_viewport[2], old_viewport[3]);
+  glEnable(GL_DEPTH_TEST);
+  ++sky_bakes;
+}
+
+void Renderer::Impl::draw_sky(const RenderFrame& frame, const glm::mat4& view_proj,
+                              const SkyStyle& sky, int height) {
+  const glm::vec3 sun = -glm::normalize(frame.light_dir);
+  const SkyKey key{frame.sky.kind, frame.sky.fog_color, glm::round(sun * 100.0f),
+                   sky_cube_size(frame.camera, height)};
+  if (!(key == baked)) {
+    bake_sky(sky, sun, key.size);
+    baked = key;
+  }
+  glUseProgram(sky_program);
+  auto loc = [&](const char* n) { return glGetUniformLocation(sky_program, n); };
+  const glm::mat4 inv = glm::inverse(view_proj);
+  glUniformMatrix4fv(loc("u_inv_view_proj"), 1, GL_FALSE, glm::value_ptr(inv));
+  glUniform1f(loc("u_rotation"), glm::radians(frame.sky.rotation_deg));
+  glUniform3fv(loc("u_sun_dir"), 1, glm::value_ptr(sun));
+  const glm::vec3 sun_color(1.0f, 0.9f, 0.7f);
+  glUniform3fv(loc("u_sun_color"), 1, glm::value_ptr(sun_color));
+  glUniform1f(loc("u_sun_glow"), sky.sun_glow);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_CUBE_MAP, sky_cube);
+  glUniform1i(loc("u_sky"), 0);
 
   glDisable(GL_CULL_FACE);
   glDepthMask(GL_FALSE);
@@ -354,7 +517,8 @@ bool Renderer::init(std::string* error) {
   impl_->gles = std::strstr(version, "OpenGL ES") != nullptr;
   impl_->mesh_program = link_program(impl_->gles, shaders::kMeshVertex, shaders::kMeshFragment, error);
   impl_->sky_program = link_program(impl_->gles, shaders::kSkyVertex, shaders::kSkyFragment, error);
-  if (!impl_->mesh_program || !impl_->sky_program) {
+  impl_->sky_bake_program = link_program(impl_->gles, shaders::kSkyVertex, shaders::kSkyBakeFragment, error);
+  if (!impl_->mesh_program || !impl_->sky_program || !impl_->sky_bake_program) {
     impl_.reset();
     return false;
   }
@@ -379,7 +543,6 @@ void Renderer::draw(const RenderFrame& frame, int width, int height) {
 
   glViewport(0, 0, width, height);
   glClearColor(sky.horizon.x, sky.horizon.y, sky.horizon.z, 1);
-  glClearDepth(1.0);
   glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glEnable(GL_DEPTH_TEST);
@@ -390,7 +553,7 @@ void Renderer::draw(const RenderFrame& frame, int width, int height) {
   glFrontFace(glm::determinant(glm::mat3(view)) < 0 ? GL_CW : GL_CCW);
   glCullFace(GL_BACK);
 
-  r.build_batches(frame);
+  r.build_batches(frame, view_volume(cam, width, height), sky.starry);
   r.upload_instances();
   r.draw_world(frame, view_proj, sky, false);
   r.draw_sky(frame, view_proj, sky, height);
@@ -405,6 +568,8 @@ void Renderer::draw(const RenderFrame& frame, int width, int height) {
 
 int Renderer::draw_calls() const { return impl_ ? impl_->draw_calls : 0; }
 int Renderer::skipped_items() const { return impl_ ? impl_->skipped : 0; }
+int Renderer::culled_items() const { return impl_ ? impl_->culled : 0; }
+int Renderer::sky_bakes() const { return impl_ ? impl_->sky_bakes : 0; }
 
 bool Renderer::has_mesh(std::string_view name) { return find_mesh(name) != nullptr; }
 

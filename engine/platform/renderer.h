@@ -65,6 +65,10 @@ class Renderer {
   int draw_calls() const;
   // Items of the last draw() whose mesh name is unknown (they are skipped).
   int skipped_items() const;
+  // Items of the last draw() left out because they were wholly out of view.
+  int culled_items() const;
+  // How often the sky was painted into its cube map (once per change of sky or sun).
+  int sky_bakes() const;
 
   static bool has_mesh(std::string_view name);
   // Native extent of a mesh (bounds max - min); zero for unknown names.

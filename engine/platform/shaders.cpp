@@ -20,6 +20,7 @@ layout(location = 5) in vec4 i_model2;
 layout(location = 6) in vec4 i_model3;
 layout(location = 7) in vec4 i_tint_alpha;
 layout(location = 8) in float i_emissive;
+layout(location = 9) in float a_glow;
 
 uniform mat4 u_view_proj;
 
@@ -40,7 +41,7 @@ void main() {
   v_normal = normalize(cofactor * a_normal) * handed;
   v_color = a_color * i_tint_alpha.rgb;
   v_alpha = i_tint_alpha.a;
-  v_emissive = i_emissive;
+  v_emissive = max(i_emissive, a_glow);
   v_eye_offset = world.xyz;
   gl_Position = u_view_proj * world;
   v_log_w = 1.0 + gl_Position.w;
@@ -55,6 +56,7 @@ uniform vec3 u_ground_ambient;
 uniform vec3 u_fog_color;
 uniform vec2 u_fog_range;
 uniform float u_log_depth_scale;
+uniform float u_shine;
 
 flat in vec3 v_color;
 flat in vec3 v_normal;
@@ -70,6 +72,10 @@ void main() {
   float sun = max(dot(n, -u_light_dir), 0.0);
   vec3 ambient = mix(u_ground_ambient, u_sky_ambient, n.y * 0.5 + 0.5);
   vec3 lit = v_color * (ambient + u_sun_color * sun);
+  // Per-face glints: a plane banking into the sun flashes facet by facet.
+  vec3 to_eye = normalize(-v_eye_offset);
+  float glint = pow(max(dot(n, normalize(to_eye - u_light_dir)), 0.0), 32.0);
+  lit += u_sun_color * glint * 0.35 * u_shine * step(0.0, sun);
   vec3 glow = v_color * 1.15;
   vec3 color = mix(lit, glow, v_emissive);
   float fog = smoothstep(u_fog_range.x, u_fog_range.y, length(v_eye_offset));
@@ -89,16 +95,12 @@ void main() {
 }
 )";
 
-const char* const kSkyFragment = R"(
-uniform mat4 u_inv_view_proj;
-uniform float u_rotation;
+const char* const kSkyBakeFragment = R"(
+uniform mat3 u_face;  // cube face: (ndc.x, ndc.y, 1) to a sky direction
 uniform vec3 u_zenith;
 uniform vec3 u_horizon;
 uniform vec3 u_nadir;
-uniform vec3 u_sun_dir;     // world space, towards the sun
-uniform vec3 u_sun_in_sky;  // the same, in the rotated sky's frame
-uniform vec3 u_sun_color;
-uniform float u_sun_glow;
+uniform vec3 u_sun_in_sky;  // towards the sun, in the sky's own frame
 uniform float u_starry;
 uniform float u_star_density;
 uniform float u_star_brightness;
@@ -109,7 +111,7 @@ uniform float u_nebula_strength;
 uniform float u_nebula_width;
 uniform vec4 u_planet_dir[2];    // xyz direction, w angular radius
 uniform vec4 u_planet_color[2];  // rgb, a ring
-uniform float u_pixel_angle;     // radians per pixel, keeps stars a crisp pixel or two
+uniform float u_pixel_angle;     // radians per texel, keeps stars a crisp texel or two
 
 in vec2 v_ndc;
 out vec4 frag_color;
@@ -157,15 +159,16 @@ vec3 star_layer(vec3 d, float cells, float chance, float size_px) {
   return tint * twinkle * max(0.0, 1.0 - dist * dist);
 }
 
+// Exponential ramps keep the horizon a soft haze band instead of a crisp seam.
 vec3 gradient(vec3 d) {
-  if (d.y >= 0.0) return mix(u_horizon, u_zenith, pow(d.y, 0.5));
-  return mix(u_horizon, u_nadir, pow(-d.y, 0.35));
+  if (d.y >= 0.0) return mix(u_horizon, u_zenith, 1.0 - exp(-d.y * 3.5));
+  return mix(u_horizon, u_nadir, 1.0 - exp(d.y * 6.0));
 }
 
 vec3 planet(vec3 d, int i, vec3 sky) {
   vec3 centre = u_planet_dir[i].xyz;
   float radius = u_planet_dir[i].w;
-  if (radius <= 0.0) return sky;
+  if (radius <= 0.0 || dot(d, centre) < 0.0) return sky;
   vec3 offset = (d - centre * dot(d, centre)) / radius;  // tangent plane, disc radius 1
   float r2 = dot(offset, offset);
   vec3 east = normalize(cross(vec3(0.0, 1.0, 0.0), centre));
@@ -180,7 +183,7 @@ vec3 planet(vec3 d, int i, vec3 sky) {
   vec3 ring_color = u_planet_color[i].rgb * 0.9 + 0.1;
   // Back half of the ring first, then the body, then the front half.
   if (ring_here && ring_uv.y > 0.0) color = mix(color, ring_color, ring_alpha);
-  if (dot(d, centre) > 0.0 && r2 < 1.0) {
+  if (r2 < 1.0) {
     vec3 normal = normalize(offset - centre * sqrt(1.0 - r2));
     float light = max(dot(normal, u_sun_in_sky), 0.0);
     float bands = 0.8 + 0.2 * sin(uv.y * 14.0 + fbm(vec3(uv * 3.0, float(i))) * 6.0);
@@ -194,17 +197,11 @@ vec3 planet(vec3 d, int i, vec3 sky) {
   return color;
 }
 
+// Paints one face of the sky cube map: the sky only changes when the level does, so
+// its noise and star fields are worked out once rather than every frame.
 void main() {
-  vec4 far_point = u_inv_view_proj * vec4(v_ndc, 1.0, 1.0);
-  vec3 world_d = normalize(far_point.xyz / far_point.w);
-  float s = sin(u_rotation), c = cos(u_rotation);
-  vec3 d = vec3(c * world_d.x - s * world_d.z, world_d.y, s * world_d.x + c * world_d.z);
-
-  vec3 color = gradient(world_d);
-  float sun = max(dot(world_d, u_sun_dir), 0.0);
-  color += u_sun_color * u_sun_glow * (0.22 * pow(sun, 6.0) + 0.45 * pow(sun, 90.0));
-  color = mix(color, vec3(1.0, 0.98, 0.9), smoothstep(0.9993, 0.9997, sun));
-
+  vec3 d = normalize(u_face * vec3(v_ndc, 1.0));
+  vec3 color = gradient(d);
   if (u_starry > 0.5) {
     float band = exp(-pow(dot(d, u_nebula_axis) / u_nebula_width, 2.0));
     float cloud = fbm(d * 3.0 + 11.0);
@@ -219,6 +216,32 @@ void main() {
     color = planet(d, 0, color);
     color = planet(d, 1, color);
   }
+  frag_color = vec4(color, 1.0);
+}
+)";
+
+// Every frame: the baked sky turned by the sky's rotation, plus the sun's glow, which
+// follows the light and so is not baked.
+const char* const kSkyFragment = R"(
+uniform mat4 u_inv_view_proj;
+uniform float u_rotation;
+uniform samplerCube u_sky;
+uniform vec3 u_sun_dir;  // world space, towards the sun
+uniform vec3 u_sun_color;
+uniform float u_sun_glow;
+
+in vec2 v_ndc;
+out vec4 frag_color;
+
+void main() {
+  vec4 far_point = u_inv_view_proj * vec4(v_ndc, 1.0, 1.0);
+  vec3 world_d = normalize(far_point.xyz / far_point.w);
+  float s = sin(u_rotation), c = cos(u_rotation);
+  vec3 d = vec3(c * world_d.x - s * world_d.z, world_d.y, s * world_d.x + c * world_d.z);
+  vec3 color = texture(u_sky, d).rgb;
+  float sun = max(dot(world_d, u_sun_dir), 0.0);
+  color += u_sun_color * u_sun_glow * (0.22 * pow(sun, 6.0) + 0.45 * pow(sun, 90.0));
+  color = mix(color, vec3(1.0, 0.98, 0.9), smoothstep(0.9993, 0.9997, sun));
   frag_color = vec4(color, 1.0);
 }
 )";

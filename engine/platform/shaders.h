@@ -9,5 +9,6 @@ extern const char* const kMeshVertex;
 extern const char* const kMeshFragment;
 extern const char* const kSkyVertex;
 extern const char* const kSkyFragment;
+extern const char* const kSkyBakeFragment;
 
 }  // namespace sf::platform::shaders

@@ -36,7 +36,7 @@ SkyStyle space_sky(const SkyDesc& d) {
   s.nebula_axis = glm::normalize(vec3(0.3f, 1.0f, 0.2f));
   s.nebula_strength = 0.35f;
   s.nebula_width = 0.25f;
-  s.planets[0] = {glm::normalize(vec3(0.5f, 0.25f, 0.8f)), 0.16f, rgb(200, 130, 90), 0.0f};
+  s.planets[0] = {glm::normalize(vec3(0.5f, 0.25f, 0.8f)), 0.11f, rgb(200, 130, 90), 0.0f};
   s.planets[1] = {glm::normalize(vec3(-0.7f, 0.45f, 0.4f)), 0.06f, rgb(140, 180, 230), 1.0f};
   return s;
 }

@@ -79,7 +79,9 @@ bool Window::try_open(const WindowConfig& config, const char* driver, std::strin
   if (config.resizable && !config.offscreen) flags |= SDL_WINDOW_RESIZABLE;
   if (config.fullscreen && !config.offscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
 
-  for (bool gles : {false, true}) {
+  // SKYFRONT_GL_ES=1 asks for the mobile API first, to try the ES path on a desktop.
+  const bool es_first = std::getenv("SKYFRONT_GL_ES") && std::string(std::getenv("SKYFRONT_GL_ES")) == "1";
+  for (bool gles : {es_first, !es_first}) {
     request_context(gles);
     window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                SDL_WINDOWPOS_CENTERED, config.width, config.height, flags);
@@ -216,6 +218,8 @@ bool Window::read_pixels(std::vector<std::uint8_t>& rgba, int& w, int& h) {
   if (w <= 0 || h <= 0) return false;
   const std::size_t row = static_cast<std::size_t>(w) * 4;
   std::vector<std::uint8_t> bottom_up(row * h);
+  while (glGetError() != GL_NO_ERROR) {
+  }  // only the read-back's own errors count here
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, bottom_up.data());
   if (glGetError() != GL_NO_ERROR) return false;
