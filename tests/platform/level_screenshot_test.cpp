@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "app/window_app.h"
+#include <glm/glm.hpp>
+
 #include "engine/platform/image_io.h"
 
 namespace {

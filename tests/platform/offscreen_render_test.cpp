@@ -146,14 +146,14 @@ TEST_F(OffscreenFrame, PositiveXIsOnTheRightAndUpIsUp) {
   EXPECT_NEAR(centre.y, 0.37f, 0.03f);
 }
 
-TEST_F(OffscreenFrame, FiveThousandAsteroidsTakeOneDrawPerMesh) {
+TEST_F(OffscreenFrame, FiveThousandAsteroidsTakeOneDrawPerMeshAndDetailLevel) {
   std::vector<DrawItem> items;
   const char* rocks[] = {"asteroid", "asteroid2", "asteroid3"};
   for (int i = 0; i < 5000; ++i)
     items.push_back({rocks[i % 3], placed({(i % 70 - 35) * 10.0f, (i / 70 % 40 - 20) * 10.0f, 500.0f + i}, 10)});
   render(frame_with(items));
-  // Three rock meshes, each at most in a near and a far level of detail, plus the sky.
-  EXPECT_LE(renderer().draw_calls(), 3 * 2 + 1);
+  // Three rock meshes, each in at most three levels of detail, plus the sky.
+  EXPECT_LE(renderer().draw_calls(), 3 * 3 + 1);
   EXPECT_EQ(renderer().skipped_items(), 0);
   EXPECT_EQ(renderer().culled_items(), 0);
 }

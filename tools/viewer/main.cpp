@@ -3,6 +3,7 @@
 //
 //   skyfront_viewer --out DIR       write every showcase shot to DIR/*.png
 //   skyfront_viewer --bench [N]     time a 1280x720 frame with N items (default 2000)
+//                   [--sky KIND]    ... under the given sky (default Skybox2_4)
 //   skyfront_viewer --live          fly-by in a window (Esc quits)
 #include <SDL.h>
 
@@ -47,7 +48,7 @@ RenderFrame planet_scene() {
   RenderFrame f;
   f.camera.position = {0, 900, -60};
   f.camera.rotation = look(f.camera.position, {0, 860, 40});
-  f.items.push_back({"terrain", glm::scale(glm::translate(glm::mat4(1), {0, 0, 46000}), {100000, 50000, 100000})});
+  f.items.push_back({"terrain", glm::scale(glm::translate(glm::mat4(1), {0, 0, 46000}), glm::vec3(100000))});
   f.items.push_back({"craft", at({0, 880, 0}, 1, glm::angleAxis(glm::radians(-20.0f), glm::vec3(0, 0, 1)))});
   for (int i = 0; i < 6; ++i)
     f.items.push_back({"jet", at({-150.0f + 60 * i, 950.0f + 20 * (i % 2), 600.0f + 80 * i}, 1,
@@ -95,6 +96,17 @@ RenderFrame lineup() {
   return f;
 }
 
+// Three-quarter front views, close up, to judge silhouettes and colours.
+RenderFrame hero() {
+  RenderFrame f;
+  f.camera.position = {14, 7, 26};
+  f.camera.rotation = look(f.camera.position, {0, 0, 0});
+  f.items.push_back({"craft", at({-7, 0, 0})});
+  f.items.push_back({"jet", at({14, 1, -16})});
+  f.items.push_back({"fighter", at({-22, 4, -22})});
+  return f;
+}
+
 struct App {
   Window window;
   Renderer renderer;
@@ -119,6 +131,7 @@ bool shoot(App& app, const RenderFrame& f, const std::string& path, bool with_hu
   const InputEvents in = app.window.poll();
   app.renderer.draw(f, in.width, in.height);
   if (with_hud) draw_hud(app.hud, in, app.renderer.draw_calls(), static_cast<int>(f.items.size()));
+  if (const GLenum e = glGetError(); e != GL_NO_ERROR) std::printf("GL error 0x%x\n", e);
   std::vector<std::uint8_t> px;
   int w = 0, h = 0;
   const bool ok = app.window.read_pixels(px, w, h) && write_png(path, px, w, h);
@@ -127,23 +140,59 @@ bool shoot(App& app, const RenderFrame& f, const std::string& path, bool with_hu
   return ok;
 }
 
-int bench(App& app, int items) {
-  RenderFrame f = space_scene("Skybox2_4", items);
+// All eleven skyboxes side by side, each shrunk 4x, for judging them against each other.
+bool skybox_sheet(App& app, const std::string& path) {
+  constexpr int kCols = 4, kRows = 3, kShrink = 4;
+  std::vector<std::uint8_t> sheet;
+  int sheet_w = 0, sheet_h = 0;
+  for (int n = 1; n <= 11; ++n) {
+    const InputEvents in = app.window.poll();
+    app.renderer.draw(space_scene("Skybox2_" + std::to_string(n), 60), in.width, in.height);
+    std::vector<std::uint8_t> px;
+    int w = 0, h = 0;
+    if (!app.window.read_pixels(px, w, h)) return false;
+    app.window.swap();
+    const int tw = w / kShrink, th = h / kShrink;
+    if (sheet.empty()) {
+      sheet_w = tw * kCols;
+      sheet_h = th * kRows;
+      sheet.assign(static_cast<std::size_t>(sheet_w) * sheet_h * 4, 0);
+    }
+    const int ox = ((n - 1) % kCols) * tw, oy = ((n - 1) / kCols) * th;
+    for (int y = 0; y < th; ++y)
+      for (int x = 0; x < tw; ++x)
+        for (int c = 0; c < 4; ++c)
+          sheet[((oy + y) * sheet_w + ox + x) * 4 + c] = px[((y * kShrink) * w + x * kShrink) * 4 + c];
+  }
+  return write_png(path, sheet, sheet_w, sheet_h);
+}
+
+int bench(App& app, int items, const std::string& sky) {
+  RenderFrame f = space_scene(sky, items);
   InputEvents in = app.window.poll();
   app.renderer.draw(f, in.width, in.height);
   glFinish();
   const int frames = 20;
-  const auto t0 = std::chrono::steady_clock::now();
+  using clock = std::chrono::steady_clock;
+  double world_ms = 0, hud_ms = 0, swap_ms = 0;
+  auto since = [](clock::time_point t) { return std::chrono::duration<double, std::milli>(clock::now() - t).count(); };
   for (int i = 0; i < frames; ++i) {
     in = app.window.poll();
+    auto t = clock::now();
     app.renderer.draw(f, in.width, in.height);
+    glFinish();
+    world_ms += since(t);
+    t = clock::now();
     draw_hud(app.hud, in, app.renderer.draw_calls(), items);
     glFinish();
+    hud_ms += since(t);
+    t = clock::now();
     app.window.swap();
+    swap_ms += since(t);
   }
-  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / frames;
-  std::printf("%dx%d, %d items: %.1f ms per frame, %d draw calls\n", in.width, in.height, items, ms,
-              app.renderer.draw_calls());
+  std::printf("%dx%d, %d items under %s: %.1f ms per frame (world %.1f, hud %.1f, swap %.1f), %d draw calls, %d culled\n",
+              in.width, in.height, items, sky.c_str(), (world_ms + hud_ms + swap_ms) / frames, world_ms / frames,
+              hud_ms / frames, swap_ms / frames, app.renderer.draw_calls(), app.renderer.culled_items());
   return 0;
 }
 
@@ -168,10 +217,12 @@ int main(int argc, char** argv) {
   std::string out = ".";
   int bench_items = -1;
   bool live_mode = false;
+  std::string sky = "Skybox2_4";
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--out") && i + 1 < argc) out = argv[++i];
     else if (!std::strcmp(argv[i], "--bench")) bench_items = (i + 1 < argc && argv[i + 1][0] != '-') ? std::atoi(argv[++i]) : 2000;
     else if (!std::strcmp(argv[i], "--live")) live_mode = true;
+    else if (!std::strcmp(argv[i], "--sky") && i + 1 < argc) sky = argv[++i];
   }
   App app;
   WindowConfig cfg;
@@ -188,12 +239,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "renderer/hud: %s\n", error.c_str());
     return 1;
   }
-  if (bench_items >= 0) return bench(app, bench_items);
+  if (bench_items >= 0) return bench(app, bench_items, sky);
   if (live_mode) return live(app);
   bool ok = shoot(app, planet_scene(), out + "/planet.png", true);
   ok &= shoot(app, lineup(), out + "/lineup.png", false);
+  ok &= shoot(app, hero(), out + "/hero.png", false);
   ok &= shoot(app, space_scene("space", 400), out + "/space.png", false);
-  for (int n = 1; n <= 11; ++n)
-    ok &= shoot(app, space_scene("Skybox2_" + std::to_string(n), 150), out + "/skybox" + std::to_string(n) + ".png", false);
+  ok &= skybox_sheet(app, out + "/skyboxes.png");
   return ok ? 0 : 1;
 }
