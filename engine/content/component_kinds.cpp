@@ -60,6 +60,7 @@ void read_audio(SceneObject& o, const nlohmann::json& j, LoadContext& ctx) {
   JsonFields f(j, ctx, "an audio source");
   f.opt("clip", a.clip);
   f.opt("volume", a.volume);
+  f.opt("play_on_start", a.play_on_start);
   f.done();
 }
 

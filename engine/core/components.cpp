@@ -32,6 +32,10 @@ void AudioSource::play() {
   if (world().audio_sink) world().audio_sink(clip, volume);
 }
 
+void AudioSource::on_attach() {
+  if (play_on_start) play();
+}
+
 void AudioSource::dump(nlohmann::json& out) const { out = {{"clip", clip}, {"volume", volume}, {"plays", plays}}; }
 
 void MeshRenderer::dump(nlohmann::json& out) const {

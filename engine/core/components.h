@@ -38,8 +38,10 @@ class AudioSource : public Component {
   void dump(nlohmann::json& out) const override;
   // Plays the clip from its start.
   void play();
+  void on_attach() override;
   std::string clip;
   float volume = 1;
+  bool play_on_start = false;  // explosions sound the moment they appear
   int plays = 0;
 };
 

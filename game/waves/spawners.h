@@ -1,6 +1,9 @@
 #pragma once
 // Spawners that release enemy jets and supply rockets from templates in timed waves, and
 // the space-war group created every frame.
+#include <cstddef>
+#include <vector>
+
 #include "engine/content/codecs.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/components.h"
@@ -74,6 +77,16 @@ class spacewarcontrol : public Behaviour {
   Template spacewar5;
   bool gameovercontrol = false;
   bool restartcontrol = false;
+
+  // A new group is held back while this many craft of earlier groups are still flying, so
+  // that a scene holding this spawner cannot grow without limit.
+  static constexpr std::size_t kMaxAliveCraft = 200;
+  std::size_t alive_craft() const;
+
+ private:
+  void forget_destroyed_craft();
+  void create_craft(const Template& which, vec3 where);
+  std::vector<Ref<SceneObject>> created_;
 };
 
 }  // namespace game

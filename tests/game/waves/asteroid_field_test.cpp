@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 
 #include "engine/core/random.h"
 #include "game/player/kontrolwar.h"
@@ -57,6 +58,7 @@ struct CountCase {
   float length;
   int per_wave;
 };
+std::ostream& operator<<(std::ostream& os, const CountCase& c) { return os << "length " << c.length; }
 class WaveSize : public AsteroidField, public ::testing::WithParamInterface<CountCase> {};
 
 TEST_P(WaveSize, CountIsTestedAsAFloatBeforeEveryAsteroid) {
@@ -93,6 +95,7 @@ struct StopCase {
   double game_over_at;
   int total;
 };
+std::ostream& operator<<(std::ostream& os, const StopCase& c) { return os << c.when; }
 class StopAfterGameOver : public AsteroidField, public ::testing::WithParamInterface<StopCase> {};
 
 TEST_P(StopAfterGameOver, TheFieldStopsOnlyAtTheEndOfAWave) {
@@ -194,6 +197,7 @@ struct ScoreCase {
   int required;
   const char* text;
 };
+std::ostream& operator<<(std::ostream& os, const ScoreCase& c) { return os << c.text; }
 class KillScore : public AsteroidField, public ::testing::WithParamInterface<ScoreCase> {};
 
 TEST_P(KillScore, EveryCallAddsAndRewritesTheText) {

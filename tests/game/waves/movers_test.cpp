@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <glm/gtx/norm.hpp>
+#include <ostream>
 
 #include "engine/core/random.h"
 #include "game/waves/movers.h"
@@ -29,6 +30,7 @@ struct LaunchCase {
   sf::vec3 rotation;
   sf::vec3 velocity;
 };
+std::ostream& operator<<(std::ostream& os, const LaunchCase& c) { return os << c.mover << " " << c.speed; }
 class Launch : public ::testing::TestWithParam<LaunchCase> {};
 
 TEST_P(Launch, VelocityIsTheForwardDirectionTimesTheSpeed) {
@@ -80,7 +82,7 @@ TEST(Tumble, EachAsteroidTumblesItsOwnWay) {
             1e-3f);
 }
 
-TEST(Launch, AnObjectWithoutABodyFailsItsStart) {
+TEST(LaunchWithoutBody, FailsItsStart) {
   GameFixture game;
   game.scene("s", {{{"name", "Loose"}, {"behaviours", {{{"class", "jethareket"}, {"fields", {{"jethizi", 5}}}}}}}});
   game.start("s");

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 
 #include "engine/core/random.h"
 #include "game/player/gauges.h"
@@ -47,6 +48,7 @@ struct TimingCase {
   json fields;
   std::vector<double> first;  // the first creations, seconds after start
 };
+std::ostream& operator<<(std::ostream& os, const TimingCase& c) { return os << c.cls; }
 class WaveTiming : public Spawners, public ::testing::WithParamInterface<TimingCase> {};
 
 TEST_P(WaveTiming, WavesFollowTheSpawnersRule) {
@@ -77,6 +79,7 @@ struct PlaceCase {
   float y;
   float x_lo, x_hi, z_lo, z_hi;
 };
+std::ostream& operator<<(std::ostream& os, const PlaceCase& c) { return os << c.cls; }
 class WavePositions : public Spawners, public ::testing::WithParamInterface<PlaceCase> {};
 
 TEST_P(WavePositions, EveryCraftAppearsInItsSpawnersBox) {
@@ -118,6 +121,7 @@ struct DrawOrderCase {
   const char* templ_field;
   int z_lo, z_end;
 };
+std::ostream& operator<<(std::ostream& os, const DrawOrderCase& c) { return os << c.cls; }
 class DrawOrder : public ::testing::TestWithParam<DrawOrderCase> {};
 
 TEST_P(DrawOrder, XIsDrawnBeforeZ) {
@@ -156,6 +160,7 @@ struct StopCase {
   int total;
   bool restart_flag;  // whether the class has one to raise
 };
+std::ostream& operator<<(std::ostream& os, const StopCase& c) { return os << c.cls << " flag at " << c.flag_at; }
 class StopFlags : public Spawners, public ::testing::WithParamInterface<StopCase> {};
 
 bool& stop_flag_of(GameFixture& game, const std::string& cls) {

@@ -1,0 +1,129 @@
+#include "game/hits/contact_events.h"
+
+#include "engine/content/registry.h"
+#include "game/hits/hit_effects.h"
+#include "game/player/gauges.h"
+#include "game/player/kontrolwar.h"
+#include "game/waves/goktasi_control.h"
+#include "game/waves/spawners.h"
+#include "game/world/names.h"
+
+namespace game {
+
+namespace {
+constexpr float kAsteroidFuelBonus = 5;  // the gauge clamps it on its own tick
+constexpr int kSupplyRocketAmmunition = 25;
+}  // namespace
+
+// Both tests run on every contact, each reading the tag afresh: an effect that fails on a
+// missing reference abandons the rest of the contact, and the earlier effects stay done.
+
+// ---------------------------------------------------------------- asteroids
+
+void contact_event::start() {
+  Randomgoktasi = world().find_with_tag(tags::rastgele);
+  erisim = Randomgoktasi->get<goktasi_control>();
+  player = world().find_with_tag(tags::Player);
+  playererisim = player->get<kontrolwar>();
+  bar = world().find_with_tag(tags::fuelbar);
+  barerisim = bar->get<barscript>();
+}
+
+void contact_event::on_trigger_enter(Collider& other) {
+  if (tagged(other, tags::kursun)) {
+    world().destroy(other.object());
+    world().destroy(object());
+    create_at(world(), explosion, object());
+    barerisim->fuel += kAsteroidFuelBonus;
+  }
+  if (tagged(other, tags::Player)) {
+    world().destroy(other.object());
+    world().destroy(object());
+    create_at(world(), explosion, object());
+    create_at(world(), playerexplosion, other.object());
+    playererisim->gameover();
+  }
+}
+
+// ---------------------------------------------------------------- bursting objects
+
+void contact_event_fuel::on_trigger_enter(Collider& other) {
+  if (!tagged(other, tags::terrain)) {
+    world().destroy(object());
+    create_at(world(), explosion, object());
+  }
+  if (tagged(other, tags::Player)) create_at(world(), explosion, object());
+}
+
+// ---------------------------------------------------------------- the jet spawner's jets
+
+void contact_event_jet::start() {
+  jetenemy = world().find_with_tag(tags::jet);
+  erisimjet = jetenemy->get<jetcontrol>();
+}
+
+void contact_event_jet::on_trigger_enter(Collider& other) {
+  if (!tagged(other, tags::terrain)) {
+    world().destroy(other.object());
+    world().destroy(object());
+    create_at(world(), explosion, object());
+  }
+  if (tagged(other, tags::Player)) {
+    world().destroy(other.object());
+    world().destroy(object());
+    create_at(world(), playerexplosion, other.object());
+    erisimjet->gameover();
+  }
+}
+
+// ---------------------------------------------------------------- supply rockets
+
+void contactrocket::start() {
+  roketkontrol = world().find_with_tag(tags::roketkontrol);
+  roketerisim = roketkontrol->get<rocket_control>();
+  Bulletbar = world().find_with_tag(tags::bulletbar);
+  bulleterisim2 = Bulletbar->get<bulletbarscript>();
+}
+
+// The rocket never harms what hits it: a bullet flies on, the craft collects.
+void contactrocket::on_trigger_enter(Collider& other) {
+  if (!tagged(other, tags::terrain)) {
+    world().destroy(object());
+    create_at(world(), explosion, object());
+  }
+  if (tagged(other, tags::Player)) {
+    create_at(world(), explosion, object());
+    roketerisim->enhancebullet(kSupplyRocketAmmunition);
+  }
+}
+
+namespace {
+const sf::Registration<contact_event> reg_contact_event([](auto& c) {
+  c.field("explosion", &contact_event::explosion);
+  c.field("playerexplosion", &contact_event::playerexplosion);
+  c.own("bar", &contact_event::bar);
+  c.own("barerisim", &contact_event::barerisim);
+  c.own("Randomgoktasi", &contact_event::Randomgoktasi);
+  c.own("erisim", &contact_event::erisim);
+  c.own("player", &contact_event::player);
+  c.own("playererisim", &contact_event::playererisim);
+});
+const sf::Registration<contact_event_fuel> reg_contact_event_fuel([](auto& c) {
+  c.field("explosion", &contact_event_fuel::explosion);
+});
+const sf::Registration<contact_event_jet> reg_contact_event_jet([](auto& c) {
+  c.field("explosion", &contact_event_jet::explosion);
+  c.field("playerexplosion", &contact_event_jet::playerexplosion);
+  c.own("jetenemy", &contact_event_jet::jetenemy);
+  c.own("erisimjet", &contact_event_jet::erisimjet);
+});
+const sf::Registration<contactrocket> reg_contactrocket([](auto& c) {
+  c.field("explosion", &contactrocket::explosion);
+  c.own("roketkontrol", &contactrocket::roketkontrol);
+  c.own("roketerisim", &contactrocket::roketerisim);
+  c.own("Bulletbar", &contactrocket::Bulletbar);
+  c.own("bulleterisim2", &contactrocket::bulleterisim2);
+});
+}  // namespace
+
+}  // namespace game

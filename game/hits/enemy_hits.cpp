@@ -1,0 +1,53 @@
+#include "game/hits/enemy_hits.h"
+
+#include "engine/content/registry.h"
+#include "game/hits/hit_effects.h"
+#include "game/player/kontrolwar.h"
+#include "game/waves/goktasi_control.h"
+#include "game/world/names.h"
+
+namespace game {
+
+void enemy_hit_rule::start() {
+  Randomgoktasi = world().find_with_tag(tags::rastgele);
+  erisim = Randomgoktasi->get<goktasi_control>();
+  player = world().find_with_tag(tags::Player);
+  erisimplayer = player->get<kontrolwar>();
+}
+
+// Both tests run on every contact. Only the enemy's own place gets an explosion: the
+// craft's own rules deal with its end.
+void enemy_hit_rule::on_trigger_enter(Collider& other) {
+  if (tagged(other, tags::Player)) {
+    world().destroy(other.object());
+    world().destroy(object());
+    create_at(world(), jetexplosion, object());
+    erisimplayer->gameover();
+  }
+  if (tagged(other, tags::kursun)) {
+    world().destroy(other.object());
+    world().destroy(object());
+    create_at(world(), jetexplosion, object());
+    erisim->enhancescore(1);
+  }
+}
+
+namespace {
+
+template <class Rule>
+void describe_enemy_hit_rule(sf::ClassBuilder<Rule>& c) {
+  c.template field<Template>("jetexplosion", &enemy_hit_rule::jetexplosion);
+  c.template own<Ref<SceneObject>>("Randomgoktasi", &enemy_hit_rule::Randomgoktasi);
+  c.template own<Ref<goktasi_control>>("erisim", &enemy_hit_rule::erisim);
+  c.template own<Ref<SceneObject>>("player", &enemy_hit_rule::player);
+  c.template own<Ref<kontrolwar>>("erisimplayer", &enemy_hit_rule::erisimplayer);
+}
+
+const sf::Registration<contactevent_spacewar> reg_spacewar(describe_enemy_hit_rule<contactevent_spacewar>);
+const sf::Registration<contactevent_starship> reg_starship(describe_enemy_hit_rule<contactevent_starship>);
+const sf::Registration<enemycontactevent> reg_enemy(describe_enemy_hit_rule<enemycontactevent>);
+const sf::Registration<fightercontactevent> reg_fighter(describe_enemy_hit_rule<fightercontactevent>);
+
+}  // namespace
+
+}  // namespace game

@@ -1,0 +1,81 @@
+#include "game/waves/goktasi_control.h"
+
+#include <cstdint>
+#include <string>
+
+#include "engine/content/registry.h"
+#include "engine/core/world.h"
+#include "game/player/gauges.h"
+#include "game/player/kontrolwar.h"
+#include "game/world/names.h"
+
+namespace game {
+
+namespace {
+
+// Asteroids enter on a line across the far end of the level, at the craft's height.
+constexpr int kFieldMinX = -40000;
+constexpr int kFieldEndX = 35000;  // excluded
+constexpr float kFieldZ = 75000;
+constexpr float kAsteroidSpacing = 0.5f;
+
+// The score wraps like the 32-bit counter it is instead of overflowing into undefined
+// behaviour.
+int add_wrapping(int a, int b) {
+  return static_cast<int>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
+}  // namespace
+
+void goktasi_control::start() {
+  player = world().find_with_tag(tags::Player);
+  playererisim = player->get<kontrolwar>();
+  bar = world().find_with_tag(tags::fuelbar);
+  barerisim = bar->get<barscript>();
+  score = 0;
+  metin->set_text(score_text());
+  start_sequence(asteroid_waves());
+}
+
+void goktasi_control::enhancescore(int gelenscore) {
+  score = add_wrapping(score, gelenscore);
+  metin->set_text(score_text());
+}
+
+std::string goktasi_control::score_text() const {
+  return "ENEMY : " + std::to_string(score) + "/" + std::to_string(dusmanucaksayisi);
+}
+
+Sequence goktasi_control::asteroid_waves() {
+  co_await wait(baslangicbekle);
+  for (;;) {
+    // A float test before every asteroid: a fractional length rounds the wave up.
+    for (i = 0; static_cast<float>(i) < length; ++i) {
+      const float x = static_cast<float>(world().random().range_int(kFieldMinX, kFieldEndX));
+      world().instantiate(goktasi, vec3{x, 0, kFieldZ});
+      co_await wait(kAsteroidSpacing);
+    }
+    // Game over is only looked at between waves, so a wave once begun always completes.
+    if (playererisim->gameovercontrol) co_return;
+    co_await wait(dongubekle);
+  }
+}
+
+namespace {
+const sf::Registration<goktasi_control> reg([](auto& c) {
+  c.field("goktasi", &goktasi_control::goktasi);
+  c.own("player", &goktasi_control::player);
+  c.own("playererisim", &goktasi_control::playererisim);
+  c.own("bar", &goktasi_control::bar);
+  c.own("barerisim", &goktasi_control::barerisim);
+  c.field("length", &goktasi_control::length);
+  c.field("baslangicbekle", &goktasi_control::baslangicbekle);
+  c.field("dongubekle", &goktasi_control::dongubekle);
+  c.field("score", &goktasi_control::score);
+  c.field("dusmanucaksayisi", &goktasi_control::dusmanucaksayisi);
+  c.field("metin", &goktasi_control::metin);
+  c.op("enhancescore", &goktasi_control::enhancescore);
+});
+}  // namespace
+
+}  // namespace game
