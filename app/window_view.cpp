@@ -94,7 +94,9 @@ platform::RenderFrame build_render_frame(const World& world, float aspect) {
     }
     glm::mat4 model = glm::translate(glm::mat4(1), t.position()) * glm::mat4_cast(t.rotation());
     model = glm::scale(model, scale);
-    frame.items.push_back({m->mesh, model, m->tint, alpha, m->emissive});
+    const std::string& mesh =
+        m->variants.empty() ? m->mesh : m->variants[o->handle().index % m->variants.size()];
+    frame.items.push_back({mesh, model, m->tint, alpha, m->emissive});
   }
   return frame;
 }

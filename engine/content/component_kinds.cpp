@@ -84,6 +84,7 @@ void read_mesh(SceneObject& o, const nlohmann::json& j, LoadContext& ctx) {
   auto& m = o.add<MeshRenderer>();
   JsonFields f(j, ctx, "a mesh");
   f.req("mesh", m.mesh);
+  f.opt("variants", m.variants);
   f.opt("tint", m.tint);
   f.opt("scale", m.scale);
   f.opt("emissive", m.emissive);

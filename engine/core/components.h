@@ -50,6 +50,8 @@ class MeshRenderer : public Component {
   std::string_view kind() const override { return "mesh"; }
   void dump(nlohmann::json& out) const override;
   std::string mesh;
+  // Look-alikes drawn in its place, one per object, so a field of rocks is not all one rock.
+  std::vector<std::string> variants;
   vec3 tint{1, 1, 1};
   vec3 scale{1, 1, 1};  // mesh scale on top of the object's scale
   bool emissive = false;
