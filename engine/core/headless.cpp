@@ -1,9 +1,11 @@
 #include "engine/core/headless.h"
 
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 
+#include "engine/ads/world_glue.h"
 #include "engine/content/content.h"
 #include "engine/content/registry.h"
 #include "engine/core/components.h"
@@ -236,6 +238,16 @@ int resolve_start_scene(const Content& content, const std::string& scene) {
   throw std::invalid_argument("--scene: no scene named or numbered \"" + scene + "\" in the build order");
 }
 
+ads::AdSettings advert_settings(const std::string& content_dir) {
+  const std::string path = content_dir + "/ads.json";
+  if (!std::filesystem::exists(path)) return {};
+  try {
+    return ads::load_ad_settings(path);
+  } catch (const std::runtime_error& e) {
+    throw LoadError(e.what());
+  }
+}
+
 int run_headless(const RunOptions& options, std::ostream& out, std::ostream& err) {
   try {
     const std::string dir = options.content_dir.empty() ? "content" : options.content_dir;
@@ -257,6 +269,7 @@ int run_headless(const RunOptions& options, std::ostream& out, std::ostream& err
     cfg.fixed_step = static_cast<float>(options.fixed_step > 0 ? options.fixed_step
                                                                : content->settings().value("fixed_step", 0.02));
     World world(*content, prefs, cfg);
+    ads::attach(world, advert_settings(dir));
     ScriptedGui gui;
     world.set_gui(&gui);
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ads/ad_settings.h"
 #include "engine/core/gui.h"
 
 namespace sf {
@@ -72,6 +73,8 @@ nlohmann::json dump_world(const World& world);
 
 // Parses `skyfront run ...` arguments; throws std::invalid_argument with a clear message.
 RunOptions parse_run_options(const std::vector<std::string>& args);
+// The advertising settings of a content folder (its ads.json), or the defaults.
+ads::AdSettings advert_settings(const std::string& content_dir);
 // The build index of `--scene NAME|INDEX` (empty: 0); throws std::invalid_argument.
 int resolve_start_scene(const Content& content, const std::string& scene);
 // Runs to the end; returns the exit status (0 success, 2 bad argument or file).

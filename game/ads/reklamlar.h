@@ -14,7 +14,11 @@ using namespace sf;
 class reklamlar : public Behaviour {
   SF_BEHAVIOUR(reklamlar)
  public:
+  // The manager decides whether it is the live one as soon as its scene is built, so the
+  // menu reaches a working manager whatever order the start hooks run in.
+  void awake() override;
   void start() override;
+  void on_destroy() override;
   void GecisFonksiyonu();
   void OdulluReklamIzle();
   void Bannerkapat();
@@ -25,7 +29,15 @@ class reklamlar : public Behaviour {
   // The live advert manager of the process; empty at process start.
   static inline ProcessValue<Ref<reklamlar>> reklamkontrol{Ref<reklamlar>()};
 
+  // The joker of a menu visit whose manager already ended (the interstitial of that same
+  // visit ended it): the rewarded video is one per process, so it can still be shown.
+  static void OdulluReklamIzleAfterEnd();
+
  private:
+  void become_live();
+  sf::ads::Interstitial& interstitial_advert() const;
+  sf::ads::RewardedVideo& rewarded_advert() const;
+  void end();
   void RequestInterstitial();
   void RequestRewardBasedVideo();
   void RequestBanner();

@@ -52,12 +52,12 @@ TEST(LevelScreenshot, ShowsSkyWorldAndHud) {
   EXPECT_EQ(img.w, 1280);
   EXPECT_EQ(img.h, 720);
   // Sky: the top band is bluish.
-  EXPECT_GT(img.share(0.0f, 0.0f, 1.0f, 0.08f, [](glm::vec3 c) { return c.b > c.r && c.b > 0.35f; }), 0.5f);
+  EXPECT_GT(img.share(0.0f, 0.0f, 1.0f, 0.08f, [](glm::vec3 c) { return c.z > c.x && c.z > 0.35f; }), 0.5f);
   // World: the lower half is not a flat fill.
   EXPECT_GT(img.variety(0.0f, 0.55f, 1.0f, 1.0f), 0.25f);
   // HUD: the score text at the top centre has near-white glyph pixels and dark outlines.
-  EXPECT_GT(img.share(0.35f, 0.0f, 0.65f, 0.1f, [](glm::vec3 c) { return c.r > 0.85f && c.g > 0.85f && c.b > 0.85f; }), 0.005f);
-  EXPECT_GT(img.share(0.35f, 0.0f, 0.65f, 0.1f, [](glm::vec3 c) { return c.r + c.g + c.b < 0.4f; }), 0.005f);
+  EXPECT_GT(img.share(0.35f, 0.0f, 0.65f, 0.1f, [](glm::vec3 c) { return c.x > 0.85f && c.y > 0.85f && c.z > 0.85f; }), 0.005f);
+  EXPECT_GT(img.share(0.35f, 0.0f, 0.65f, 0.1f, [](glm::vec3 c) { return c.x + c.y + c.z < 0.4f; }), 0.005f);
   fs::remove_all(dir);
 }
 

@@ -68,7 +68,8 @@ json body(const std::string& name, const std::string& tag) {
 class HitRules : public ::testing::Test {
  protected:
   HitRules() {
-    for (const char* t : {"asteroid", "enemy_jet", "jet", "supply_rocket", "explosion", "player_explosion", "burst_object"})
+    for (const char* t : {"asteroid", "enemy_jet", "jet", "supply_rocket", "explosion", "player_explosion", "burst_object",
+                          "jet_explosion", "jet_explosion_292"})
       game.templ(t, shipped_template(t));
     game.templ("bullet", body("Bullet", "kursun"));
     game.templ("terrain", body("Ground", "terrain"));
@@ -226,6 +227,7 @@ TEST_F(HitRules, TheEnemyJetIsHitWhereItIsSeenOnTheCraftsPlane) {
   EXPECT_FALSE(foe.alive());
   EXPECT_FALSE(bullet.alive());
   EXPECT_EQ(score(), 1);
+  EXPECT_EQ(made("jet_explosion"), 1);
 }
 
 TEST_F(HitRules, EnemyRuleWithoutTheFieldStillEndsTheGameButCannotScore) {
@@ -291,7 +293,7 @@ TEST_P(TerrainPasses, NothingHappens) {
   meet();
   EXPECT_TRUE(thing.alive());
   EXPECT_TRUE(ground.alive());
-  EXPECT_EQ(made("explosion"), 0);
+  EXPECT_EQ(made("explosion") + made("jet_explosion_292"), 0);
   EXPECT_EQ(my_failures(), 0u);
 }
 
@@ -321,7 +323,7 @@ TEST_F(HitRules, CraftTouchingAJetEndsTheJetSpawnersGameNotTheCrafts) {
   meet();
   EXPECT_FALSE(jet.alive());
   EXPECT_FALSE(craft_alive());
-  EXPECT_EQ(made("explosion"), 1);
+  EXPECT_EQ(made("jet_explosion_292"), 1);  // drawn where the jet is seen
   EXPECT_EQ(made("player_explosion"), 1);
   EXPECT_NEAR(glm::distance(made_at("player_explosion"), sf::vec3{0, 0, 0}), 0.0f, 1.0f);
   EXPECT_EQ(text_of("Jets"), "GAME OVER");
@@ -336,7 +338,7 @@ TEST_F(HitRules, JetTakesDownAnythingButTheLand) {
   meet();
   EXPECT_FALSE(jet.alive());
   EXPECT_FALSE(stone.alive());
-  EXPECT_EQ(made("explosion"), 1);
+  EXPECT_EQ(made("jet_explosion_292"), 1);  // drawn where the jet is seen
   EXPECT_FALSE(game.behaviour<jetcontrol>("Jets").gameovercontrol);
 }
 

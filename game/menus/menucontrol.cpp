@@ -1,0 +1,158 @@
+#include "game/menus/menucontrol.h"
+
+#include "engine/content/registry.h"
+#include "engine/core/world.h"
+#include "game/ads/reklamlar.h"
+#include "game/world/names.h"
+
+namespace game {
+namespace {
+
+// The object carrying `tag`, active or not. The privacy panel starts hidden and the menu
+// may hide the other two before the switcher starts, so a plain look-up (active objects
+// only) would miss them.
+Ref<SceneObject> find_tagged_even_hidden(World& world, std::string_view tag) {
+  if (Ref<SceneObject> active = world.find_with_tag(tag)) return active;
+  for (const auto& o : world.objects())
+    if (o->tag() == tag && !o->destroy_requested()) return Ref<SceneObject>(o.get());
+  return {};
+}
+
+// In the first frame of a visit two objects carry "reklam": the manager carried over from
+// earlier scenes and the menu scene's own, which leaves at the end of the frame. The live
+// one is the one with the adverts; the tag look-up is only the way in when none is live.
+Ref<SceneObject> advert_manager_object(World& world) {
+  if (reklamlar* live = reklamlar::reklamkontrol.get().get()) return Ref<SceneObject>(&live->object());
+  return world.find_with_tag(tags::reklam);
+}
+
+// A reference that once reached a behaviour which has gone since (as opposed to one that
+// never found anything).
+template <class T>
+bool reached_one_that_ended(const Ref<T>& ref) {
+  return !ref.alive() && ref.handle().index != 0;
+}
+
+}  // namespace
+
+void menucontrol::start() {
+  world().set_screen_orientation(ScreenOrientation::LandscapeLeft);
+  Prefs& prefs = world().prefs();
+  jokersayac = prefs.get(keys::jokersayaci);
+
+  reklam = advert_manager_object(world());
+  reklamerisim = reklam->get<reklamlar>();
+
+  reklamsayaci = prefs.get(keys::reklamicinsayac) + 1;
+  prefs.set(keys::reklamicinsayac, reklamsayaci);
+  if (reklamsayaci == 2) {
+    reklamerisim->GecisFonksiyonu();
+    prefs.set(keys::reklamicinsayac, 0);
+  }
+
+  privacy = world().find_with_tag(tags::privacy);
+  privacyerisim = privacy->get<pripol>();
+  panel1 = world().find_with_tag(tags::panel1);
+  panel2 = world().find_with_tag(tags::panel2);
+  panel3 = world().find_with_tag(tags::panel3);
+
+  kayitlilevel = prefs.get(keys::kayit);
+  if (prefs.get(keys::odul) == 1) {
+    // Back from a rewarded video that granted the joker: replay the stored level. The load
+    // waits for the end of the frame, so the panels below are still chosen.
+    world().load_scene(kayitlilevel);
+    prefs.set(keys::odul, 0);
+  }
+
+  if (kayitlilevel >= 2) {
+    panel2->set_active(true);
+    panel1->set_active(false);
+  } else if (jokersayac == 1) {
+    panel2->set_active(false);
+    panel1->set_active(true);
+  } else {
+    panel1->set_active(true);
+    panel2->set_active(false);
+  }
+  // Once the joker is granted the player always gets the first panel.
+  if (jokersayac == 1) {
+    panel2->set_active(false);
+    panel1->set_active(true);
+  }
+}
+
+void menucontrol::Playgame() {
+  kayitlilevel = world().prefs().get(keys::kayit);
+  if (kayitlilevel != 0)
+    world().load_scene(scenes::first_level);
+  else
+    world().load_scene(1);
+}
+
+void menucontrol::joker() {
+  // On a second visit the interstitial ended the manager in this very start hook; the
+  // rewarded video it loaded belongs to the process, so the joker still works.
+  if (reached_one_that_ended(reklamerisim)) {
+    reklamlar::OdulluReklamIzleAfterEnd();
+    return;
+  }
+  reklamerisim->OdulluReklamIzle();
+}
+
+void menucontrol::openprivacy() {
+  if (privacypanel) privacypanel->set_active(true);
+}
+
+void menucontrol::closeprivacy() {
+  if (privacypanel) privacypanel->set_active(false);
+}
+
+void menucontrol::Exit() {
+  world().prefs().set(keys::kayit, 0);
+  world().quit();
+}
+
+void pripol::start() {
+  panel1 = find_tagged_even_hidden(world(), tags::panel1);
+  panel2 = find_tagged_even_hidden(world(), tags::panel2);
+  panel3 = find_tagged_even_hidden(world(), tags::panel3);
+}
+
+void pripol::privacyactive() {
+  panel3->set_active(true);
+  panel1->set_active(false);
+  panel2->set_active(false);
+}
+
+void pripol::cikis() { panel3->set_active(false); }
+
+namespace {
+const sf::Registration<menucontrol> reg_menu([](auto& c) {
+  c.own("reklam", &menucontrol::reklam);
+  c.own("reklamerisim", &menucontrol::reklamerisim);
+  c.own("privacy", &menucontrol::privacy);
+  c.own("privacyerisim", &menucontrol::privacyerisim);
+  c.own("kayitlilevel", &menucontrol::kayitlilevel);
+  c.own("reklamsayaci", &menucontrol::reklamsayaci);
+  c.own("jokersayac", &menucontrol::jokersayac);
+  c.field("privacypanel", &menucontrol::privacypanel);
+  c.own("panel1", &menucontrol::panel1);
+  c.own("panel2", &menucontrol::panel2);
+  c.own("panel3", &menucontrol::panel3);
+  c.op("Playgame", &menucontrol::Playgame);
+  c.op("joker", &menucontrol::joker);
+  c.op("openprivacy", &menucontrol::openprivacy);
+  c.op("closeprivacy", &menucontrol::closeprivacy);
+  c.op("Exit", &menucontrol::Exit);
+});
+
+const sf::Registration<pripol> reg_privacy([](auto& c) {
+  c.own("panel1", &pripol::panel1);
+  c.own("panel2", &pripol::panel2);
+  c.own("panel3", &pripol::panel3);
+  c.op("privacyactive", &pripol::privacyactive);
+  c.op("cikis", &pripol::cikis);
+});
+}  // namespace
+
+}  // namespace game

@@ -1,0 +1,46 @@
+#include "game/menus/pauseislemi.h"
+
+#include "engine/content/registry.h"
+#include "engine/core/world.h"
+#include "game/world/names.h"
+
+namespace game {
+
+void pauseislemi::pauseevent() {
+  // Flag and time first: a level without its panel still pauses, and only then fails.
+  if (oyundevammi) {
+    oyundevammi = false;
+    world().set_time_scale(0);
+    pausepaneli->set_active(true);
+  } else {
+    oyundevammi = true;
+    world().set_time_scale(1);
+    pausepaneli->set_active(false);
+  }
+}
+
+// Leaving while paused keeps time stopped: the next scene stands still until the player
+// presses pause again there.
+void pauseislemi::anamenuyedon() {
+  world().prefs().set(keys::kayit, 0);
+  world().load_scene(scenes::mainmenu);
+}
+
+void pauseislemi::restartgame() { world().load_scene(scenes::first_level); }
+
+void pauseislemi::exitfromgame() {
+  world().prefs().set(keys::kayit, 0);
+  world().quit();
+}
+
+namespace {
+const sf::Registration<pauseislemi> reg([](auto& c) {
+  c.field("pausepaneli", &pauseislemi::pausepaneli);
+  c.op("pauseevent", &pauseislemi::pauseevent);
+  c.op("anamenuyedon", &pauseislemi::anamenuyedon);
+  c.op("restartgame", &pauseislemi::restartgame);
+  c.op("exitfromgame", &pauseislemi::exitfromgame);
+});
+}  // namespace
+
+}  // namespace game
