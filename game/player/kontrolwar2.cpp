@@ -1,0 +1,140 @@
+#include "game/player/kontrolwar2.h"
+
+#include <charconv>
+#include <string_view>
+
+#include "engine/content/registry.h"
+#include "engine/core/world.h"
+#include "game/player/gauges.h"
+#include "game/waves/goktasi_control.h"
+#include "game/waves/movers.h"
+#include "game/waves/spawners.h"
+#include "game/world/names.h"
+
+namespace game {
+
+namespace {
+
+constexpr const char* kClockPrefix = "TIME: ";
+// The arcade sky lane: the craft never climbs or dives.
+constexpr float kFlightHeight = 290;
+// The craft always faces +x and only banks with its sideways speed.
+constexpr float kHeading = 90;
+constexpr float kFireCooldown = 0.5f;
+constexpr float kShotCost = 2;
+constexpr float kFuelPerFrame = 0.05f;
+// The drain waits until the clock is at or below this (a scene may start it higher).
+constexpr float kDrainFrom = 90;
+// Every hundred kills keeps paying fuel for as long as the score stands there.
+constexpr int kBonusEvery = 100;
+constexpr float kFuelBonus = 25;
+
+// Land and enemy projectiles; the other enemy rounds of the main levels pass harmlessly.
+bool is_fatal(std::string_view tag) { return tag == tags::arazi || tag == tags::kursun1; }
+
+}  // namespace
+
+std::string clock_number(float value) {
+  // to_chars is locale-free, so the decimal point stays "." on every device.
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 7);
+  return std::string(buf, r.ptr);
+}
+
+void kontrolwar2::start() {
+  fizik = object().get<RigidBody>();
+  ses = object().get<AudioSource>();
+  // A missing tagged object ends the start at the first behaviour asked of it; the clock
+  // text is then never written here.
+  Randomgoktasi = world().find_with_tag(tags::rastgele);
+  erisimtemas = Randomgoktasi->get<goktasi_control>();
+  erisimgoktasihizi = Randomgoktasi->get<goktasi_hareket>();
+  bar = world().find_with_tag(tags::fuelbar);
+  fuelerisim = bar->get<barscript>();
+  Bulletbar = world().find_with_tag(tags::bulletbar);
+  bulleterisim = Bulletbar->get<bulletbarscript>();
+  roketkontrol = world().find_with_tag(tags::roketkontrol);
+  erisimroket = roketkontrol->get<rocket_control>();
+  show_clock();
+}
+
+void kontrolwar2::update() {
+  timeLeft -= world().delta_time();
+  if (timeLeft <= 0) {
+    // Final: the text keeps the last value it showed and the gun goes quiet.
+    ucakhizi = 0;
+    erisimroket->gameovercontrol = true;
+    return;
+  }
+  drain_fuel();
+  show_clock();
+  fire_when_held();
+}
+
+void kontrolwar2::drain_fuel() {
+  // Per frame, and with no look at the time scale: a paused arcade level still drains.
+  if (timeLeft <= kDrainFrom) fuelerisim->fuel -= kFuelPerFrame;
+  const int s = erisimtemas->score;
+  if (s != 0 && s % kBonusEvery == 0) fuelerisim->fuel += kFuelBonus;
+}
+
+void kontrolwar2::show_clock() { timetext->set_text(kClockPrefix + clock_number(timeLeft)); }
+
+void kontrolwar2::fire_when_held() {
+  if (!world().input().button("Fire1") || world().time() <= firetime || bulleterisim->bullet <= 0) return;
+  firetime = world().time() + kFireCooldown;
+  world().instantiate(bullet, exitofbullet->position());
+  bulleterisim->bullet -= kShotCost;
+  ses->play();
+}
+
+void kontrolwar2::fixed_update() {
+  horizontal = world().input().axis("Horizontal");
+  vertical = world().input().axis("Vertical");
+  hareketyonu = {horizontal, 0, vertical};
+  // World axes: the craft's banking never bends its course.
+  fizik->set_velocity(hareketyonu * ucakhizi);
+  const vec3 p = fizik->position();
+  fizik->set_position({sf::clamp(p.x, minX, maxX), kFlightHeight, sf::clamp(p.z, minZ, maxZ)});
+  fizik->set_rotation(sf::euler(-(egim * fizik->velocity().x), kHeading, 0));
+}
+
+void kontrolwar2::on_trigger_enter(Collider& other) {
+  if (!is_fatal(other.object().tag())) return;
+  world().destroy(object());
+  world().instantiate(explosion, transform().position(), transform().rotation());
+}
+
+namespace {
+const sf::Registration<kontrolwar2> reg([](auto& c) {
+  c.own("fizik", &kontrolwar2::fizik);
+  c.own("horizontal", &kontrolwar2::horizontal);
+  c.own("vertical", &kontrolwar2::vertical);
+  c.field("ucakhizi", &kontrolwar2::ucakhizi);
+  c.own("hareketyonu", &kontrolwar2::hareketyonu);
+  c.field("minX", &kontrolwar2::minX);
+  c.field("maxX", &kontrolwar2::maxX);
+  c.field("minZ", &kontrolwar2::minZ);
+  c.field("maxZ", &kontrolwar2::maxZ);
+  c.field("egim", &kontrolwar2::egim);
+  c.own("firetime", &kontrolwar2::firetime);
+  c.field("timetext", &kontrolwar2::timetext);
+  c.field("timeLeft", &kontrolwar2::timeLeft);
+  c.own("Randomgoktasi", &kontrolwar2::Randomgoktasi);
+  c.own("erisimtemas", &kontrolwar2::erisimtemas);
+  c.own("erisimgoktasihizi", &kontrolwar2::erisimgoktasihizi);
+  c.own("bar", &kontrolwar2::bar);
+  c.own("fuelerisim", &kontrolwar2::fuelerisim);
+  c.own("Bulletbar", &kontrolwar2::Bulletbar);
+  c.own("bulleterisim", &kontrolwar2::bulleterisim);
+  c.own("roketkontrol", &kontrolwar2::roketkontrol);
+  c.own("erisimroket", &kontrolwar2::erisimroket);
+  c.field("bullet", &kontrolwar2::bullet);
+  c.field("exitofbullet", &kontrolwar2::exitofbullet);
+  c.field("explosion", &kontrolwar2::explosion);
+  c.own("ses", &kontrolwar2::ses);
+  c.field("roketdepo", &kontrolwar2::roketdepo);
+});
+}  // namespace
+
+}  // namespace game

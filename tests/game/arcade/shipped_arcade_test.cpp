@@ -1,0 +1,62 @@
+// The shipped arcade level plays: the craft flies its lane, fires, runs its clock out and
+// stops the supply rockets, with every reference in the scene resolved.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/content/content.h"
+#include "game/player/kontrolwar2.h"
+#include "game/waves/spawners.h"
+#include "support/game_fixture.h"
+
+namespace game {
+namespace {
+
+std::string content_file(const std::string& rel) { return std::string(SKYFRONT_SOURCE_DIR) + "/content/" + rel; }
+
+class ShippedArcade : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* t : {"arcade_bullet", "arcade_asteroid", "arcade_supply_rocket", "explosion", "player_explosion"})
+      game.templ(t, sf::parse_json_file(content_file(std::string("templates/") + t + ".json")));
+    game.scene("arcade", sf::parse_json_file(content_file("scenes/arcade.json"))["objects"]);
+    game.start("arcade");
+  }
+  std::size_t created(const std::string& templ) const {
+    std::size_t n = 0;
+    for (const auto& e : game.of("create"))
+      if (e["template"] == templ) ++n;
+    return n;
+  }
+  sf::test::GameFixture game{sf::WorldConfig{0.02f, 8, 7}};
+};
+
+TEST_F(ShippedArcade, FliesFiresAndKeepsItsLane) {
+  sf::Input& in = game.world->input();
+  in.set_axis("Horizontal", 1);
+  in.set_axis("Vertical", 1);
+  in.set_button("Fire1", true);
+  game.frames(600, 1.0 / 60.0);  // 10 s
+  const kontrolwar2& craft = game.behaviour<kontrolwar2>("ArcadeCraft");
+  const sf::vec3 p = game.object("ArcadeCraft").transform().position();
+  EXPECT_NEAR(p.x, craft.maxX, 20);
+  EXPECT_NEAR(p.z, craft.maxZ, 20);
+  EXPECT_NEAR(p.y, 290, 1e-2);
+  EXPECT_GE(created("arcade_bullet"), 18u);
+  EXPECT_GE(created("arcade_asteroid"), 1u);
+  EXPECT_NEAR(craft.timeLeft, 80, 0.01);
+  EXPECT_EQ(game.object("Hud/Time").get<sf::TextLabel>()->text(), "TIME: " + clock_number(craft.timeLeft));
+  EXPECT_TRUE(game.of("failure").empty());
+}
+
+TEST_F(ShippedArcade, ClockOutStopsTheSupplyRockets) {
+  game.frames(1);
+  game.behaviour<kontrolwar2>("ArcadeCraft").timeLeft = 1;
+  game.frames(120, 1.0 / 60.0);
+  EXPECT_TRUE(game.behaviour<rocket_control>("Supplies").gameovercontrol);
+  EXPECT_FLOAT_EQ(game.behaviour<kontrolwar2>("ArcadeCraft").ucakhizi, 0);
+  EXPECT_TRUE(game.of("failure").empty());
+}
+
+}  // namespace
+}  // namespace game
