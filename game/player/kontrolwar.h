@@ -87,6 +87,11 @@ class kontrolwar : public Behaviour {
   Ref<AudioSource> ses;
   Ref<TextLabel> roketdepo;
   RayHit hit;
+
+ private:
+  void show_timed_hint();
+  void place_rig();
+  bool all_enemies_down() const;
 };
 
 }  // namespace game

@@ -1,0 +1,48 @@
+#include "game/pilots/enemy_projectiles.h"
+
+#include <string>
+
+#include "engine/content/registry.h"
+#include "engine/core/world.h"
+
+namespace game {
+
+// The direction comes from the pilot's position now, not from the projectile's own:
+// the pilot released it from where it stands at most a tick ago. A missing pilot, or a
+// player already gone, leaves the projectile unpushed where it was made.
+template <class Pilot>
+void aimed_projectile<Pilot>::start() {
+  pilot = world().find_with_tag(pilot_tag_)->get<Pilot>();
+  fizik = object().get<RigidBody>();
+  fizik->add_force(pilot->getYon() * push_);
+}
+
+template class aimed_projectile<fighterzeka1>;
+template class aimed_projectile<jetzeka2>;
+template class aimed_projectile<spacezeka2>;
+template class aimed_projectile<starshipzeka>;
+
+namespace {
+
+template <class B>
+void describe_projectile(ClassBuilder<B>& c) {
+  c.template own<decltype(B::pilot)>(std::string(B::pilot_tag), &B::pilot);
+  c.template own<decltype(B::fizik)>("fizik", &B::fizik);
+}
+
+template <class... B>
+bool register_projectiles() {
+  (sf::Registration<B>(describe_projectile<B>), ...);
+  return true;
+}
+
+const bool registered = register_projectiles<fbulletcontrol1, fbulletcontrol2, fbulletcontrol3, fbulletcontrol4, fbulletcontrol5,
+                  fbulletcontrol6, kursunkontrol1, kursunkontrol2, kursunkontrol3, kursunkontrol4,
+                  kursuncontrol5, kursuncontrol6, kursuncontrol7, kursuncontrol8, kursuncontrol9,
+                  kursuncontrol10, kursuncontrol11, kursuncontrol12, kursuncontrol14, kursuncontrol16,
+                  sbulletcontrol1, sbulletcontrol2, sbulletcontrol3, sbulletcontrol4, sbulletcontrol5,
+                  sbulletcontrol6>();
+
+}  // namespace
+
+}  // namespace game

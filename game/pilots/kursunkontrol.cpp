@@ -1,0 +1,29 @@
+#include "game/pilots/kursunkontrol.h"
+
+#include "engine/content/registry.h"
+#include "engine/core/world.h"
+#include "game/player/kontrolwar.h"
+#include "game/world/names.h"
+
+namespace game {
+
+void kursunkontrol::start() {
+  player = world().find_with_tag(tags::Player);
+  erisimplayer = player->get<kontrolwar>();
+  fizik = object().get<RigidBody>();
+  // The muzzle's heading, taken as a local direction of the bullet; created without a
+  // rotation, the bullet keeps it unchanged.
+  const vec3 v = transform().transform_direction(erisimplayer->exitofbullet->forward());
+  fizik->set_velocity(v * kursunhizi);
+}
+
+namespace {
+const sf::Registration<kursunkontrol> reg([](auto& c) {
+  c.own("fizik", &kursunkontrol::fizik);
+  c.field("kursunhizi", &kursunkontrol::kursunhizi);
+  c.own("player", &kursunkontrol::player);
+  c.own("erisimplayer", &kursunkontrol::erisimplayer);
+});
+}  // namespace
+
+}  // namespace game

@@ -1,0 +1,22 @@
+#include "game/player/cameracontrol.h"
+
+#include "engine/content/registry.h"
+#include "engine/core/world.h"
+
+namespace game {
+
+void cameracontrol::start() { distance = transform().position() - player->transform().position(); }
+
+// After every frame tick, so the camera sees where the craft ended up this frame. Once
+// the craft is gone the look-up fails and the camera stays where it was.
+void cameracontrol::late_update() { transform().set_position(distance + player->transform().position()); }
+
+namespace {
+const sf::Registration<cameracontrol> reg([](auto& c) {
+  c.field("player", &cameracontrol::player);
+  c.own("distance", &cameracontrol::distance);
+  c.own("hit", &cameracontrol::hit);
+});
+}  // namespace
+
+}  // namespace game
