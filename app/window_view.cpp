@@ -126,8 +126,7 @@ void drive_controls(World& world, platform::Hud* hud, const platform::InputEvent
     bool held = false;
     if (c->visible && hud) held = hud->touch_pad(c->object().path(), {c->rect.x, c->rect.y}, {c->rect.z, c->rect.w}, c->caption);
     held = held || any_key_held(held_keys, c->keys) || (!c->gamepad.empty() && gamepad_held(in, c->gamepad));
-    c->set_held(held);
-    if (Control* still = rc.get()) still->tick_hold();
+    c->set_held(held);  // the world repeats the hold call each frame while held
   }
 }
 

@@ -45,6 +45,7 @@ void World::step(double dt) {
 
   for (std::size_t i = 0; i < frame_start_hooks.size(); ++i) frame_start_hooks[i](*this, dt);
   run_starts();
+  tick_held_controls();  // after the starts: a control's call may need what a start found
 
   // Physics ticks catch up with game time at the fixed step; none while time stands.
   ticks_last_frame_ = 0;
@@ -71,6 +72,17 @@ void World::step(double dt) {
   process_destroy_queue();
   input_.end_frame();
   process_scene_request();
+}
+
+void World::tick_held_controls() {
+  // Controls held down repeat their hold call once a frame, before the frame's ticks.
+  std::vector<Ref<Control>> held;
+  for (const auto& o : objects_)
+    if (o->in_world_ && !o->destroy_requested_ && o->active_in_hierarchy())
+      for (const auto& c : o->components_)
+        if (auto* ctl = dynamic_cast<Control*>(c.get()); ctl && ctl->held()) held.emplace_back(ctl);
+  for (auto& r : held)
+    if (Control* c = r.get()) c->tick_hold();
 }
 
 void World::physics_tick() {

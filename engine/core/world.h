@@ -142,6 +142,7 @@ class World {
  private:
   void report_failure(Behaviour* b, std::string_view hook, const std::exception& e);
   void run_starts();
+  void tick_held_controls();
   void physics_tick();
   void deliver_trigger_events();
   template <class F>

@@ -70,6 +70,14 @@ TEST_F(Controls, MissingTargetIsReportedNotThrown) {
   EXPECT_EQ(game.of("failure")[0]["kind"], "null reference");
 }
 
+TEST_F(Controls, TheWorldRepeatsHoldOncePerFrame) {
+  ctl("Fire").set_held(true);
+  game.frames(3);
+  ctl("Fire").set_held(false);
+  game.frames(2);
+  EXPECT_EQ(craft().fires, 1 + 3);
+}
+
 TEST_F(Controls, ScriptDrivesControlsByPath) {
   Script s = Script::parse(nlohmann::json::parse(R"([{"frame": 1, "control": "Left", "held": true},
                                                      {"frame": 2, "control": "Left", "held": false}])"),

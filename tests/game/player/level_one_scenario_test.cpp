@@ -24,13 +24,9 @@ class LevelOne : public ::testing::Test {
     });
     world->load_scene_now("1");
   }
-  // Held controls repeat their call once a frame, as the window does.
+  // Held controls repeat their hold call once a frame: the world does that itself.
   void run(double seconds) {
-    for (int i = 0; i < static_cast<int>(seconds * 60 + 0.5); ++i) {
-      for (const char* c : {"Controls/Fire", "Controls/TurnLeft", "Controls/TurnRight"})
-        world->find_path(c)->get<sf::Control>()->tick_hold();
-      world->step(1.0 / 60.0);
-    }
+    for (int i = 0; i < static_cast<int>(seconds * 60 + 0.5); ++i) world->step(1.0 / 60.0);
   }
   void hold(const std::string& control, bool held) { world->find_path(control)->get<sf::Control>()->set_held(held); }
   sf::Transform& craft() { return world->find_path("Craft")->transform(); }
