@@ -111,10 +111,13 @@ void kontrolwar::update() {
 bool kontrolwar::all_enemies_down() const { return erisimtemas->score == erisimtemas->dusmanucaksayisi; }
 
 void kontrolwar::show_timed_hint() {
+  // Once removed, the label never shows a hint again. A clock that started above the
+  // first window reaches it with the label gone: writing to it then would abandon the rest
+  // of the frame (drain, exit hint, completion) for ten seconds, so the write is skipped.
   if (timeLeft < kClockStart && timeLeft >= kSecondHintFrom) {
-    info->set_text(kFirstHint);
+    if (info.alive()) info->set_text(kFirstHint);
   } else if (timeLeft < kSecondHintFrom && timeLeft >= kHintsEnd) {
-    info->set_text(kSecondHint);
+    if (info.alive()) info->set_text(kSecondHint);
   } else if (info.alive()) {
     // The hint label goes for good; later frames find nothing left to remove.
     world().destroy(*info);

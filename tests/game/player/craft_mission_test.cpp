@@ -65,6 +65,16 @@ TEST(MissionClock, ClockAboveTheStartRemovesTheLabelAndHoldsTheFuel) {
   EXPECT_NEAR(level.craft().mainmenutime, 49 * kStep, 1e-4);
 }
 
+TEST(MissionClock, ClockAboveTheStartKeepsDrainingOnceInTheHintWindows) {
+  // The label is gone before the clock reaches the windows: no hint, no failure, and the
+  // rest of the frame (the drain) goes on.
+  CraftLevel level({.craft = {{"timeLeft", 121}}});
+  level.frames(100);  // the clock reads 119
+  EXPECT_FALSE(level.label_at("Hud/Hint").alive());
+  EXPECT_EQ(level.failures(), 0u);
+  EXPECT_LT(level.fuel_gauge().fuel, 100);
+}
+
 TEST(FuelDrain, TakesPointZeroTwoEveryFrameWhateverTheFrameTime) {
   for (float dt : {0.02f, 0.1f}) {
     CraftLevel level;
