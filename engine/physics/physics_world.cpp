@@ -101,19 +101,23 @@ struct SweepCollector : btCollisionWorld::ConvexResultCallback {
   std::vector<PairKey>& out;
 };
 
+// Rays are cast in two passes with the cast that is exact for each kind of shape: the GJK
+// cast for spheres and capsules (the default one is not exact on them), the default cast
+// for boxes (the GJK cast misses very large boxes away from their centre line, such as
+// the walls around a level).
 struct LayerRayCallback : btCollisionWorld::ClosestRayResultCallback {
-  LayerRayCallback(const btVector3& from, const btVector3& to, std::uint32_t mask)
-      : ClosestRayResultCallback(from, to), mask(mask) {
-    // The GJK cast is exact on spheres and capsules; the default one is not.
-    m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+  LayerRayCallback(const btVector3& from, const btVector3& to, std::uint32_t mask, bool boxes)
+      : ClosestRayResultCallback(from, to), mask(mask), boxes(boxes) {
+    if (!boxes) m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
   }
 
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     const Body* body = body_of(proxy);
-    return body && ((mask >> body->desc.layer) & 1u);
+    return body && ((mask >> body->desc.layer) & 1u) && ((body->desc.shape.kind == ShapeKind::Box) == boxes);
   }
 
   std::uint32_t mask;
+  bool boxes;
 };
 
 float damping_factor(float per_second, float dt) {
@@ -365,9 +369,12 @@ RayHit PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 dir, float max_length, 
   if (!(length > 0) || glm::dot(dir, dir) <= 0) return {};
   const btVector3 from = detail::to_bt(origin);
   const btVector3 to = detail::to_bt(origin + glm::normalize(dir) * length);
-  LayerRayCallback callback(from, to, layer_mask);
-  impl_->world.rayTest(from, to, callback);
-  if (!callback.hasHit()) return {};
+  LayerRayCallback round(from, to, layer_mask, false), boxes(from, to, layer_mask, true);
+  impl_->world.rayTest(from, to, round);
+  impl_->world.rayTest(from, to, boxes);
+  if (!round.hasHit() && !boxes.hasHit()) return {};
+  const LayerRayCallback& callback =
+      !boxes.hasHit() || (round.hasHit() && round.m_closestHitFraction <= boxes.m_closestHitFraction) ? round : boxes;
   RayHit hit;
   hit.hit = true;
   hit.point = detail::to_glm(callback.m_hitPointWorld);

@@ -455,3 +455,25 @@ TEST(PhysicsWorldRaycast, ReturnsTheNearestOfSeveralAndSeesMoves) {
 
 }  // namespace
 }  // namespace sf::physics
+
+namespace sf::physics {
+namespace {
+
+// The walls around a level are boxes far larger than anything else; a ray from the origin
+// must meet them in every direction that points at them, not only along their centre line.
+TEST(RaycastHugeBox, HitsAWallOfThreeHundredThousandUnitsAnywhereAlongIt) {
+  PhysicsWorld w({0, 0, 0});
+  BodyDesc wall;
+  wall.shape = {ShapeKind::Box, {300000, 40000, 1000}, {0, 0, 0}};
+  wall.position = {0, 0, 150000};
+  w.add(wall);
+  for (int i = -40; i <= 40; ++i) {
+    const glm::vec3 dir = glm::normalize(glm::vec3{i * 0.02f, 0, 1});
+    const RayHit h = w.raycast({0, 0, 0}, dir, 300000);
+    ASSERT_TRUE(h.hit) << "direction x " << dir.x;
+    EXPECT_NEAR(h.point.z, 149500, 1.0f);
+  }
+}
+
+}  // namespace
+}  // namespace sf::physics
