@@ -158,7 +158,9 @@ void draw_advert_overlay(platform::Hud& hud, glm::vec2 screen) {
   auto& ads = sf::ads::AdService::instance();
   const auto s = ads.showing();
   if (!s.active) return;
-  ImDrawList* dl = ImGui::GetForegroundDrawList();
+  // The HUD draws on the background list: the veil goes there too, over the level's HUD
+  // and controls and under the advert's own text.
+  ImDrawList* dl = ImGui::GetBackgroundDrawList();
   dl->AddRectFilled({0, 0}, {screen.x, screen.y}, IM_COL32(8, 10, 24, 235));
   hud.text(s.rewarded ? "REWARDED VIDEO" : "ADVERTISEMENT", {0.5f, 0.3f}, screen.y * 0.07f, {1, 0.85f, 0.3f, 1});
   const double left = std::max(0.0, s.duration - s.elapsed);
@@ -169,7 +171,7 @@ void draw_advert_overlay(platform::Hud& hud, glm::vec2 screen) {
           {1, 0.8f, 0.2f, 1}, "");
   if (s.can_skip || s.rewarded) {
     const char* caption = s.rewarded ? "CLOSE (no joker)" : "SKIP";
-    if (hud.touch_pad("advert-close", {0.78f, 0.06f}, {0.18f, 0.1f}, caption)) ads.skip_or_close();
+    if (hud.touch_pad("advert-close", {0.74f, 0.06f}, {0.23f, 0.1f}, caption)) ads.skip_or_close();
   }
 }
 
