@@ -9,6 +9,8 @@
 #include "engine/content/content.h"
 #include "engine/core/world.h"
 #include "game/player/gauges.h"
+#include "game/waves/goktasi_control.h"
+#include "game/world/names.h"
 #include "game/player/kontrolwar.h"
 
 namespace game {
@@ -61,6 +63,18 @@ TEST_F(LevelOne, HoldingATurnControlTurnsTheCraft) {
   run(0.05);
   const sf::vec3 f = craft().forward();
   EXPECT_NEAR(glm::degrees(std::atan2(f.x, f.z)), 39, 2);
+  EXPECT_EQ(failures, 0);
+}
+
+TEST_F(LevelOne, FlyingOutWithTheKillsDoneOpensLevelTwoWhichStoresItsNumber) {
+  run(0.1);
+  auto& field = *world->find_with_tag(tags::rastgele)->get<goktasi_control>();
+  field.enhancescore(field.dusmanucaksayisi);
+  craft().set_position({0, 0, 92500});
+  run(0.05);
+  EXPECT_EQ(world->scene_name(), "2");
+  run(0.05);
+  EXPECT_EQ(prefs.get("kayit"), 2);
   EXPECT_EQ(failures, 0);
 }
 
