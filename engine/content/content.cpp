@@ -252,7 +252,7 @@ void Builder::apply_fields() {
 
 }  // namespace
 
-std::vector<SceneObject*> Content::build_scene(World& world, std::string_view name) const {
+std::vector<SceneObject*> Content::build_scene_objects(World& world, std::string_view name) const {
   auto it = scenes_.find(name);
   if (it == scenes_.end()) throw LoadError("no scene file for \"" + std::string(name) + "\"");
   const File& file = it->second;
@@ -266,8 +266,13 @@ std::vector<SceneObject*> Content::build_scene(World& world, std::string_view na
   for (std::size_t i = 0; i < objects->size(); ++i)
     b.roots.push_back(&b.build((*objects)[i], "/objects/" + std::to_string(i), nullptr));
   b.apply_fields();
-  for (SceneObject* r : b.roots) world.enter_world(*r);
   return b.roots;
+}
+
+std::vector<SceneObject*> Content::build_scene(World& world, std::string_view name) const {
+  std::vector<SceneObject*> roots = build_scene_objects(world, name);
+  for (SceneObject* r : roots) world.enter_world(*r);
+  return roots;
 }
 
 SceneObject& Content::build_template(World& world, const Template& t) const {
@@ -283,23 +288,9 @@ SceneObject& Content::build_template(World& world, const Template& t) const {
 }
 
 void Content::check_all(World& scratch) const {
-  for (const auto& [name, file] : templates_) {
-    SceneObject& o = build_template(scratch, find_template(name));
-    scratch.discard(o);
-  }
-  for (const auto& [name, file] : scenes_) {
-    Builder b(scratch, *this, file.file);
-    b.where = file.file;
-    JsonFields f(file.data, b, "a scene {\"objects\": [...]}");
-    const nlohmann::json* objects = f.raw("objects");
-    f.raw("description");
-    f.done();
-    if (!objects || !objects->is_array()) throw LoadError(file.file + ": expected \"objects\": a list of objects");
-    for (std::size_t i = 0; i < objects->size(); ++i)
-      b.roots.push_back(&b.build((*objects)[i], "/objects/" + std::to_string(i), nullptr));
-    b.apply_fields();
-    for (SceneObject* r : b.roots) scratch.discard(*r);
-  }
+  for (const auto& [name, file] : templates_) scratch.discard(build_template(scratch, find_template(name)));
+  for (const auto& [name, file] : scenes_)
+    for (SceneObject* r : build_scene_objects(scratch, name)) scratch.discard(*r);
 }
 
 }  // namespace sf

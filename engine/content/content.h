@@ -45,6 +45,8 @@ class Content {
   void check_all(World& scratch) const;
 
  private:
+  // Builds a scene's objects without letting them join the frame loop.
+  std::vector<SceneObject*> build_scene_objects(World& world, std::string_view name) const;
   struct File {
     nlohmann::json data;
     std::string file;
