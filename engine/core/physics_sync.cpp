@@ -45,6 +45,10 @@ physics::BodyDesc PhysicsSync::describe(const Collider& c) const {
 
 void PhysicsSync::add(Collider& c) {
   if (c.body_) return;
+  if (!c.object().active_in_hierarchy()) {
+    if (std::find(parked_.begin(), parked_.end(), &c) == parked_.end()) parked_.push_back(&c);
+    return;
+  }
   auto& pw = world_.physics();
   c.body_ = pw.add(describe(c));
   c.body_owner_ = c.object().get<RigidBody>().get();
@@ -59,7 +63,24 @@ void PhysicsSync::add(Collider& c) {
   }
 }
 
+void PhysicsSync::sync_activity() {
+  std::vector<Collider*> leaving, returning;
+  for (Collider* c : colliders_)
+    if (!c->object().active_in_hierarchy()) leaving.push_back(c);
+  for (Collider* c : parked_)
+    if (c->object().active_in_hierarchy()) returning.push_back(c);
+  for (Collider* c : leaving) {
+    remove(*c);
+    parked_.push_back(c);
+  }
+  for (Collider* c : returning) {
+    std::erase(parked_, c);
+    add(*c);
+  }
+}
+
 void PhysicsSync::remove(Collider& c) {
+  std::erase(parked_, &c);
   if (!c.body_) return;
   world_.physics().remove(c.body_);
   c.body_ = 0;

@@ -17,6 +17,8 @@ class PhysicsSync {
   explicit PhysicsSync(World& world) : world_(world) {}
   void add(Collider& c);
   void remove(Collider& c);
+  // Objects deactivated this frame leave the simulation, reactivated ones come back.
+  void sync_activity();
   void before_step();
   void after_step();
   Collider* collider_of(std::uint64_t user) const;
@@ -27,6 +29,7 @@ class PhysicsSync {
   physics::BodyDesc describe(const Collider& c) const;
   World& world_;
   std::vector<Collider*> colliders_;
+  std::vector<Collider*> parked_;  // colliders of inactive objects, out of the simulation
   std::unordered_map<std::uint64_t, Collider*> by_user_;
 };
 

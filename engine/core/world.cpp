@@ -70,6 +70,7 @@ void World::step(double dt) {
   run_gui();
 
   process_destroy_queue();
+  physics_sync_->sync_activity();
   input_.end_frame();
   process_scene_request();
 }
