@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
@@ -137,6 +138,7 @@ int play(const WindowOptions& o) {
   std::vector<int> held_keys;
   bool show_overlay = false;
   float sim_ms = 0, draw_ms = 0, frame_ms = 16;
+  double sim_total = 0, draw_total = 0, draw_worst = 0, sim_worst = 0;
   auto last = Clock::now();
   for (int frame = 1; !world.quit_requested(); ++frame) {
     sf::platform::InputEvents in = window.poll();
@@ -172,6 +174,10 @@ int play(const WindowOptions& o) {
     const auto t2 = Clock::now();
     sim_ms = std::chrono::duration<float, std::milli>(t1 - t0).count();
     draw_ms = std::chrono::duration<float, std::milli>(t2 - t1).count();
+    sim_total += sim_ms;
+    draw_total += draw_ms;
+    sim_worst = std::max<double>(sim_worst, sim_ms);
+    draw_worst = std::max<double>(draw_worst, draw_ms);
 
     if (screenshot_mode && frame >= o.screenshot_frame) {
       std::vector<std::uint8_t> rgba;
@@ -183,6 +189,8 @@ int play(const WindowOptions& o) {
       std::cout << "screenshot of frame " << frame << " (" << w << "x" << h << ", scene \"" << world.scene_name()
                 << "\", " << renderer.draw_calls() << " draw calls, " << render_frame.items.size() << " items) written to "
                 << o.screenshot << "\n";
+      std::printf("frame times over %d frames: simulation %.2f ms (worst %.2f), drawing %.2f ms (worst %.2f)\n", frame,
+                  sim_total / frame, sim_worst, draw_total / frame, draw_worst);
       break;
     }
     window.swap();
