@@ -15,8 +15,8 @@ void enemy_hit_rule::start() {
   erisimplayer = player->get<kontrolwar>();
 }
 
-// Both tests run on every contact. Only the enemy's own place gets an explosion: the
-// craft's own rules deal with its end.
+// Both tests run on every contact. Only the enemy's own place gets an explosion: a craft
+// that flies into an enemy is removed without one of its own.
 void enemy_hit_rule::on_trigger_enter(Collider& other) {
   if (tagged(other, tags::Player)) {
     world().destroy(other.object());

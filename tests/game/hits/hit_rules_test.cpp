@@ -144,6 +144,9 @@ TEST_F(HitRules, FuelPastFullIsClampedByTheGauge) {
   put("asteroid", {500, 0, 500});
   put("bullet", {500, 0, 500});
   meet();
+  // The contact comes before the frame ticks: the gauge shows the 103 once, then clamps.
+  EXPECT_NEAR(game.object("Fuel").transform().local_scale().x, 1.03f, 1e-4f);
+  EXPECT_FLOAT_EQ(fuel(), 100.0f);
   game.frames(1, 0.02);
   EXPECT_LE(fuel(), 100.0f);
   EXPECT_GT(fuel(), 99.0f);
@@ -159,6 +162,30 @@ TEST_F(HitRules, CraftMeetingAnAsteroidEndsTheGame) {
   EXPECT_EQ(made("player_explosion"), 1);
   EXPECT_EQ(text_of("CraftText"), "GAME OVER");
   EXPECT_EQ(my_failures(), 0u);
+}
+
+TEST_F(HitRules, CraftAndAsteroidEachExplodeInTheirOwnPlace) {
+  start();
+  put("asteroid", {150, 0, 0});  // the asteroid's edge reaches the craft at the origin
+  meet();
+  ASSERT_EQ(made("explosion"), 1);
+  ASSERT_EQ(made("player_explosion"), 1);
+  EXPECT_NEAR(glm::distance(made_at("explosion"), sf::vec3{150, 0, 0}), 0.0f, 20.0f);
+  EXPECT_NEAR(glm::distance(made_at("player_explosion"), sf::vec3{0, 0, 0}), 0.0f, 1e-3f);
+}
+
+// Tags compare exactly: "player" is not the craft.
+TEST_F(HitRules, ALowerCasePlayerTagIsNotTheCraft) {
+  game.templ("imposter", body("Imposter", "player"));
+  start();
+  auto rock = put("asteroid", {500, 0, 500});
+  auto foe = put("enemycontactevent", {-500, 0, 500});
+  auto first = put("imposter", {500, 0, 500});
+  auto second = put("imposter", {-500, 0, 500});
+  meet();
+  EXPECT_TRUE(rock.alive() && foe.alive() && first.alive() && second.alive());
+  EXPECT_EQ(made("explosion") + made("player_explosion"), 0);
+  EXPECT_NE(text_of("CraftText"), "GAME OVER");
 }
 
 TEST_F(HitRules, AsteroidsIgnoreEverythingElse) {
@@ -198,6 +225,26 @@ TEST_P(EnemyHitRule, CraftTouchingItEndsTheGameWithoutAKill) {
   EXPECT_EQ(made("player_explosion"), 0);
   EXPECT_EQ(text_of("CraftText"), "GAME OVER");
   EXPECT_EQ(score(), 0);
+}
+
+TEST_P(EnemyHitRule, TwoKillsInOnePhysicsStepCountTwice) {
+  start();
+  put(GetParam(), {300, 0, 300});
+  put("bullet", {300, 0, 300});
+  put(GetParam(), {-300, 0, 300});
+  put("bullet", {-300, 0, 300});
+  meet();
+  EXPECT_EQ(score(), 2);
+  EXPECT_EQ(text_of("Field"), "ENEMY : 2/10");
+  EXPECT_EQ(made("explosion"), 2);
+}
+
+TEST_P(EnemyHitRule, CraftTouchingItLeavesTheExplosionAtTheEnemy) {
+  start();
+  put(GetParam(), {40, 0, 0});
+  meet();
+  ASSERT_EQ(made("explosion"), 1);
+  EXPECT_NEAR(glm::distance(made_at("explosion"), sf::vec3{40, 0, 0}), 0.0f, 1e-3f);
 }
 
 TEST_P(EnemyHitRule, OthersPassUnharmed) {

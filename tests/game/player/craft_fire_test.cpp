@@ -56,6 +56,21 @@ TEST(Fire, WhileTimeStandsOnlyTheFirstCallShoots) {
   EXPECT_EQ(level.created("bolt"), 1u);
 }
 
+TEST(Fire, AfterAPauseTheCooldownRunsOnGameTimeOnly) {
+  CraftLevel level;
+  level.frames(5);
+  level.world().set_time_scale(0);
+  level.craft().fire();
+  level.frames(100);  // two seconds of frames, no game time
+  level.world().set_time_scale(1);
+  level.frames(20);  // 0.4 s of play: still cooling down
+  level.craft().fire();
+  EXPECT_EQ(level.created("bolt"), 1u);
+  level.frames(6);  // 0.52 s
+  level.craft().fire();
+  EXPECT_EQ(level.created("bolt"), 2u);
+}
+
 TEST(Fire, LastRoundIsFiredThenTheGaugeClampsToZero) {
   CraftLevel level;
   level.frames(5);
@@ -90,6 +105,18 @@ TEST(Fire, BulletAppearsAtTheMuzzleUnturnedAndFliesAlongTheMuzzle) {
   EXPECT_EQ(level.failures(), 0u);
   // Its own tag does not harm the craft it leaves.
   EXPECT_FALSE(level.craft().gameovercontrol);
+}
+
+TEST(PlayerBullet, KeepsItsLaunchHeadingWhenTheMuzzleTurnsAfterwards) {
+  CraftLevel level;
+  level.frames(5);
+  level.craft().fire();
+  level.frames(1);  // launched along +z
+  level.game.object("Craft/Muzzle").transform().set_local_rotation(sf::euler(0, 90, 0));
+  level.frames(10);
+  const vec3 v = level.game.object("Bolt").get<sf::RigidBody>()->velocity();
+  EXPECT_NEAR(v.x, 0, 0.5f);
+  EXPECT_NEAR(v.z, kBulletSpeed, 0.5f);
 }
 
 TEST(PlayerBullet, WithoutSpeedItStaysWhereItWasMade) {

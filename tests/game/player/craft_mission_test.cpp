@@ -83,6 +83,17 @@ TEST(FuelDrain, TakesPointZeroTwoEveryFrameWhateverTheFrameTime) {
   }
 }
 
+TEST(FuelDrain, AFullTankLastsFiveThousandFrames) {
+  CraftLevel level;
+  level.frames(4990);
+  EXPECT_GT(level.fuel_gauge().fuel, 0);
+  EXPECT_FALSE(level.craft().gameovercontrol);
+  // The tank runs dry around frame 5000; the gauge then ends the game, long after the
+  // first second, so the menu follows.
+  level.frames(20);
+  EXPECT_EQ(level.world().scene_name(), "mainmenu");
+}
+
 TEST(FuelDrain, StopsWhileTimeStands) {
   CraftLevel level;
   level.world().set_time_scale(0);
@@ -138,6 +149,28 @@ TEST(LevelNumber, SceneNameIsStoredAsTheLevelReached) {
   CraftLevel level({}, "3");
   level.frames(1);
   EXPECT_EQ(level.game.prefs.get(keys::kayit), 3);
+}
+
+TEST(LevelNumber, CompletingLevelThreeOpensBuildIndexFour) {
+  // The levels sit at the build index of their number, the menu at 0.
+  sf::test::GameFixture game{sf::WorldConfig{kStep, 8, 1}};
+  game.templ("bolt", bullet_template());
+  game.templ("boom", {{"name", "Boom"}});
+  game.templ("rock", {{"name", "Rock"}});
+  game.scene("mainmenu", json::array());
+  game.scene("1", json::array());
+  game.scene("2", json::array());
+  game.scene("3", level_objects({}));
+  game.scene("4", json::array());
+  game.scene("5", json::array());
+  sf::World& w = game.start("3");
+  game.frames(1, kStep);
+  EXPECT_EQ(game.prefs.get(keys::kayit), 3);
+  game.behaviour<goktasi_control>("Field").score = 3;
+  game.object("Craft").transform().set_position({0, 0, 92000});
+  game.frames(1, kStep);
+  EXPECT_EQ(w.scene_name(), "4");
+  EXPECT_EQ(w.scene_index(), 4);
 }
 
 TEST(LevelNumber, NonNumericSceneNameKeepsTheStoredLevelAndStartsTheCraft) {

@@ -270,6 +270,8 @@ TEST_F(Spawners, SupplyBonusGoesToTheAmmunitionGauge) {
   EXPECT_TRUE(game.world->call_op(game.world->find("Spawner"), "rocket_control", "enhancebullet", json::array({25})));
   EXPECT_FLOAT_EQ(gauge.bullet, 115.0f);
   EXPECT_EQ(the<rocket_control>().bullet, 100);  // the spawner's own count is never touched
+  game.frames(1, kStep);
+  EXPECT_FLOAT_EQ(gauge.bullet, 100.0f);  // the surplus is lost at the gauge's next tick
 }
 
 TEST_F(Spawners, WithoutAnAmmunitionGaugeRocketsStillComeButTheBonusFails) {
