@@ -1,11 +1,11 @@
 #include "engine/physics/physics_world.h"
 
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <LinearMath/btTransformUtil.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <unordered_map>
 
 #include "engine/physics/bullet_math.h"
@@ -14,21 +14,35 @@
 namespace sf::physics {
 namespace {
 
-// Every body joins one group that accepts all others: Bullet's default filter would
-// never pair a kinematic body with a static volume, yet those must raise triggers.
-// Which pairs really meet is decided by PairFilter below.
-constexpr int kAllGroups = -1;
+// Each body joins the broadphase group of its kind, and its mask names the kinds it can
+// meet: at least one trigger with at least one side a rigid body moves, or two solids of
+// which one can be pushed. Bullet's default filter would never pair a kinematic body with
+// a static volume, yet those must raise triggers; a callback deciding the same per pair
+// costs far more in a crowded field, where the broadphase proposes thousands each step.
+enum PairGroup : int {
+  kStaticTrigger = 1 << 0,
+  kMovingTrigger = 1 << 1,  // a trigger on a rigid body, dynamic or kinematic
+  kStaticSolid = 1 << 2,
+  kKinematicSolid = 1 << 3,
+  kDynamicSolid = 1 << 4,
+};
+constexpr int kEveryGroup = kStaticTrigger | kMovingTrigger | kStaticSolid | kKinematicSolid | kDynamicSolid;
 // Bullet keeps contact points a little beyond touching; only these count as overlap.
 constexpr btScalar kTouchSlop = 0.01f;
 // A dynamic body needs some mass; lighter than this behaves the same in the game.
 constexpr float kMinMass = 1e-7f;
+// How far ahead of a moving body its broadphase bounds reach, in its own half-sizes.
+constexpr btScalar kBoundsLookahead = 1;
 // Rays longer than this would lose all precision in single floats.
 constexpr float kMaxRayLength = 1e7f;
 
 using PairKey = std::uint64_t;
 
 struct Body {
+  // Read for every broadphase pair, so kept together at the front.
   BodyId id = 0;
+  btScalar sphere_radius = 0;  // > 0 when the collider is one sphere: overlap is a distance test
+  bool sphere_centred = false;  // that sphere sits on the object's origin
   BodyDesc desc;
   detail::BuiltShape shape;
   std::unique_ptr<btRigidBody> rigid;
@@ -36,7 +50,29 @@ struct Body {
   std::size_t dynamic_index = 0;  // slot in Impl::dynamic_bodies while dynamic
 
   bool is_dynamic() const { return desc.has_rigidbody && !desc.kinematic; }
+  // A dynamic trigger pushes nothing and is pushed by nothing, so it skips Bullet's solver
+  // and islands: the world moves it itself after the contacts of the step are found.
+  bool drifts() const { return desc.trigger && is_dynamic(); }
+  btVector3 sphere_centre(const btCollisionObject& object) const {
+    const btTransform& pose = object.getWorldTransform();
+    return sphere_centred ? pose.getOrigin() : pose * shape.core_local.getOrigin();
+  }
 };
+
+int pair_group(const BodyDesc& d) {
+  if (d.trigger) return d.has_rigidbody ? kMovingTrigger : kStaticTrigger;
+  if (!d.has_rigidbody) return kStaticSolid;
+  return d.kinematic ? kKinematicSolid : kDynamicSolid;
+}
+
+int pair_mask(const BodyDesc& d) {
+  switch (pair_group(d)) {
+    case kStaticTrigger: return kMovingTrigger | kKinematicSolid | kDynamicSolid;
+    case kStaticSolid: return kMovingTrigger | kDynamicSolid;
+    case kKinematicSolid: return kStaticTrigger | kMovingTrigger | kDynamicSolid;
+    default: return kEveryGroup;
+  }
+}
 
 const Body* body_of(const btCollisionObject* object) {
   return static_cast<const Body*>(object->getUserPointer());
@@ -59,20 +95,36 @@ bool forms_trigger_pair(const Body& a, const Body& b) {
   return (a.desc.trigger || b.desc.trigger) && (a.desc.has_rigidbody || b.desc.has_rigidbody);
 }
 
-// Solid colliders only need each other when one of them can be pushed.
-bool may_collide(const Body& a, const Body& b) {
-  return !a.desc.trigger && !b.desc.trigger && (a.is_dynamic() || b.is_dynamic());
+bool spheres_touch(const btCollisionObject& a_object, const Body& a, const btCollisionObject& b_object, const Body& b) {
+  const btScalar reach = a.sphere_radius + b.sphere_radius + kTouchSlop;
+  return (a.sphere_centre(a_object) - b.sphere_centre(b_object)).length2() <= reach * reach;
 }
 
-// Keeps the broadphase from pairing bodies that can neither collide nor raise triggers,
-// such as two static colliders or a kinematic body against a solid wall.
-struct PairFilter : btOverlapFilterCallback {
-  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
-    const Body* a = body_of(p0);
-    const Body* b = body_of(p1);
-    if (!a || !b) return true;
-    return forms_trigger_pair(*a, *b) || may_collide(*a, *b);
+// Collects the trigger pairs of two spheres straight from the broadphase's pair list,
+// with an exact distance test: no collision algorithm, no manifold. Every other pair
+// goes through Bullet's narrowphase as usual, and trigger pairs among them are read from
+// their manifolds afterwards.
+struct TriggerDispatcher : btCollisionDispatcher {
+  explicit TriggerDispatcher(btCollisionConfiguration* configuration) : btCollisionDispatcher(configuration) {
+    setNearCallback(&TriggerDispatcher::near_callback);
   }
+
+  static void near_callback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+    const auto* a_object = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    const auto* b_object = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    const Body* a = body_of(a_object);
+    const Body* b = body_of(b_object);
+    const bool trigger_pair = (pair.m_pProxy0->m_collisionFilterGroup | pair.m_pProxy1->m_collisionFilterGroup) &
+                              (kStaticTrigger | kMovingTrigger);
+    if (a && b && trigger_pair && a->sphere_radius > 0 && b->sphere_radius > 0) {
+      if (spheres_touch(*a_object, *a, *b_object, *b))
+        static_cast<TriggerDispatcher&>(dispatcher).touching->push_back(pair_key(a->id, b->id));
+      return;
+    }
+    defaultNearCallback(pair, dispatcher, info);
+  }
+
+  std::vector<PairKey>* touching = nullptr;  // where the step gathers its touching pairs
 };
 
 bool touches(const btPersistentManifold& manifold) {
@@ -120,6 +172,17 @@ struct LayerRayCallback : btCollisionWorld::ClosestRayResultCallback {
   bool boxes;
 };
 
+// Calls `visit` for each key of sorted `from` that sorted `other` lacks, without the
+// scratch list a set difference would fill.
+template <typename Visit>
+void for_each_missing(const std::vector<PairKey>& from, const std::vector<PairKey>& other, Visit visit) {
+  auto it = other.begin();
+  for (PairKey key : from) {
+    while (it != other.end() && *it < key) ++it;
+    if (it == other.end() || *it != key) visit(key);
+  }
+}
+
 float damping_factor(float per_second, float dt) {
   return std::clamp(1.0f - per_second * dt, 0.0f, 1.0f);
 }
@@ -131,9 +194,13 @@ struct PhysicsWorld::Impl {
       : dispatcher(&configuration),
         world(&dispatcher, &broadphase, &solver, &configuration) {
     world.setGravity(detail::to_bt(gravity));
-    world.getPairCache()->setOverlapFilterCallback(&filter);
     // Static colliders refresh their bounds in set_pose instead of every step.
     world.setForceUpdateAllAabbs(false);
+    dispatcher.touching = &now;
+    // A moving body's broadphase bounds reach ahead by its own size in the direction it
+    // travels, so it is reinserted into the tree every few steps instead of every step.
+    // The looser bounds cost little: sphere pairs are settled by a distance test.
+    broadphase.setVelocityPrediction(kBoundsLookahead);
   }
 
   ~Impl() {
@@ -161,12 +228,18 @@ struct PhysicsWorld::Impl {
     // No gyroscopic term: spinning bodies keep their spin like in a typical game engine.
     rigid.setFlags(d.use_gravity ? 0 : BT_DISABLE_WORLD_GRAVITY);
     rigid.setDamping(0, 0);  // drag is applied per second in begin_step
+    const btCollisionShape* core = body.shape.core.get();
+    body.sphere_radius =
+        core->getShapeType() == SPHERE_SHAPE_PROXYTYPE ? static_cast<const btSphereShape*>(core)->getRadius() : 0;
+    body.sphere_centred = !body.shape.offset;
   }
 
+  // A drifting body is static to Bullet, which keeps it out of the solver and the
+  // islands; it is still active, so its bounds follow it every step.
   static int collision_flags(int flags, const BodyDesc& d) {
     flags &= ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT |
                btCollisionObject::CF_NO_CONTACT_RESPONSE);
-    if (!d.has_rigidbody) flags |= btCollisionObject::CF_STATIC_OBJECT;
+    if (!d.has_rigidbody || (d.trigger && !d.kinematic)) flags |= btCollisionObject::CF_STATIC_OBJECT;
     else if (d.kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
     if (d.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     return flags;
@@ -174,7 +247,8 @@ struct PhysicsWorld::Impl {
 
   void insert(Body& body) {
     btRigidBody& rigid = *body.rigid;
-    world.addRigidBody(&rigid, kAllGroups, kAllGroups);
+    if (body.drifts()) world.addCollisionObject(&rigid, pair_group(body.desc), pair_mask(body.desc));
+    else world.addRigidBody(&rigid, pair_group(body.desc), pair_mask(body.desc));
     apply_gravity(body);
     if (body.desc.has_rigidbody) rigid.forceActivationState(DISABLE_DEACTIVATION);
     if (body.is_dynamic()) {
@@ -216,6 +290,24 @@ struct PhysicsWorld::Impl {
     }
   }
 
+  // Bullet's own integration, done the same way: forces and gravity change the velocity,
+  // which then carries the body over the step.
+  void move_drifting_bodies(float dt) {
+    const btVector3 gravity = world.getGravity();
+    for (Body* body : dynamic_bodies) {
+      if (!body->drifts()) continue;
+      btRigidBody& rigid = *body->rigid;
+      btVector3 velocity = rigid.getLinearVelocity() + rigid.getTotalForce() * (rigid.getInvMass() * dt);
+      if (body->desc.use_gravity) velocity += gravity * dt;
+      rigid.setLinearVelocity(velocity);
+      btTransform next;
+      btTransformUtil::integrateTransform(rigid.getWorldTransform(), velocity, rigid.getAngularVelocity(), dt, next);
+      rigid.setWorldTransform(next);
+      rigid.setInterpolationWorldTransform(next);
+      rigid.clearForces();
+    }
+  }
+
   void collect_touching_pairs(std::vector<PairKey>& out) const {
     const int count = dispatcher.getNumManifolds();
     for (int i = 0; i < count; ++i) {
@@ -237,12 +329,10 @@ struct PhysicsWorld::Impl {
     }
   }
 
-  void make_events(const std::vector<PairKey>& now) {
-    std::vector<PairKey> gone, fresh;
-    std::set_difference(overlapping.begin(), overlapping.end(), now.begin(), now.end(), std::back_inserter(gone));
-    std::set_difference(now.begin(), now.end(), overlapping.begin(), overlapping.end(), std::back_inserter(fresh));
-    for (PairKey key : gone) push_event(false, key);
-    for (PairKey key : fresh) push_event(true, key);
+  // Exits first, then enters, each in pair order.
+  void make_events() {
+    for_each_missing(overlapping, now, [this](PairKey key) { push_event(false, key); });
+    for_each_missing(now, overlapping, [this](PairKey key) { push_event(true, key); });
   }
 
   // A pair whose body was removed ends silently.
@@ -256,26 +346,26 @@ struct PhysicsWorld::Impl {
     events.clear();
     if (!(dt > 0)) return;
     begin_step(dt);
-    world.stepSimulation(dt, 0, dt);
-    std::vector<PairKey> now;
-    now.reserve(overlapping.size() + 16);
+    now.clear();
+    world.stepSimulation(dt, 0, dt);  // the sphere pairs land in `now` on the way
+    move_drifting_bodies(dt);
     collect_touching_pairs(now);
     collect_swept_pairs(now);
     std::sort(now.begin(), now.end());
     now.erase(std::unique(now.begin(), now.end()), now.end());
-    make_events(now);
-    overlapping = std::move(now);
+    make_events();
+    std::swap(overlapping, now);
   }
 
-  PairFilter filter;
   btDefaultCollisionConfiguration configuration;
-  btCollisionDispatcher dispatcher;
+  TriggerDispatcher dispatcher;
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world;
   std::unordered_map<BodyId, std::unique_ptr<Body>> bodies;
   std::vector<Body*> dynamic_bodies;
   std::vector<PairKey> overlapping;  // sorted; the pairs that touched in the last step
+  std::vector<PairKey> now;          // this step's pairs; kept to reuse its storage
   std::vector<TriggerEvent> events;
   BodyId next_id = 1;
 };
@@ -412,6 +502,8 @@ void PhysicsWorld::set_mass(BodyId id, float mass) {
   body->shape.collision_shape()->calculateLocalInertia(m, inertia);
   body->rigid->setMassProps(m, inertia);
   body->rigid->updateInertiaTensor();
+  // Bullet's mass setter clears the static flag that keeps a drifting body out of the solver.
+  body->rigid->setCollisionFlags(Impl::collision_flags(body->rigid->getCollisionFlags(), body->desc));
   impl_->apply_gravity(*body);
 }
 

@@ -223,6 +223,50 @@ TEST(PhysicsWorldTriggers, SameInputsGiveTheSameEventsInTheSameOrder) {
   EXPECT_EQ(first, simulate());
 }
 
+struct OverlapCase {
+  std::string name;
+  ShapeDesc trigger_shape;
+  glm::quat trigger_rotation;
+  ShapeDesc body_shape;
+  glm::vec3 body_position;
+  bool overlaps;
+};
+void PrintTo(const OverlapCase& c, std::ostream* os) { *os << c.name; }
+
+class TriggerOverlap : public testing::TestWithParam<OverlapCase> {};
+
+// Sphere pairs are settled by a distance test and every other pair by Bullet's contacts;
+// both must agree on where touching starts, for offset and turned colliders as well.
+TEST_P(TriggerOverlap, EntersExactlyWhenTheShapesTouch) {
+  const OverlapCase& c = GetParam();
+  PhysicsWorld world(kNoGravity);
+  BodyDesc trigger = dynamic_body(c.trigger_shape, {0, 0, 0}, 1, true);
+  trigger.rotation = c.trigger_rotation;
+  world.add(trigger);
+  world.add(dynamic_body(c.body_shape, c.body_position, 2));
+  const auto log = run_steps(world, 1);
+  ASSERT_EQ(log.size(), c.overlaps ? 1u : 0u);
+  if (c.overlaps) {
+    EXPECT_TRUE(log[0].event.enter);
+  }
+}
+
+const glm::quat kUpright{1, 0, 0, 0};
+const glm::quat kQuarterTurnAboutZ = glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 0, 1));
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, TriggerOverlap,
+    testing::Values(OverlapCase{"SpheresJustTouching", sphere(2), kUpright, sphere(1), {3.005f, 0, 0}, true},
+                    OverlapCase{"SpheresJustApart", sphere(2), kUpright, sphere(1), {3.05f, 0, 0}, false},
+                    OverlapCase{"OffsetSphereReachesOut", sphere(2, {10, 0, 0}), kUpright, sphere(1), {12.5f, 0, 0}, true},
+                    OverlapCase{"OffsetSphereLeavesItsOrigin", sphere(2, {10, 0, 0}), kUpright, sphere(1), {0, 0, 0}, false},
+                    OverlapCase{"TurnedOffsetSphere", sphere(2, {10, 0, 0}), kQuarterTurnAboutZ, sphere(1), {0, 12.5f, 0}, true},
+                    OverlapCase{"TurnedOffsetSphereMissesItsOldPlace", sphere(2, {10, 0, 0}), kQuarterTurnAboutZ, sphere(1), {12.5f, 0, 0}, false},
+                    OverlapCase{"SphereAgainstBox", sphere(2), kUpright, box({2, 2, 2}), {2.9f, 0, 0}, true},
+                    OverlapCase{"SphereBesideBox", sphere(2), kUpright, box({2, 2, 2}), {3.2f, 0, 0}, false},
+                    OverlapCase{"BoxAgainstCapsule", box({4, 4, 4}), kUpright, capsule(1, 6), {0, 4.9f, 0}, true}),
+    [](const auto& info) { return info.param.name; });
+
 // ---------------------------------------------------------------- fast bodies
 
 struct FastCase {
@@ -295,6 +339,39 @@ TEST(PhysicsWorldMotion, AForceActsForOneStepOnly) {
     EXPECT_NEAR(world.velocity(id).x, c.expected_speed, 1e-3f);
     EXPECT_EQ(world.velocity(id).y, 0);
   }
+}
+
+// A dynamic trigger is moved by the world itself rather than by Bullet's solver; it must
+// follow exactly the path a solid body would under the same forces, gravity, drag and spin.
+TEST(PhysicsWorldMotion, ADynamicTriggerMovesLikeASolidBody) {
+  auto simulate = [](bool trigger) {
+    PhysicsWorld world({0, -9.81f, 0});
+    BodyDesc d = dynamic_body(box({1, 2, 3}), {4, 5, 6}, 1, trigger);
+    d.use_gravity = true;
+    d.drag = 0.5f;
+    d.angular_drag = 0.2f;
+    const BodyId id = world.add(d);
+    world.set_velocity(id, {30, 0, -10});
+    world.set_angular_velocity(id, {0, 3, 1});
+    std::vector<std::pair<glm::vec3, glm::quat>> path;
+    for (int i = 0; i < 60; ++i) {
+      if (i == 10) world.set_mass(id, 4);
+      if (i % 7 == 0) world.add_force(id, {800, 400, 0});
+      if (i == 30) world.set_use_gravity(id, false);
+      if (i == 40) world.set_gravity({0, 0, 5});
+      if (i == 45) world.set_use_gravity(id, true);
+      world.step(kStep);
+      path.emplace_back(world.position(id), world.rotation(id));
+    }
+    return path;
+  };
+  const auto solid = simulate(false);
+  const auto trigger = simulate(true);
+  for (std::size_t i = 0; i < solid.size(); ++i) {
+    ASSERT_NEAR(glm::distance(solid[i].first, trigger[i].first), 0, 1e-3f) << "step " << i;
+    ASSERT_NEAR(std::abs(glm::dot(solid[i].second, trigger[i].second)), 1, 1e-5f) << "step " << i;
+  }
+  EXPECT_GT(glm::distance(solid.front().first, solid.back().first), 10);
 }
 
 TEST(PhysicsWorldMotion, AVelocitySetCarriesABodyInAStraightLine) {
