@@ -56,6 +56,20 @@ TEST_F(RewardedVideo, TheClockStandsWhilePausedAndOnceAVideoHasLoaded) {
   EXPECT_EQ(m.count_network(kRequest), 1);
 }
 
+TEST_F(RewardedVideo, EveryWaitingInstanceRunsTheSharedClockDown) {
+  m.game.scene("pair", json::array({rewarded_object("Video"), rewarded_object("Other")}));
+  m.start("pair");
+  frames(1);  // two subtractions of 0.125: 0.15 left
+  EXPECT_EQ(m.count_network(kRequest), 0);
+  frames(1);  // the second instance takes it below 0 and resets it
+  EXPECT_EQ(m.count_network(kRequest), 1);
+  EXPECT_FLOAT_EQ(Rewarded::time_Rew.get(), 3);
+  frames(11);  // counted twice over: 2.75 of the 3 s gone
+  EXPECT_EQ(m.count_network(kRequest), 1);
+  frames(1);  // 1.5 s of play after the first request
+  EXPECT_EQ(m.count_network(kRequest), 2);
+}
+
 TEST_F(RewardedVideo, TheClockIsSharedAcrossScenes) {
   m.start("video");
   frames(2);  // 0.25 s of the 0.4 s gone
@@ -79,6 +93,22 @@ TEST_F(RewardedVideo, AShowWithNothingLoadedArmsAndShowsOnceLoaded) {
   EXPECT_TRUE(AdService::instance().showing().active);
   m.script({{"event", "opened"}});
   EXPECT_FALSE(video().otomatik_ac);
+}
+
+TEST_F(RewardedVideo, AnArmedShowThatFindsNothingLoadedStaysArmedAndWaitsAgain) {
+  m.start("video");
+  frames(4);  // the first request is out; the clock stands at 3
+  ASSERT_EQ(m.count_network(kRequest), 1);
+  video().ShowRewardBasedVideo();  // nothing loaded: armed
+  // A loaded report that the service itself does not bear out.
+  video().HandleRewardBasedVideoLoaded({});
+  frames(1);
+  EXPECT_EQ(m.count_logs(kNotLoaded), 2);
+  EXPECT_TRUE(video().otomatik_ac);
+  EXPECT_FALSE(video().rewarded_yuklu);
+  EXPECT_FALSE(AdService::instance().showing().active);
+  frames(24);  // waiting again: the clock runs from where it stood
+  EXPECT_EQ(m.count_network(kRequest), 2);
 }
 
 TEST_F(RewardedVideo, AShowWithAVideoLoadedShowsAtOnceAndKeepsTheFlags) {

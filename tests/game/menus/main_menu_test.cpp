@@ -133,6 +133,21 @@ TEST(MainMenuJoker, APendingRewardResumesTheStoredLevelAndClearsIt) {
   EXPECT_EQ(m.failures(), 0);
 }
 
+TEST(MainMenuJoker, ThePanelChoiceStillRunsAfterTheResumeIsRequested) {
+  // Without panel2 the panel choice fails; that it fails at all shows it ran after the
+  // resume was requested and the reward cleared, in the menu's last frame.
+  MenuWorld m(quick_network(), {"Menu", "Privacy", "Adverts", "Panel1", "Panel3"});
+  m.game.prefs.set(keys::kayit, 3);
+  m.game.prefs.set(keys::odul, 1);
+  m.start();
+  m.frames(1);
+  EXPECT_EQ(m.world().scene_name(), "3");
+  EXPECT_EQ(m.game.prefs.get(keys::odul), 0);
+  ASSERT_EQ(m.failures(), 1);
+  EXPECT_EQ(m.game.of("failure")[0]["behaviour"], "menucontrol");
+  EXPECT_EQ(m.game.of("failure")[0]["hook"], "start");
+}
+
 TEST(MainMenuButtons, PlaygameStartsTheFirstLevelByNameOrByBuildIndex) {
   // A build order where build index 1 is not the level named "1" tells the two apart.
   for (const auto& [kayit, expected] : {std::pair{0, "intro"}, std::pair{5, "1"}}) {

@@ -1,0 +1,46 @@
+// What the advert behaviours show to scenes: their fields in declaration order with who
+// sets them, and the operations a control may bind to.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/content/registry.h"
+
+namespace game {
+namespace {
+
+struct Shape {
+  const char* cls;
+  std::vector<std::string> fields;  // "name:scene" or "name:own"
+  std::vector<std::string> ops;
+};
+std::ostream& operator<<(std::ostream& os, const Shape& s) { return os << s.cls; }
+
+class AdvertShapes : public ::testing::TestWithParam<Shape> {};
+
+TEST_P(AdvertShapes, FieldsAndOperationsAreRegisteredInOrder) {
+  const sf::BehaviourClass* c = sf::Registry::instance().behaviour(GetParam().cls);
+  ASSERT_NE(c, nullptr);
+  std::vector<std::string> fields, ops;
+  for (const auto& f : c->fields) fields.push_back(f.name + (f.access == sf::Access::Scene ? ":scene" : ":own"));
+  for (const auto& o : c->ops) ops.push_back(o.name);
+  EXPECT_EQ(fields, GetParam().fields);
+  EXPECT_EQ(ops, GetParam().ops);
+}
+
+// The process-wide values (the live manager, the retry clock) and the constant retry period
+// belong to no scene object, so they do not show.
+INSTANTIATE_TEST_SUITE_P(
+    Classes, AdvertShapes,
+    ::testing::Values(Shape{"reklamlar",
+                            {"rewardBasedVideo:own", "bannerView:own", "interstitial:own"},
+                            {"GecisFonksiyonu", "OdulluReklamIzle", "Bannerkapat"}},
+                      Shape{"Rewarded",
+                            {"Rewarded_ID:scene", "rewardBasedVideo:own", "otomatik_ac:own", "rewarded_yuklu:own"},
+                            {"ShowRewardBasedVideo", "RequestRewardBasedVideo"}}),
+    [](const auto& info) { return std::string(info.param.cls); });
+
+}  // namespace
+}  // namespace game

@@ -1,0 +1,49 @@
+// What the menu, privacy and pause behaviours show to scenes: their fields in declaration
+// order with who sets them, and the operations their buttons bind to.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/content/registry.h"
+
+namespace game {
+namespace {
+
+struct Shape {
+  const char* cls;
+  std::vector<std::string> fields;  // "name:scene" or "name:own"
+  std::vector<std::string> ops;
+};
+std::ostream& operator<<(std::ostream& os, const Shape& s) { return os << s.cls; }
+
+class MenuShapes : public ::testing::TestWithParam<Shape> {};
+
+TEST_P(MenuShapes, FieldsAndButtonsAreRegisteredInOrder) {
+  const sf::BehaviourClass* c = sf::Registry::instance().behaviour(GetParam().cls);
+  ASSERT_NE(c, nullptr);
+  std::vector<std::string> fields, ops;
+  for (const auto& f : c->fields) fields.push_back(f.name + (f.access == sf::Access::Scene ? ":scene" : ":own"));
+  for (const auto& o : c->ops) {
+    ops.push_back(o.name);
+    EXPECT_TRUE(o.arg_types.empty()) << o.name;
+  }
+  EXPECT_EQ(fields, GetParam().fields);
+  EXPECT_EQ(ops, GetParam().ops);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Classes, MenuShapes,
+    ::testing::Values(
+        Shape{"menucontrol",
+              {"reklam:own", "reklamerisim:own", "privacy:own", "privacyerisim:own", "kayitlilevel:own",
+               "reklamsayaci:own", "jokersayac:own", "privacypanel:scene", "panel1:own", "panel2:own", "panel3:own"},
+              {"Playgame", "joker", "openprivacy", "closeprivacy", "Exit"}},
+        Shape{"pripol", {"panel1:own", "panel2:own", "panel3:own"}, {"privacyactive", "cikis"}},
+        // The pause flag belongs to the process, not to a scene object, so only the panel shows.
+        Shape{"pauseislemi", {"pausepaneli:scene"}, {"pauseevent", "anamenuyedon", "restartgame", "exitfromgame"}}),
+    [](const auto& info) { return std::string(info.param.cls); });
+
+}  // namespace
+}  // namespace game
