@@ -329,22 +329,27 @@ MeshData terrain() {
     const float x = static_cast<float>(i) / kCells - 0.5f, z = static_cast<float>(j) / kCells - 0.5f;
     return vec3(x, terrain_height(x, z), z);
   };
-  std::uint32_t face = 0;
-  auto emit = [&](vec3 a, vec3 c, vec3 d) {
+  auto emit = [&](vec3 a, vec3 c, vec3 d, std::uint32_t face) {
     const vec3 n = glm::normalize(glm::cross(c - a, d - a));
     // Heights are ~1/16 of the span, so steepness is judged on the exaggerated slope
     // the player sees once the glue stretches the mountains up.
     const float steep = 1.0f - std::abs(n.y);
-    b.tri(a, c, d, terrain_color((a + c + d) / 3.0f, std::min(1.0f, steep * 40.0f), ++face));
+    b.tri(a, c, d, terrain_color((a + c + d) / 3.0f, std::min(1.0f, steep * 40.0f), face));
   };
-  for (int i = 0; i < kCells; ++i) {
-    for (int j = 0; j < kCells; ++j) {
-      const vec3 p00 = at(i, j), p10 = at(i + 1, j), p01 = at(i, j + 1), p11 = at(i + 1, j + 1);
-      // Upward facing: counter-clockwise seen from +Y.
-      emit(p00, p01, p11);
-      emit(p00, p11, p10);
-    }
-  }
+  // Emitted tile by tile, so each run of triangles covers one compact patch of land
+  // that the renderer can leave out when it is behind the camera. Face numbers follow
+  // the cell, so the patchwork colours do not depend on that order.
+  constexpr int kTile = 16;
+  for (int ti = 0; ti < kCells; ti += kTile)
+    for (int tj = 0; tj < kCells; tj += kTile)
+      for (int j = tj; j < tj + kTile; ++j)
+        for (int i = ti; i < ti + kTile; ++i) {
+          const vec3 p00 = at(i, j), p10 = at(i + 1, j), p01 = at(i, j + 1), p11 = at(i + 1, j + 1);
+          const auto face = static_cast<std::uint32_t>(i * kCells + j) * 2;
+          // Upward facing: counter-clockwise seen from +Y.
+          emit(p00, p01, p11, face + 1);
+          emit(p00, p11, p10, face + 2);
+        }
   return b.finish(false, false);
 }
 

@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstring>
 #include <map>
+#include <optional>
+#include <unordered_map>
 
 #include "engine/platform/gl.h"
 #include "engine/platform/mesh_library.h"
@@ -23,8 +25,11 @@ namespace {
 constexpr float kOpaqueAlpha = 0.999f;
 // Sky cube map faces get about one texel per screen pixel, within these bounds.
 constexpr int kSkyCubeMin = 256, kSkyCubeMax = 1024;
+// Daylight skies are a smooth gradient (the sun is drawn live), which needs few texels.
+constexpr int kDaySkyCube = 128;
 
-int sky_cube_size(const CameraView& cam, int height) {
+int sky_cube_size(const CameraView& cam, int height, bool starry) {
+  if (!starry) return kDaySkyCube;
   const float wanted = static_cast<float>(height) / std::tan(glm::radians(cam.fov_deg) / 2);
   int size = kSkyCubeMin;
   while (size < kSkyCubeMax && size * 1.41f < wanted) size *= 2;
@@ -39,9 +44,19 @@ struct Instance {
 };
 static_assert(sizeof(Instance) == 96);
 
+// A run of triangles in a big mesh (the terrain) with its bounding sphere, so the
+// parts behind the camera cost nothing.
+struct MeshChunk {
+  GLsizei first_index = 0, index_count = 0;
+  glm::vec3 centre{0};
+  float radius = 0;
+};
+
 struct GpuMesh {
-  GLuint vao = 0, vbo = 0;
-  GLsizei vertex_count = 0;
+  GLuint vao = 0, vbo = 0, ebo = 0;
+  GLsizei index_count = 0;
+  GLenum index_type = GL_UNSIGNED_SHORT;
+  std::vector<MeshChunk> chunks;  // empty: always drawn whole
   bool emissive = false;
   bool double_sided = false;
   float shine = 0;
@@ -91,11 +106,126 @@ float max_scale(const glm::mat4& m) {
 
 enum class Blend { opaque, alpha, additive };
 
+// A stretch of a mesh's index buffer.
+struct IndexRange {
+  GLsizei first, count;
+};
+
 struct Batch {
   const GpuMesh* mesh;
   std::size_t first, count;  // in the instance buffer
   Blend blend;
+  std::size_t first_range = 0, range_count = 0;  // visible chunks; none: the whole mesh
 };
+
+// Meshes this big are split into chunks of this many triangles for culling.
+constexpr std::size_t kChunkTriangles = 512, kChunkedMeshTriangles = 4 * kChunkTriangles;
+
+// Flat shading reads a triangle's normal, colour and glow from its last (provoking)
+// vertex only, so neighbouring triangles can share corners as long as no two of them
+// need the same corner to be provoking with different values. Sharing corners cuts
+// the vertices the GPU shades to about a third, which is what a software renderer
+// spends most of its time on.
+class FlatIndexer {
+ public:
+  explicit FlatIndexer(std::vector<MeshVertex>& out) : out_(out) {}
+
+  void add_triangle(const MeshVertex* corners, std::vector<std::uint32_t>& indices) {
+    const MeshVertex& face = corners[2];  // what the unshared mesh showed
+    int provoking = -1;
+    std::uint32_t provoking_id = 0;
+    for (int k : {2, 0, 1}) {
+      if (auto id = claimable(corners[k].position, face)) {
+        provoking = k;
+        provoking_id = *id;
+        break;
+      }
+    }
+    if (provoking < 0) {
+      provoking = 2;
+      provoking_id = create(corners[2].position, face);
+    }
+    claim(provoking_id, face);
+    // Rotating the corners keeps the winding; the provoking one goes last.
+    for (int step = 1; step <= 2; ++step) indices.push_back(any_at(corners[(provoking + step) % 3].position, face));
+    indices.push_back(provoking_id);
+  }
+  // Corners are shared within a chunk only, which keeps shared corners close in the
+  // index buffer, where the GPU's vertex cache can find them.
+  void start_chunk() { at_.clear(); }
+
+ private:
+  struct Key {
+    std::uint32_t x, y, z;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const { return (k.x * 73856093u) ^ (k.y * 19349663u) ^ (k.z * 83492791u); }
+  };
+  static Key key_of(glm::vec3 p) {
+    Key k;
+    std::memcpy(&k.x, &p.x, 4);
+    std::memcpy(&k.y, &p.y, 4);
+    std::memcpy(&k.z, &p.z, 4);
+    return k;
+  }
+  static bool same_face(const MeshVertex& a, const MeshVertex& b) {
+    return a.normal == b.normal && a.color == b.color && a.glow == b.glow;
+  }
+  std::optional<std::uint32_t> claimable(glm::vec3 p, const MeshVertex& face) const {
+    const auto it = at_.find(key_of(p));
+    if (it == at_.end()) return std::nullopt;
+    for (std::uint32_t id : it->second)
+      if (!claimed_[id] || same_face(out_[id], face)) return id;
+    return std::nullopt;
+  }
+  void claim(std::uint32_t id, const MeshVertex& face) {
+    out_[id].normal = face.normal;
+    out_[id].color = face.color;
+    out_[id].glow = face.glow;
+    claimed_[id] = true;
+  }
+  std::uint32_t create(glm::vec3 p, const MeshVertex& face) {
+    const auto id = static_cast<std::uint32_t>(out_.size());
+    MeshVertex v = face;
+    v.position = p;
+    out_.push_back(v);
+    claimed_.push_back(false);
+    at_[key_of(p)].push_back(id);
+    return id;
+  }
+  std::uint32_t any_at(glm::vec3 p, const MeshVertex& face) {
+    const auto it = at_.find(key_of(p));
+    if (it != at_.end()) return it->second.back();  // the newest is nearest in the buffer
+    return create(p, face);
+  }
+
+  std::vector<MeshVertex>& out_;
+  std::vector<bool> claimed_;
+  std::unordered_map<Key, std::vector<std::uint32_t>, KeyHash> at_;
+};
+
+float chunk_radius(const std::vector<MeshVertex>& vertices, const std::vector<std::uint32_t>& indices,
+                   std::size_t first, std::size_t count, glm::vec3 centre) {
+  float r = 0;
+  for (std::size_t i = first; i < first + count; ++i) r = std::max(r, glm::distance(vertices[indices[i]].position, centre));
+  return r;
+}
+
+MeshChunk make_chunk(const std::vector<MeshVertex>& vertices, const std::vector<std::uint32_t>& indices,
+                     std::size_t first, std::size_t count) {
+  glm::vec3 lo(1e30f), hi(-1e30f);
+  for (std::size_t i = first; i < first + count; ++i) {
+    lo = glm::min(lo, vertices[indices[i]].position);
+    hi = glm::max(hi, vertices[indices[i]].position);
+  }
+  MeshChunk c;
+  c.first_index = static_cast<GLsizei>(first);
+  c.index_count = static_cast<GLsizei>(count);
+  c.centre = (lo + hi) * 0.5f;
+  c.radius = chunk_radius(vertices, indices, first, count, c.centre);
+  return c;
+}
 
 GLuint compile(GLenum type, const std::string& source, std::string* error) {
   const GLuint shader = glCreateShader(type);
@@ -114,8 +244,8 @@ GLuint compile(GLenum type, const std::string& source, std::string* error) {
   return shader;
 }
 
-GLuint link_program(bool gles, const char* vs, const char* fs, std::string* error) {
-  const std::string head = shaders::header(gles);
+GLuint link_program(bool gles, const char* vs, const char* fs, std::string* error, const char* defines = "") {
+  const std::string head = std::string(shaders::header(gles)) + defines;
   const GLuint v = compile(GL_VERTEX_SHADER, head + vs, error);
   const GLuint f = v ? compile(GL_FRAGMENT_SHADER, head + fs, error) : 0;
   if (!v || !f) return 0;
@@ -199,6 +329,7 @@ struct Renderer::Impl {
   std::map<std::string, GpuMesh, std::less<>> meshes;
   std::vector<Instance> instances;
   std::vector<Batch> batches;
+  std::vector<IndexRange> ranges;
   int draw_calls = 0;
   int skipped = 0;
   int culled = 0;
@@ -210,6 +341,9 @@ struct Renderer::Impl {
   const GpuMesh* pick(const DrawItem& item, const ViewVolume& view);
   void build_batches(const RenderFrame& frame, const ViewVolume& view, bool frame_is_dark);
   void upload_instances();
+  // Adds the runs of a chunked mesh's visible chunks to `ranges`; returns how many.
+  std::size_t visible_ranges(const GpuMesh& m, const glm::mat4& model, const ViewVolume& view);
+  void draw_range(IndexRange r, const GpuMesh& m, std::size_t instances);
   void draw_world(const RenderFrame& frame, const glm::mat4& view_proj, const SkyStyle& sky,
                   bool transparent);
   void draw_sky(const RenderFrame& frame, const glm::mat4& view_proj, const SkyStyle& sky, int height);
@@ -223,7 +357,7 @@ struct Renderer::Impl {
     int size = 0;
     bool operator==(const SkyKey& o) const;
   };
-  GLuint sky_bake_program = 0, sky_cube = 0, bake_fbo = 0;
+  GLuint sky_bake_program = 0, starry_bake_program = 0, sky_cube = 0, bake_fbo = 0;
   SkyKey baked;
   int sky_bakes = 0;
 };
@@ -231,6 +365,7 @@ struct Renderer::Impl {
 Renderer::Impl::~Impl() {
   for (auto& [name, m] : meshes) {
     glDeleteBuffers(1, &m.vbo);
+    glDeleteBuffers(1, &m.ebo);
     glDeleteVertexArrays(1, &m.vao);
   }
   if (instance_vbo) glDeleteBuffers(1, &instance_vbo);
@@ -238,6 +373,7 @@ Renderer::Impl::~Impl() {
   if (mesh_program) glDeleteProgram(mesh_program);
   if (sky_program) glDeleteProgram(sky_program);
   if (sky_bake_program) glDeleteProgram(sky_bake_program);
+  if (starry_bake_program) glDeleteProgram(starry_bake_program);
   if (sky_cube) glDeleteTextures(1, &sky_cube);
   if (bake_fbo) glDeleteFramebuffers(1, &bake_fbo);
 }
@@ -257,21 +393,54 @@ const GpuMesh* Renderer::Impl::mesh(std::string_view name) {
   return fine;
 }
 
+namespace {
+
+void upload_indices(GpuMesh& gpu, const std::vector<std::uint32_t>& indices, std::size_t vertex_count) {
+  glGenBuffers(1, &gpu.ebo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.ebo);
+  gpu.index_count = static_cast<GLsizei>(indices.size());
+  if (vertex_count <= 0xffff) {
+    const std::vector<std::uint16_t> narrow(indices.begin(), indices.end());
+    gpu.index_type = GL_UNSIGNED_SHORT;
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(narrow.size() * 2), narrow.data(), GL_STATIC_DRAW);
+  } else {
+    gpu.index_type = GL_UNSIGNED_INT;
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 4), indices.data(), GL_STATIC_DRAW);
+  }
+}
+
+}  // namespace
+
 GpuMesh* Renderer::Impl::upload(const std::string& key, const MeshData& mesh_data) {
   const MeshData* data = &mesh_data;
   GpuMesh gpu;
-  gpu.vertex_count = static_cast<GLsizei>(data->vertices.size());
   gpu.emissive = data->emissive;
   gpu.double_sided = !data->closed;
   gpu.shine = data->shine;
   gpu.centre = (data->bounds_min + data->bounds_max) * 0.5f;
   for (const MeshVertex& v : data->vertices) gpu.radius = std::max(gpu.radius, glm::distance(v.position, gpu.centre));
+
+  const std::size_t triangles = data->vertices.size() / 3;
+  const bool chunked = triangles >= kChunkedMeshTriangles;
+  const std::size_t per_chunk = chunked ? kChunkTriangles : std::max<std::size_t>(1, triangles);
+  std::vector<MeshVertex> vertices;
+  std::vector<std::uint32_t> indices;
+  FlatIndexer indexer(vertices);
+  for (std::size_t first = 0; first < triangles; first += per_chunk) {
+    indexer.start_chunk();
+    const std::size_t first_index = indices.size();
+    for (std::size_t t = first; t < std::min(triangles, first + per_chunk); ++t)
+      indexer.add_triangle(&data->vertices[t * 3], indices);
+    if (chunked) gpu.chunks.push_back(make_chunk(vertices, indices, first_index, indices.size() - first_index));
+  }
+
   glGenVertexArrays(1, &gpu.vao);
   glBindVertexArray(gpu.vao);
+  upload_indices(gpu, indices, vertices.size());
   glGenBuffers(1, &gpu.vbo);
   glBindBuffer(GL_ARRAY_BUFFER, gpu.vbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data->vertices.size() * sizeof(MeshVertex)),
-               data->vertices.data(), GL_STATIC_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(MeshVertex)), vertices.data(),
+               GL_STATIC_DRAW);
   const auto stride = static_cast<GLsizei>(sizeof(MeshVertex));
   for (GLuint a = 0; a < 3; ++a) {
     glEnableVertexAttribArray(a);
@@ -307,9 +476,35 @@ const GpuMesh* Renderer::Impl::pick(const DrawItem& item, const ViewVolume& view
   return m;
 }
 
+std::size_t Renderer::Impl::visible_ranges(const GpuMesh& m, const glm::mat4& model, const ViewVolume& view) {
+  const float scale = max_scale(model);
+  std::size_t added = 0;
+  for (const MeshChunk& c : m.chunks) {
+    const glm::vec3 centre = glm::vec3(model * glm::vec4(c.centre, 1));
+    if (view.screen_radius(centre, c.radius * scale) < 0) continue;
+    // Neighbouring visible chunks are one draw.
+    if (added > 0 && ranges.back().first + ranges.back().count == c.first_index) {
+      ranges.back().count += c.index_count;
+    } else {
+      ranges.push_back({c.first_index, c.index_count});
+      ++added;
+    }
+  }
+  return added;
+}
+
+void Renderer::Impl::draw_range(IndexRange r, const GpuMesh& m, std::size_t instance_count) {
+  const std::size_t index_bytes = m.index_type == GL_UNSIGNED_SHORT ? 2 : 4;
+  glDrawElementsInstanced(GL_TRIANGLES, r.count, m.index_type,
+                          reinterpret_cast<const void*>(static_cast<std::size_t>(r.first) * index_bytes),
+                          static_cast<GLsizei>(instance_count));
+  ++draw_calls;
+}
+
 void Renderer::Impl::build_batches(const RenderFrame& frame, const ViewVolume& view, bool frame_is_dark) {
   instances.clear();
   batches.clear();
+  ranges.clear();
   skipped = culled = 0;
   const glm::vec3 eye = frame.camera.position;
 
@@ -325,7 +520,14 @@ void Renderer::Impl::build_batches(const RenderFrame& frame, const ViewVolume& v
     if (item.alpha <= 0.0f) continue;
     const GpuMesh* m = pick(item, view);
     if (!m) continue;
-    if (item.alpha >= kOpaqueAlpha) {
+    if (item.alpha >= kOpaqueAlpha && !m->chunks.empty()) {
+      // Big meshes go one by one, each with the chunks its own placement leaves in view.
+      const std::size_t first_range = ranges.size();
+      const std::size_t count = visible_ranges(*m, item.model, view);
+      if (count == 0) continue;
+      batches.push_back({m, instances.size(), 1, Blend::opaque, first_range, count});
+      instances.push_back(make_instance(item, eye, m->emissive));
+    } else if (item.alpha >= kOpaqueAlpha) {
       opaque[m].push_back(&item);
     } else {
       const glm::vec3 d = glm::vec3(item.model[3]) - eye;
@@ -333,7 +535,7 @@ void Renderer::Impl::build_batches(const RenderFrame& frame, const ViewVolume& v
     }
   }
   for (const auto& [m, items] : opaque) {
-    batches.push_back({m, instances.size(), items.size(), Blend::opaque});
+    batches.push_back({m, instances.size(), items.size(), Blend::opaque, 0, 0});
     for (const DrawItem* item : items) instances.push_back(make_instance(*item, eye, m->emissive));
   }
   // See-through: strictly back to front; neighbours with the same mesh and blend
@@ -345,7 +547,7 @@ void Renderer::Impl::build_batches(const RenderFrame& frame, const ViewVolume& v
     // Glowing things add light only where it is dark enough not to wash out to white.
     const Blend blend = (f.item->emissive || m->emissive) && frame_is_dark ? Blend::additive : Blend::alpha;
     if (batches.empty() || batches.back().mesh != m || batches.back().blend != blend)
-      batches.push_back({m, instances.size(), 0, blend});
+      batches.push_back({m, instances.size(), 0, blend, 0, 0});
     ++batches.back().count;
     instances.push_back(make_instance(*f.item, eye, m->emissive));
   }
@@ -397,8 +599,11 @@ void Renderer::Impl::draw_world(const RenderFrame& frame, const glm::mat4& view_
     glBindVertexArray(b.mesh->vao);
     glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
     bind_instances(b.first);
-    glDrawArraysInstanced(GL_TRIANGLES, 0, b.mesh->vertex_count, static_cast<GLsizei>(b.count));
-    ++draw_calls;
+    if (b.range_count == 0) {
+      draw_range({0, b.mesh->index_count}, *b.mesh, b.count);
+    } else {
+      for (std::size_t i = b.first_range; i < b.first_range + b.range_count; ++i) draw_range(ranges[i], *b.mesh, b.count);
+    }
   }
   set_blend(Blend::opaque);
 }
@@ -427,13 +632,13 @@ void Renderer::Impl::bake_sky(const SkyStyle& sky, glm::vec3 sun, int size) {
     for (GLenum wrap : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R})
       glTexParameteri(GL_TEXTURE_CUBE_MAP, wrap, GL_CLAMP_TO_EDGE);
   }
-  glUseProgram(sky_bake_program);
-  auto loc = [&](const char* n) { return glGetUniformLocation(sky_bake_program, n); };
+  const GLuint program = sky.starry ? starry_bake_program : sky_bake_program;
+  glUseProgram(program);
+  auto loc = [&](const char* n) { return glGetUniformLocation(program, n); };
   glUniform3fv(loc("u_zenith"), 1, glm::value_ptr(sky.zenith));
   glUniform3fv(loc("u_horizon"), 1, glm::value_ptr(sky.horizon));
   glUniform3fv(loc("u_nadir"), 1, glm::value_ptr(sky.nadir));
   glUniform3fv(loc("u_sun_in_sky"), 1, glm::value_ptr(sun));
-  glUniform1f(loc("u_starry"), sky.starry ? 1.0f : 0.0f);
   glUniform1f(loc("u_star_density"), sky.star_density);
   glUniform1f(loc("u_star_brightness"), sky.star_brightness);
   glUniform3fv(loc("u_nebula_a"), 1, glm::value_ptr(sky.nebula_a));
@@ -476,8 +681,9 @@ void Renderer::Impl::bake_sky(const SkyStyle& sky, glm::vec3 sun, int size) {
 void Renderer::Impl::draw_sky(const RenderFrame& frame, const glm::mat4& view_proj,
                               const SkyStyle& sky, int height) {
   const glm::vec3 sun = -glm::normalize(frame.light_dir);
-  const SkyKey key{frame.sky.kind, frame.sky.fog_color, glm::round(sun * 100.0f),
-                   sky_cube_size(frame.camera, height)};
+  // Only starry skies light their planets by the sun; a daylight gradient ignores it.
+  const SkyKey key{frame.sky.kind, frame.sky.fog_color, sky.starry ? glm::round(sun * 100.0f) : glm::vec3(0),
+                   sky_cube_size(frame.camera, height, sky.starry)};
   if (!(key == baked)) {
     bake_sky(sky, sun, key.size);
     baked = key;
@@ -486,7 +692,10 @@ void Renderer::Impl::draw_sky(const RenderFrame& frame, const glm::mat4& view_pr
   auto loc = [&](const char* n) { return glGetUniformLocation(sky_program, n); };
   const glm::mat4 inv = glm::inverse(view_proj);
   glUniformMatrix4fv(loc("u_inv_view_proj"), 1, GL_FALSE, glm::value_ptr(inv));
-  glUniform1f(loc("u_rotation"), glm::radians(frame.sky.rotation_deg));
+  const float turn = glm::radians(frame.sky.rotation_deg);
+  const float s = std::sin(turn), c = std::cos(turn);
+  const glm::mat3 sky_turn({c, 0, s}, {0, 1, 0}, {-s, 0, c});
+  glUniformMatrix3fv(loc("u_sky_turn"), 1, GL_FALSE, glm::value_ptr(sky_turn));
   glUniform3fv(loc("u_sun_dir"), 1, glm::value_ptr(sun));
   const glm::vec3 sun_color(1.0f, 0.9f, 0.7f);
   glUniform3fv(loc("u_sun_color"), 1, glm::value_ptr(sun_color));
@@ -517,8 +726,10 @@ bool Renderer::init(std::string* error) {
   impl_->gles = std::strstr(version, "OpenGL ES") != nullptr;
   impl_->mesh_program = link_program(impl_->gles, shaders::kMeshVertex, shaders::kMeshFragment, error);
   impl_->sky_program = link_program(impl_->gles, shaders::kSkyVertex, shaders::kSkyFragment, error);
-  impl_->sky_bake_program = link_program(impl_->gles, shaders::kSkyVertex, shaders::kSkyBakeFragment, error);
-  if (!impl_->mesh_program || !impl_->sky_program || !impl_->sky_bake_program) {
+  impl_->sky_bake_program = link_program(impl_->gles, shaders::kSkyBakeVertex, shaders::kSkyBakeFragment, error);
+  impl_->starry_bake_program =
+      link_program(impl_->gles, shaders::kSkyBakeVertex, shaders::kSkyBakeFragment, error, "#define STARRY 1\n");
+  if (!impl_->mesh_program || !impl_->sky_program || !impl_->sky_bake_program || !impl_->starry_bake_program) {
     impl_.reset();
     return false;
   }

@@ -85,13 +85,30 @@ void main() {
 }
 )";
 
-// A full-screen triangle at the far plane; each pixel works out its view direction.
-const char* const kSkyVertex = R"(
+// A full-screen triangle at the far plane, for painting the sky cube map's faces.
+const char* const kSkyBakeVertex = R"(
 out vec2 v_ndc;
 void main() {
   vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
   v_ndc = corner * 2.0 - 1.0;
   gl_Position = vec4(v_ndc, 1.0, 1.0);
+}
+)";
+
+// The same triangle on screen. View directions at its corners interpolate linearly
+// (up to length) across the screen, so each pixel only normalises its own.
+const char* const kSkyVertex = R"(
+uniform mat4 u_inv_view_proj;
+uniform mat3 u_sky_turn;  // world directions into the sky's own, turned frame
+out vec3 v_world_dir;
+out vec3 v_sky_dir;
+void main() {
+  vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  vec2 ndc = corner * 2.0 - 1.0;
+  vec4 far_point = u_inv_view_proj * vec4(ndc, 1.0, 1.0);
+  v_world_dir = far_point.xyz * sign(far_point.w);
+  v_sky_dir = u_sky_turn * v_world_dir;
+  gl_Position = vec4(ndc, 1.0, 1.0);
 }
 )";
 
@@ -101,7 +118,6 @@ uniform vec3 u_zenith;
 uniform vec3 u_horizon;
 uniform vec3 u_nadir;
 uniform vec3 u_sun_in_sky;  // towards the sun, in the sky's own frame
-uniform float u_starry;
 uniform float u_star_density;
 uniform float u_star_brightness;
 uniform vec3 u_nebula_a;
@@ -199,10 +215,12 @@ vec3 planet(vec3 d, int i, vec3 sky) {
 
 // Paints one face of the sky cube map: the sky only changes when the level does, so
 // its noise and star fields are worked out once rather than every frame.
+// Daytime skies are compiled without STARRY: a plain gradient bakes in no time.
 void main() {
   vec3 d = normalize(u_face * vec3(v_ndc, 1.0));
   vec3 color = gradient(d);
-  if (u_starry > 0.5) {
+#ifdef STARRY
+  {
     float band = exp(-pow(dot(d, u_nebula_axis) / u_nebula_width, 2.0));
     float cloud = fbm(d * 3.0 + 11.0);
     float detail = fbm(d * 7.0 - 4.0);
@@ -216,6 +234,7 @@ void main() {
     color = planet(d, 0, color);
     color = planet(d, 1, color);
   }
+#endif
   frag_color = vec4(color, 1.0);
 }
 )";
@@ -223,22 +242,18 @@ void main() {
 // Every frame: the baked sky turned by the sky's rotation, plus the sun's glow, which
 // follows the light and so is not baked.
 const char* const kSkyFragment = R"(
-uniform mat4 u_inv_view_proj;
-uniform float u_rotation;
 uniform samplerCube u_sky;
 uniform vec3 u_sun_dir;  // world space, towards the sun
 uniform vec3 u_sun_color;
 uniform float u_sun_glow;
 
-in vec2 v_ndc;
+in vec3 v_world_dir;
+in vec3 v_sky_dir;
 out vec4 frag_color;
 
 void main() {
-  vec4 far_point = u_inv_view_proj * vec4(v_ndc, 1.0, 1.0);
-  vec3 world_d = normalize(far_point.xyz / far_point.w);
-  float s = sin(u_rotation), c = cos(u_rotation);
-  vec3 d = vec3(c * world_d.x - s * world_d.z, world_d.y, s * world_d.x + c * world_d.z);
-  vec3 color = texture(u_sky, d).rgb;
+  vec3 world_d = normalize(v_world_dir);
+  vec3 color = texture(u_sky, v_sky_dir).rgb;
   float sun = max(dot(world_d, u_sun_dir), 0.0);
   color += u_sun_color * u_sun_glow * (0.22 * pow(sun, 6.0) + 0.45 * pow(sun, 90.0));
   color = mix(color, vec3(1.0, 0.98, 0.9), smoothstep(0.9993, 0.9997, sun));

@@ -8,6 +8,7 @@ const char* header(bool gles);
 extern const char* const kMeshVertex;
 extern const char* const kMeshFragment;
 extern const char* const kSkyVertex;
+extern const char* const kSkyBakeVertex;
 extern const char* const kSkyFragment;
 extern const char* const kSkyBakeFragment;
 
