@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <iostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,7 @@ int play(const WindowOptions& o) {
   world.load_scene_now(screenshot_mode ? sf::resolve_start_scene(*content, o.run.scene) : 0);
 
   std::vector<int> held_keys;
+  std::set<std::string> held_by_script;  // controls a screenshot's script holds down
   bool show_overlay = false;
   float sim_ms = 0, draw_ms = 0, frame_ms = 16;
   double sim_total = 0, draw_total = 0, draw_worst = 0, sim_worst = 0;
@@ -155,10 +157,18 @@ int play(const WindowOptions& o) {
     frame_ms = static_cast<float>(dt * 1000.0);
 
     hud.begin_frame(in);
-    if (screenshot_mode) sf::apply_script(world, unused_gui, script, frame);
+    if (screenshot_mode) {
+      sf::apply_script(world, unused_gui, script, frame);
+      for (const auto& e : script.entries())
+        if (e.frame == frame && e.action.contains("control")) {
+          const std::string path = e.action["control"].get<std::string>();
+          if (e.action["held"].get<bool>()) held_by_script.insert(path);
+          else held_by_script.erase(path);
+        }
+    }
     app::map_input(world, in, held_keys);
     const bool advert_on_screen = sf::ads::AdService::instance().showing().active;
-    if (!advert_on_screen) app::drive_controls(world, &hud, in, held_keys);
+    if (!advert_on_screen) app::drive_controls(world, &hud, in, held_keys, held_by_script);
 
     const auto t0 = Clock::now();
     world.step(dt);

@@ -115,7 +115,7 @@ void draw_hud(const World& world, platform::Hud& hud, glm::vec2 screen) {
 }
 
 void drive_controls(World& world, platform::Hud* hud, const platform::InputEvents& in,
-                    const std::vector<int>& held_keys) {
+                    const std::vector<int>& held_keys, const std::set<std::string>& held_by_script) {
   std::vector<Ref<Control>> controls;
   for (const auto& o : world.objects())
     if (!o->destroy_requested() && o->active_in_hierarchy())
@@ -125,7 +125,8 @@ void drive_controls(World& world, platform::Hud* hud, const platform::InputEvent
     if (!c) continue;
     bool held = false;
     if (c->visible && hud) held = hud->touch_pad(c->object().path(), {c->rect.x, c->rect.y}, {c->rect.z, c->rect.w}, c->caption);
-    held = held || any_key_held(held_keys, c->keys) || (!c->gamepad.empty() && gamepad_held(in, c->gamepad));
+    held = held || any_key_held(held_keys, c->keys) || (!c->gamepad.empty() && gamepad_held(in, c->gamepad)) ||
+           held_by_script.count(c->object().path()) > 0;
     c->set_held(held);  // the world repeats the hold call each frame while held
   }
 }
