@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/content/registry.h"
+#include "support/registered.h"
 
 namespace game {
 namespace {
@@ -23,11 +24,8 @@ class AdvertShapes : public ::testing::TestWithParam<Shape> {};
 TEST_P(AdvertShapes, FieldsAndOperationsAreRegisteredInOrder) {
   const sf::BehaviourClass* c = sf::Registry::instance().behaviour(GetParam().cls);
   ASSERT_NE(c, nullptr);
-  std::vector<std::string> fields, ops;
-  for (const auto& f : c->fields) fields.push_back(f.name + (f.access == sf::Access::Scene ? ":scene" : ":own"));
-  for (const auto& o : c->ops) ops.push_back(o.name);
-  EXPECT_EQ(fields, GetParam().fields);
-  EXPECT_EQ(ops, GetParam().ops);
+  EXPECT_EQ(sf::test::registered_fields(*c), GetParam().fields);
+  EXPECT_EQ(sf::test::registered_ops(*c), GetParam().ops);
 }
 
 // The process-wide values (the live manager, the retry clock) and the constant retry period

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/content/registry.h"
+#include "support/registered.h"
 #include "game/player/controlofjet.h"
 #include "support/game_fixture.h"
 
@@ -95,9 +96,7 @@ TEST(ArcadeGun, WithoutItsRoundTheTriggerFailsEachTime) {
 std::vector<std::string> registered_fields(const std::string& cls) {
   const sf::BehaviourClass* c = sf::Registry::instance().behaviour(cls);
   if (!c) return {"no class " + cls};
-  std::vector<std::string> out;
-  for (const auto& f : c->fields) out.push_back(f.name + (f.access == sf::Access::Scene ? ":scene" : ":own"));
-  return out;
+  return sf::test::registered_fields(*c);
 }
 
 struct FieldList {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/content/registry.h"
+#include "support/registered.h"
 
 namespace game {
 namespace {
@@ -23,14 +24,9 @@ class MenuShapes : public ::testing::TestWithParam<Shape> {};
 TEST_P(MenuShapes, FieldsAndButtonsAreRegisteredInOrder) {
   const sf::BehaviourClass* c = sf::Registry::instance().behaviour(GetParam().cls);
   ASSERT_NE(c, nullptr);
-  std::vector<std::string> fields, ops;
-  for (const auto& f : c->fields) fields.push_back(f.name + (f.access == sf::Access::Scene ? ":scene" : ":own"));
-  for (const auto& o : c->ops) {
-    ops.push_back(o.name);
-    EXPECT_TRUE(o.arg_types.empty()) << o.name;
-  }
-  EXPECT_EQ(fields, GetParam().fields);
-  EXPECT_EQ(ops, GetParam().ops);
+  for (const auto& o : c->ops) EXPECT_TRUE(o.arg_types.empty()) << o.name;
+  EXPECT_EQ(sf::test::registered_fields(*c), GetParam().fields);
+  EXPECT_EQ(sf::test::registered_ops(*c), GetParam().ops);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/content/registry.h"
+#include "support/registered.h"
 #include "support/game_fixture.h"
 
 namespace game::test {
@@ -60,10 +61,7 @@ inline vec3 position_of(sf::test::GameFixture& game, const std::string& path) {
 inline std::vector<std::string> registered_fields(const std::string& cls) {
   const sf::BehaviourClass* c = sf::Registry::instance().behaviour(cls);
   if (!c) throw std::runtime_error("no class " + cls);
-  std::vector<std::string> out;
-  for (const auto& f : c->fields)
-    out.push_back(f.name + (f.access == sf::Access::Scene ? ":scene" : ":own"));
-  return out;
+  return sf::test::registered_fields(*c);
 }
 
 }  // namespace game::test

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/content/registry.h"
+#include "support/registered.h"
 
 namespace game {
 namespace {
@@ -22,9 +23,7 @@ class SampleShapes : public ::testing::TestWithParam<Shape> {};
 TEST_P(SampleShapes, FieldsAreRegisteredInDeclarationOrder) {
   const sf::BehaviourClass* c = sf::Registry::instance().behaviour(GetParam().cls);
   ASSERT_NE(c, nullptr);
-  std::vector<std::string> fields;
-  for (const auto& f : c->fields) fields.push_back(f.name + (f.access == sf::Access::Scene ? ":scene" : ":own"));
-  EXPECT_EQ(fields, GetParam().fields);
+  EXPECT_EQ(sf::test::registered_fields(*c), GetParam().fields);
   EXPECT_TRUE(c->ops.empty());
 }
 
