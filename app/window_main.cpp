@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "app/app_services.h"
 #include "app/window_app.h"
 #include "app/window_view.h"
 #include "engine/ads/ad_service.h"
+#include "engine/ads/world_glue.h"
 #include "engine/content/content.h"
 #include "engine/core/headless.h"
 #include "engine/core/world.h"
@@ -128,7 +128,7 @@ int play(const WindowOptions& o) {
   world.set_gui(&hud);
   world.log_sink = [](std::string_view line) { std::cout << line << std::endl; };
   world.audio_sink = [&audio](std::string_view clip, float volume) { audio.play(clip, volume); };
-  app::attach_services(world, *content);
+  sf::ads::attach(world, sf::advert_settings(content->dir()));
 
   sf::Script script;
   if (!o.run.script_file.empty()) script = sf::Script::load(o.run.script_file);

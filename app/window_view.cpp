@@ -116,11 +116,7 @@ void draw_hud(const World& world, platform::Hud& hud, glm::vec2 screen) {
 
 void drive_controls(World& world, platform::Hud* hud, const platform::InputEvents& in,
                     const std::vector<int>& held_keys, const std::set<std::string>& held_by_script) {
-  std::vector<Ref<Control>> controls;
-  for (const auto& o : world.objects())
-    if (!o->destroy_requested() && o->active_in_hierarchy())
-      if (Ref<Control> c = o->get<Control>()) controls.push_back(c);
-  for (auto& rc : controls) {
+  for (auto& rc : world.live_controls()) {
     Control* c = rc.get();
     if (!c) continue;
     bool held = false;

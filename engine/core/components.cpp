@@ -68,6 +68,9 @@ void Control::set_held(bool held) {
   world().call_binding(held ? on_press : on_release);
 }
 
+void Control::on_attach() { world().register_control(*this, true); }
+void Control::on_detach() { world().register_control(*this, false); }
+
 void Control::tick_hold() {
   if (held_) world().call_binding(on_hold);
 }

@@ -112,6 +112,8 @@ class Control : public Component {
   // Drive the control: the world's bound-operation guard runs the calls.
   void set_held(bool held);
   void tick_hold();
+  void on_attach() override;
+  void on_detach() override;
 
  private:
   bool held_ = false;

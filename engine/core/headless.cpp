@@ -134,9 +134,6 @@ nlohmann::json dump_world(const World& world) {
   out["prefs"] = prefs;
   nlohmann::json objects = nlohmann::json::array();
   for (const auto& o : world.objects()) {
-    if (o->destroy_requested() && !o->survives_loads()) {
-      // Removed objects have left the world already; a pending removal still shows.
-    }
     const Transform& t = o->transform();
     nlohmann::json j;
     j["name"] = o->name();

@@ -77,13 +77,20 @@ void World::step(double dt) {
 
 void World::tick_held_controls() {
   // Controls held down repeat their hold call once a frame, before the frame's ticks.
-  std::vector<Ref<Control>> held;
-  for (const auto& o : objects_)
-    if (o->in_world_ && !o->destroy_requested_ && o->active_in_hierarchy())
-      for (const auto& c : o->components_)
-        if (auto* ctl = dynamic_cast<Control*>(c.get()); ctl && ctl->held()) held.emplace_back(ctl);
-  for (auto& r : held)
-    if (Control* c = r.get()) c->tick_hold();
+  for (auto& r : live_controls())
+    if (Control* c = r.get(); c && c->held()) c->tick_hold();
+}
+
+std::vector<Ref<Control>> World::live_controls() const {
+  std::vector<Ref<Control>> out;
+  for (Control* c : controls_)
+    if (!c->object().destroy_requested() && c->object().active_in_hierarchy()) out.emplace_back(c);
+  return out;
+}
+
+void World::register_control(Control& c, bool attached) {
+  std::erase(controls_, &c);
+  if (attached) controls_.push_back(&c);
 }
 
 void World::physics_tick() {

@@ -24,6 +24,7 @@
 namespace sf {
 
 class Content;
+class Control;
 namespace physics {
 class PhysicsWorld;
 }
@@ -71,12 +72,16 @@ class World {
   Ref<SceneObject> find(std::string_view name) const;
   Ref<SceneObject> find_path(std::string_view path) const;
   const std::vector<std::unique_ptr<SceneObject>>& objects() const { return objects_; }
+  // The on-screen controls of active objects, as references (their calls may destroy them).
+  std::vector<Ref<Control>> live_controls() const;
+  void register_control(Control& c, bool attached);
   std::size_t live_objects() const { return objects_.size(); }
 
   // ---- time
   float time() const { return static_cast<float>(in_physics_ ? fixed_time_ : time_); }
   double time_precise() const { return in_physics_ ? fixed_time_ : time_; }
-  float delta_time() const { return in_physics_ ? config_.fixed_step * (time_scale_ > 0 ? 1.0f : 0.0f) : delta_; }
+  // Physics ticks only run while time moves, so their delta is always the fixed step.
+  float delta_time() const { return in_physics_ ? config_.fixed_step : delta_; }
   float unscaled_delta_time() const { return unscaled_delta_; }
   float fixed_delta_time() const { return config_.fixed_step; }
   float time_scale() const { return time_scale_; }
@@ -168,6 +173,7 @@ class World {
   std::map<std::string, std::unique_ptr<Material>, std::less<>> materials_;
   Ref<Material> skybox_;
   std::vector<std::unique_ptr<SceneObject>> objects_;
+  std::vector<Control*> controls_;  // few, so the frame need not search every object
   std::unordered_map<std::string, std::vector<SceneObject*>> tags_;
   std::vector<Ref<SceneObject>> destroy_queue_;
   std::vector<Ref<Component>> component_destroy_queue_;

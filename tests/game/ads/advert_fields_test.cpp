@@ -12,12 +12,7 @@
 namespace game {
 namespace {
 
-struct Shape {
-  const char* cls;
-  std::vector<std::string> fields;  // "name:scene" or "name:own"
-  std::vector<std::string> ops;
-};
-std::ostream& operator<<(std::ostream& os, const Shape& s) { return os << s.cls; }
+using Shape = sf::test::ClassShape;
 
 class AdvertShapes : public ::testing::TestWithParam<Shape> {};
 
