@@ -1,4 +1,5 @@
 // How scene files describe the engine's own components.
+#include "engine/content/asset_names.h"
 #include "engine/content/json_fields.h"
 #include "engine/content/registry.h"
 #include "engine/core/components.h"
@@ -62,6 +63,7 @@ void read_audio(SceneObject& o, const nlohmann::json& j, LoadContext& ctx) {
   f.opt("volume", a.volume);
   f.opt("play_on_start", a.play_on_start);
   f.done();
+  if (!a.clip.empty()) AssetNames::instance().check(AssetKind::Clip, a.clip, f.where() + "/clip");
 }
 
 void read_label(SceneObject& o, const nlohmann::json& j, LoadContext& ctx) {
@@ -91,6 +93,10 @@ void read_mesh(SceneObject& o, const nlohmann::json& j, LoadContext& ctx) {
   f.opt("burst_life", m.burst_life);
   f.opt("burst_growth", m.burst_growth);
   f.done();
+  const AssetNames& names = AssetNames::instance();
+  names.check(AssetKind::Mesh, m.mesh, f.where() + "/mesh");
+  for (std::size_t i = 0; i < m.variants.size(); ++i)
+    names.check(AssetKind::Mesh, m.variants[i], f.where() + "/variants/" + std::to_string(i));
 }
 
 void read_gauge(SceneObject& o, const nlohmann::json& j, LoadContext& ctx) {
@@ -113,6 +119,7 @@ void read_camera(SceneObject& o, const nlohmann::json& j, LoadContext& ctx) {
   f.opt("fog_start", c.fog_start);
   f.opt("fog_end", c.fog_end);
   f.done();
+  AssetNames::instance().check(AssetKind::Sky, c.sky, f.where() + "/sky");
 }
 
 OpBinding read_binding(const nlohmann::json& j, LoadContext& ctx) {

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/content/asset_names.h"
 #include "engine/content/json_fields.h"
 #include "engine/content/registry.h"
 #include "engine/core/world.h"
@@ -74,6 +75,10 @@ std::unique_ptr<Content> Content::load(const std::string& dir) {
       nlohmann::json data = parse_json_file(e.path().string());
       if (!data.is_object() || !data.contains("kind") || !data["kind"].is_string())
         throw LoadError(e.path().string() + ": expected an object with a \"kind\" (\"material\")");
+      if (const auto sky = data.find("sky"); sky != data.end()) {
+        if (!sky->is_string()) throw LoadError(e.path().string() + ": /sky: expected a sky name");
+        AssetNames::instance().check(AssetKind::Sky, sky->get<std::string>(), e.path().string() + ": /sky");
+      }
       c->resources_[key] = std::move(data);
     }
   if (fs::exists(root / "settings.json")) c->settings_ = parse_json_file((root / "settings.json").string());

@@ -155,7 +155,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"BadBinding",
                 one({{"name", "A"},
                      {"components", {{"control", {{"press", {{"tag", "x"}, {"behaviour", "holder"}, {"op", "nope"}}}}}}}}),
-                "components/control/press", "has no bound operation \"nope\""}),
+                "components/control/press", "has no bound operation \"nope\""},
+        // A misspelt art name would draw nothing or stay silent: refused with the names that exist.
+        BadFile{"UnknownMesh", one({{"name", "A"}, {"components", {{"mesh", {{"mesh", "crat"}}}}}}),
+                "/objects/0/components/mesh/mesh", "unknown mesh \"crat\" (meshes: asteroid, "},
+        BadFile{"UnknownVariant",
+                one({{"name", "A"}, {"components", {{"mesh", {{"mesh", "asteroid"}, {"variants", {"asteroid2", "rok"}}}}}}}),
+                "components/mesh/variants/1", "unknown mesh \"rok\""},
+        BadFile{"UnknownClip", one({{"name", "A"}, {"components", {{"audio", {{"clip", "shoot"}}}}}}),
+                "components/audio/clip", "unknown clip \"shoot\" (clips: alarm, click, explosion, hit, pickup, shot)"},
+        BadFile{"UnknownSky", one({{"name", "A"}, {"components", {{"camera", {{"sky", "Skybox2_12"}}}}}}),
+                "components/camera/sky", "unknown sky \"Skybox2_12\" (skies: "}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SceneFiles, SyntaxErrorNamesLineAndColumn) {
