@@ -12,6 +12,7 @@
 #include <string>
 
 #include "engine/platform/gl.h"
+#include "engine/platform/hud_layout.h"
 #include "engine/platform/image_io.h"
 
 namespace sf::platform {
@@ -113,11 +114,11 @@ void Hud::begin_frame(const InputEvents& input) {
   SDL_GetWindowSize(window_, &ww, &wh);
   int dw = input.width, dh = input.height;
   if (dw <= 0 || dh <= 0) SDL_GL_GetDrawableSize(window_, &dw, &dh);
-  if (ww <= 0 || wh <= 0) ww = dw, wh = dh;
-  io.DisplaySize = ImVec2(static_cast<float>(ww), static_cast<float>(wh));
-  io.DisplayFramebufferScale = ImVec2(ww > 0 ? static_cast<float>(dw) / ww : 1.0f,
-                                      wh > 0 ? static_cast<float>(dh) / wh : 1.0f);
-  screen_ = glm::vec2(io.DisplaySize.x, io.DisplaySize.y);
+  // Everything the HUD draws and every pointer it tests is in drawable pixels.
+  const HudLayout layout = hud_layout({ww, wh}, {dw, dh});
+  io.DisplaySize = im(layout.display);
+  io.DisplayFramebufferScale = ImVec2(1, 1);
+  screen_ = layout.display;
 
   const std::uint64_t now = SDL_GetTicks64();
   io.DeltaTime = std::max(1e-3f, static_cast<float>(now - last_ticks_) / 1000.0f);
@@ -210,10 +211,11 @@ void Hud::bar(glm::vec2 pos01, glm::vec2 size01, float fill, glm::vec4 color, st
 
 bool Hud::touch_pad(std::string_view id, glm::vec2 pos01, glm::vec2 size01, std::string_view caption) {
   (void)id;  // pads are stateless: a pad is held exactly while a pointer rests on it
-  const glm::vec2 p = pos01 * screen_, sz = size01 * screen_;
+  const PixelRect rect = hud_rect(pos01, size01, screen_);
+  const glm::vec2 p = rect.min, sz = rect.size;
   bool held = false;
   for (const auto& ptr : input_.pointers)
-    if (ptr.down && ptr.x >= p.x && ptr.x <= p.x + sz.x && ptr.y >= p.y && ptr.y <= p.y + sz.y) held = true;
+    if (ptr.down && rect.contains({ptr.x, ptr.y})) held = true;
   if (!in_frame_) return held;
   ImDrawList* dl = ImGui::GetBackgroundDrawList();
   const float round = std::min(sz.x, sz.y) * 0.28f;

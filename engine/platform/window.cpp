@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "engine/platform/gl.h"
+#include "engine/platform/hud_layout.h"
 
 namespace sf::platform {
 namespace {
@@ -127,16 +128,16 @@ void Window::handle_event(const void* raw, InputEvents& in) {
       break;
     case SDL_KEYUP: in.keys_up.push_back(e.key.keysym.sym); break;
     case SDL_MOUSEMOTION:
-      mouse_.x = static_cast<float>(e.motion.x);
-      mouse_.y = static_cast<float>(e.motion.y);
+      mouse_.x = static_cast<float>(e.motion.x) * points_to_pixels_.x;
+      mouse_.y = static_cast<float>(e.motion.y) * points_to_pixels_.y;
       in.mouse_dx += static_cast<float>(e.motion.xrel);
       in.mouse_dy += static_cast<float>(e.motion.yrel);
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       const bool down = e.type == SDL_MOUSEBUTTONDOWN;
-      mouse_.x = static_cast<float>(e.button.x);
-      mouse_.y = static_cast<float>(e.button.y);
+      mouse_.x = static_cast<float>(e.button.x) * points_to_pixels_.x;
+      mouse_.y = static_cast<float>(e.button.y) * points_to_pixels_.y;
       if (e.button.button == SDL_BUTTON_LEFT) {
         mouse_.down = down;
         (down ? mouse_.pressed : mouse_.released) = true;
@@ -199,6 +200,10 @@ InputEvents Window::poll() {
   mouse_.pressed = mouse_.released = false;
 
   drawable_size(in.width, in.height);
+  // SDL reports the mouse in window points, fingers in 0..1: both become drawable pixels.
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  points_to_pixels_ = hud_layout({ww, wh}, {in.width, in.height}).points_to_pixels;
   SDL_Event e;
   while (SDL_PollEvent(&e)) handle_event(&e, in);
   in.mouse_right_held = (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_RMASK) != 0;

@@ -1,6 +1,8 @@
 #pragma once
 // The game window: an SDL2 window with an OpenGL 3.3 core (or ES 3.0) context, the
 // raw input of each frame, and read-back of what was drawn for screenshots.
+#include <glm/vec2.hpp>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -81,6 +83,7 @@ class Window {
   std::string video_driver_;
   InputEvents::Pointer mouse_{0, 0, 0, false, false, false};
   std::vector<Finger> fingers_;
+  glm::vec2 points_to_pixels_{1, 1};  // mouse positions: window points to drawable pixels
 };
 
 // Writes RGBA8 pixels (top row first) as a PNG.
