@@ -4,6 +4,7 @@
 #include <btBulletCollisionCommon.h>
 #include <memory>
 
+#include "engine/physics/overlap.h"
 #include "engine/physics/physics_world.h"
 
 namespace sf::physics::detail {
@@ -12,6 +13,7 @@ struct BuiltShape {
   std::unique_ptr<btConvexShape> core;      // the primitive, centred on its own origin
   std::unique_ptr<btCompoundShape> offset;  // wraps core when it sits off the object's origin
   btTransform core_local = btTransform::getIdentity();  // core's pose in the object's frame
+  LocalPrimitive primitive;  // what core is, for the exact overlap test
   float smallest_half_size = 0;  // how far the body may move per step before it needs a sweep
 
   btCollisionShape* collision_shape() const {

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "engine/physics/bullet_math.h"
+#include "engine/physics/overlap.h"
 #include "engine/physics/physics_shapes.h"
 
 namespace sf::physics {
@@ -41,8 +42,8 @@ using PairKey = std::uint64_t;
 struct Body {
   // Read for every broadphase pair, so kept together at the front.
   BodyId id = 0;
-  btScalar sphere_radius = 0;  // > 0 when the collider is one sphere: overlap is a distance test
-  bool sphere_centred = false;  // that sphere sits on the object's origin
+  detail::LocalPrimitive primitive;  // the collider's shape, for the exact overlap test
+  bool primitive_centred = false;    // it sits on the object's origin
   BodyDesc desc;
   detail::BuiltShape shape;
   std::unique_ptr<btRigidBody> rigid;
@@ -53,9 +54,10 @@ struct Body {
   // A dynamic trigger pushes nothing and is pushed by nothing, so it skips Bullet's solver
   // and islands: the world moves it itself after the contacts of the step are found.
   bool drifts() const { return desc.trigger && is_dynamic(); }
-  btVector3 sphere_centre(const btCollisionObject& object) const {
+  detail::PlacedPrimitive placed(const btCollisionObject& object) const {
     const btTransform& pose = object.getWorldTransform();
-    return sphere_centred ? pose.getOrigin() : pose * shape.core_local.getOrigin();
+    if (primitive_centred) return {primitive, pose};
+    return {primitive, btTransform(pose.getBasis(), pose * shape.core_local.getOrigin())};
   }
 };
 
@@ -95,15 +97,9 @@ bool forms_trigger_pair(const Body& a, const Body& b) {
   return (a.desc.trigger || b.desc.trigger) && (a.desc.has_rigidbody || b.desc.has_rigidbody);
 }
 
-bool spheres_touch(const btCollisionObject& a_object, const Body& a, const btCollisionObject& b_object, const Body& b) {
-  const btScalar reach = a.sphere_radius + b.sphere_radius + kTouchSlop;
-  return (a.sphere_centre(a_object) - b.sphere_centre(b_object)).length2() <= reach * reach;
-}
-
-// Collects the trigger pairs of two spheres straight from the broadphase's pair list,
-// with an exact distance test: no collision algorithm, no manifold. Every other pair
-// goes through Bullet's narrowphase as usual, and trigger pairs among them are read from
-// their manifolds afterwards.
+// Collects trigger pairs straight from the broadphase's pair list with an exact overlap
+// test of their primitives: no collision algorithm, no manifold, no penetration depth.
+// Every other pair goes through Bullet's narrowphase as usual.
 struct TriggerDispatcher : btCollisionDispatcher {
   explicit TriggerDispatcher(btCollisionConfiguration* configuration) : btCollisionDispatcher(configuration) {
     setNearCallback(&TriggerDispatcher::near_callback);
@@ -116,8 +112,8 @@ struct TriggerDispatcher : btCollisionDispatcher {
     const Body* b = body_of(b_object);
     const bool trigger_pair = (pair.m_pProxy0->m_collisionFilterGroup | pair.m_pProxy1->m_collisionFilterGroup) &
                               (kStaticTrigger | kMovingTrigger);
-    if (a && b && trigger_pair && a->sphere_radius > 0 && b->sphere_radius > 0) {
-      if (spheres_touch(*a_object, *a, *b_object, *b))
+    if (a && b && trigger_pair) {
+      if (detail::overlaps(a->placed(*a_object), b->placed(*b_object), kTouchSlop))
         static_cast<TriggerDispatcher&>(dispatcher).touching->push_back(pair_key(a->id, b->id));
       return;
     }
@@ -126,13 +122,6 @@ struct TriggerDispatcher : btCollisionDispatcher {
 
   std::vector<PairKey>* touching = nullptr;  // where the step gathers its touching pairs
 };
-
-bool touches(const btPersistentManifold& manifold) {
-  for (int i = 0; i < manifold.getNumContacts(); ++i) {
-    if (manifold.getContactPoint(i).getDistance() <= kTouchSlop) return true;
-  }
-  return false;
-}
 
 // Gathers every trigger partner along a fast body's path within one step.
 struct SweepCollector : btCollisionWorld::ConvexResultCallback {
@@ -228,10 +217,8 @@ struct PhysicsWorld::Impl {
     // No gyroscopic term: spinning bodies keep their spin like in a typical game engine.
     rigid.setFlags(d.use_gravity ? 0 : BT_DISABLE_WORLD_GRAVITY);
     rigid.setDamping(0, 0);  // drag is applied per second in begin_step
-    const btCollisionShape* core = body.shape.core.get();
-    body.sphere_radius =
-        core->getShapeType() == SPHERE_SHAPE_PROXYTYPE ? static_cast<const btSphereShape*>(core)->getRadius() : 0;
-    body.sphere_centred = !body.shape.offset;
+    body.primitive = body.shape.primitive;
+    body.primitive_centred = !body.shape.offset;
   }
 
   // A drifting body is static to Bullet, which keeps it out of the solver and the
@@ -308,16 +295,6 @@ struct PhysicsWorld::Impl {
     }
   }
 
-  void collect_touching_pairs(std::vector<PairKey>& out) const {
-    const int count = dispatcher.getNumManifolds();
-    for (int i = 0; i < count; ++i) {
-      const btPersistentManifold& manifold = *dispatcher.getManifoldByIndexInternal(i);
-      const Body* a = body_of(manifold.getBody0());
-      const Body* b = body_of(manifold.getBody1());
-      if (a && b && forms_trigger_pair(*a, *b) && touches(manifold)) out.push_back(pair_key(a->id, b->id));
-    }
-  }
-
   void collect_swept_pairs(std::vector<PairKey>& out) const {
     for (const Body* body : dynamic_bodies) {
       const btTransform& end = body->rigid->getWorldTransform();
@@ -347,9 +324,8 @@ struct PhysicsWorld::Impl {
     if (!(dt > 0)) return;
     begin_step(dt);
     now.clear();
-    world.stepSimulation(dt, 0, dt);  // the sphere pairs land in `now` on the way
+    world.stepSimulation(dt, 0, dt);  // the trigger pairs land in `now` on the way
     move_drifting_bodies(dt);
-    collect_touching_pairs(now);
     collect_swept_pairs(now);
     std::sort(now.begin(), now.end());
     now.erase(std::unique(now.begin(), now.end()), now.end());

@@ -235,8 +235,8 @@ void PrintTo(const OverlapCase& c, std::ostream* os) { *os << c.name; }
 
 class TriggerOverlap : public testing::TestWithParam<OverlapCase> {};
 
-// Sphere pairs are settled by a distance test and every other pair by Bullet's contacts;
-// both must agree on where touching starts, for offset and turned colliders as well.
+// Trigger pairs are settled by the exact test of their primitives, for offset and turned
+// colliders as well.
 TEST_P(TriggerOverlap, EntersExactlyWhenTheShapesTouch) {
   const OverlapCase& c = GetParam();
   PhysicsWorld world(kNoGravity);
@@ -264,7 +264,10 @@ INSTANTIATE_TEST_SUITE_P(
                     OverlapCase{"TurnedOffsetSphereMissesItsOldPlace", sphere(2, {10, 0, 0}), kQuarterTurnAboutZ, sphere(1), {12.5f, 0, 0}, false},
                     OverlapCase{"SphereAgainstBox", sphere(2), kUpright, box({2, 2, 2}), {2.9f, 0, 0}, true},
                     OverlapCase{"SphereBesideBox", sphere(2), kUpright, box({2, 2, 2}), {3.2f, 0, 0}, false},
-                    OverlapCase{"BoxAgainstCapsule", box({4, 4, 4}), kUpright, capsule(1, 6), {0, 4.9f, 0}, true}),
+                    OverlapCase{"BoxAgainstCapsule", box({4, 4, 4}), kUpright, capsule(1, 6), {0, 4.9f, 0}, true},
+                    OverlapCase{"OffsetSphereDeepInsideAHugeVolume", box({95000, 5000, 115000}), kUpright, sphere(15, {0, -292, 0}), {20000, 0, 30000}, true},
+                    OverlapCase{"TurnedCapsuleAgainstOffsetBox", capsule(1, 6), kQuarterTurnAboutZ, box({2, 2, 2}, {0, 5, 0}), {3.995f, -5, 0}, true},
+                    OverlapCase{"TurnedCapsuleBesideOffsetBox", capsule(1, 6), kQuarterTurnAboutZ, box({2, 2, 2}, {0, 5, 0}), {4.1f, -5, 0}, false}),
     [](const auto& info) { return info.param.name; });
 
 // ---------------------------------------------------------------- fast bodies
