@@ -153,16 +153,31 @@ void read_control(SceneObject& o, const nlohmann::json& j, LoadContext& ctx) {
   f.opt("gamepad", c.gamepad);
   f.opt("visible", c.visible);
   const std::string base = ctx.where;
+  // One call, or a list of calls made in order.
   auto binding = [&](const char* key, OpBinding& out) {
-    if (const auto* b = f.raw(key)) {
+    const auto* b = f.raw(key);
+    if (!b) return;
+    if (!b->is_array()) {
       ctx.where = base + "/" + key;
       out = read_binding(*b, ctx);
       ctx.where = base;
+      return;
     }
+    if (b->empty()) throw LoadError(base + "/" + key + ": expected at least one call in the list");
+    for (std::size_t i = 0; i < b->size(); ++i) {
+      ctx.where = base + "/" + key + "/" + std::to_string(i);
+      OpBinding call = read_binding((*b)[i], ctx);
+      if (i == 0) out = std::move(call);
+      else out.then.push_back(std::move(call));
+    }
+    ctx.where = base;
   };
   binding("press", c.on_press);
   binding("hold", c.on_hold);
   binding("release", c.on_release);
+  f.opt("axis", c.axis);
+  f.opt("axis_value", c.axis_value);
+  f.opt("button", c.button);
   f.done();
 }
 

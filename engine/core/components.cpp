@@ -12,7 +12,10 @@ nlohmann::json binding_json(const OpBinding& b) {
   nlohmann::json j = {{"behaviour", b.behaviour}, {"op", b.op}, {"args", b.args}};
   if (!b.tag.empty()) j["tag"] = b.tag;
   if (!b.object.empty()) j["object"] = b.object;
-  return j;
+  if (b.then.empty()) return j;
+  nlohmann::json list = nlohmann::json::array({j});
+  for (const OpBinding& next : b.then) list.push_back(binding_json(next));
+  return list;
 }
 }  // namespace
 
@@ -60,6 +63,11 @@ void Control::dump(nlohmann::json& out) const {
          {"press", binding_json(on_press)},
          {"hold", binding_json(on_hold)},
          {"release", binding_json(on_release)}};
+  if (!axis.empty()) {
+    out["axis"] = axis;
+    out["axis_value"] = axis_value;
+  }
+  if (!button.empty()) out["button"] = button;
 }
 
 void Control::set_held(bool held) {

@@ -91,11 +91,17 @@ struct OpBinding {
   std::string behaviour;
   std::string op;
   nlohmann::json args = nlohmann::json::array();
+  // Further calls made after this one, in order (content writes a list of calls).
+  std::vector<OpBinding> then;
   bool empty() const { return op.empty(); }
 };
 
 // An on-screen control (touch pad or button) with what it calls when pressed, while
 // held and when released, and the keys and gamepad inputs that work it too.
+// A control with only a press call is a button: the window fires it when a press that
+// began on it is released on it. Any other control is a pad, held while touched.
+// A pad may also feed a named axis or button of the input while held (the arcade craft
+// reads those rather than calls).
 class Control : public Component {
  public:
   std::string_view kind() const override { return "control"; }
@@ -107,6 +113,11 @@ class Control : public Component {
   std::string gamepad;               // "lx-", "lx+", "ly-", "ly+", "a", "lb", "rb", "start"
   OpBinding on_press, on_hold, on_release;
   bool visible = true;
+  std::string axis;       // "Horizontal", ... : gets axis_value added while held
+  float axis_value = 0;
+  std::string button;     // "Fire1", ... : held while the pad is
+
+  bool is_button() const { return on_hold.empty() && on_release.empty() && axis.empty() && button.empty(); }
 
   bool held() const { return held_; }
   // Drive the control: the world's bound-operation guard runs the calls.

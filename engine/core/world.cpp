@@ -252,7 +252,11 @@ bool World::call_op(const Ref<SceneObject>& target, std::string_view behaviour, 
 bool World::call_binding(const OpBinding& binding) {
   if (binding.empty()) return true;
   Ref<SceneObject> target = binding.tag.empty() ? find_path(binding.object) : find_with_tag(binding.tag);
-  return call_op(target, binding.behaviour, binding.op, binding.args);
+  bool ok = call_op(target, binding.behaviour, binding.op, binding.args);
+  // Each call of a list finds its own target when its turn comes: an earlier one may
+  // have shown or hidden it.
+  for (const OpBinding& next : binding.then) ok = call_binding(next) && ok;
+  return ok;
 }
 
 void World::log(std::string_view line) {

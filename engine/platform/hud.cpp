@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/platform/gl.h"
 #include "engine/platform/hud_layout.h"
@@ -33,6 +34,28 @@ ImU32 to_color(glm::vec4 c) {
 }
 
 ImVec2 im(glm::vec2 v) { return ImVec2(v.x, v.y); }
+
+// Splits `s` into lines no wider than `max_width` at `size`, breaking between words (a
+// single word wider than the room stays whole).
+std::vector<std::string_view> wrap_lines(ImFont* font, float size, std::string_view s, float max_width) {
+  std::vector<std::string_view> lines;
+  const char* b = s.data();
+  const char* e = s.data() + s.size();
+  while (b < e) {
+    const char* end = font->CalcWordWrapPositionA(size / font->FontSize, b, e, max_width);
+    if (end == b) end = std::find(b, e, ' ');  // one word wider than the room
+    const char* trimmed = end;
+    while (trimmed > b && trimmed[-1] == ' ') --trimmed;
+    lines.emplace_back(b, static_cast<std::size_t>(trimmed - b));
+    b = end;
+    while (b < e && (*b == ' ' || *b == '\n')) ++b;
+  }
+  return lines;
+}
+
+float text_width(ImFont* font, float size, std::string_view s) {
+  return font->CalcTextSizeA(size, FLT_MAX, 0, s.data(), s.data() + s.size()).x;
+}
 
 void apply_game_style() {
   ImGui::StyleColorsDark();
@@ -178,12 +201,77 @@ void Hud::outlined_text(ImFont* font, float size, glm::vec2 at, unsigned color, 
 void Hud::text(std::string_view s, glm::vec2 anchor, float size_px, glm::vec4 color, bool centered) {
   if (!in_frame_ || s.empty()) return;
   ImFont* font = font_for(size_px);
-  glm::vec2 at = anchor * screen_;
-  if (centered) {
-    const ImVec2 extent = font->CalcTextSizeA(size_px, FLT_MAX, 0, s.data(), s.data() + s.size());
-    at -= glm::vec2(extent.x, extent.y) * 0.5f;
+  const glm::vec2 at = anchor * screen_;
+  // The room a line has: both ways from a centred anchor, to the right edge otherwise.
+  const float margin = screen_.x * 0.04f;
+  const float room = centered ? 2.0f * std::min(at.x, screen_.x - at.x) - 2.0f * margin : screen_.x - at.x - margin;
+  const auto lines = wrap_lines(font, size_px, s, std::max(room, size_px * 4));
+  const float line_height = size_px * 1.15f;
+  float y = centered ? at.y - line_height * static_cast<float>(lines.size()) * 0.5f : at.y;
+  for (std::string_view line : lines) {
+    const float x = centered ? at.x - text_width(font, size_px, line) * 0.5f : at.x;
+    outlined_text(font, size_px, glm::round(glm::vec2(x, y)), to_color(color), line);
+    y += line_height;
   }
-  outlined_text(font, size_px, glm::round(at), to_color(color), s);
+}
+
+void Hud::caption_in(glm::vec2 p, glm::vec2 sz, std::string_view caption, float wanted_size, unsigned color) {
+  // The largest size up to the wanted one at which the caption fits the box's inner
+  // width, on one line or, for captions of several words, on two.
+  const float inner_w = sz.x * 0.88f, inner_h = sz.y * 0.9f;
+  float size = wanted_size;
+  std::vector<std::string_view> lines;
+  for (int attempt = 0; attempt < 24; ++attempt, size *= 0.92f) {
+    ImFont* font = font_for(size);
+    lines = wrap_lines(font, size, caption, inner_w);
+    float widest = 0;
+    for (std::string_view l : lines) widest = std::max(widest, text_width(font, size, l));
+    if (widest <= inner_w && (lines.size() == 1 || (lines.size() == 2 && size * 2.3f <= inner_h))) break;
+    if (size <= 9) break;
+  }
+  ImFont* font = font_for(size);
+  const float line_height = size * 1.1f;
+  float y = p.y + (sz.y - line_height * static_cast<float>(lines.size())) * 0.5f;
+  for (std::string_view line : lines) {
+    const float x = p.x + (sz.x - text_width(font, size, line)) * 0.5f;
+    outlined_text(font, size, glm::round(glm::vec2(x, y)), color, line);
+    y += line_height;
+  }
+}
+
+void Hud::control(glm::vec2 pos01, glm::vec2 size01, std::string_view caption, const ControlLook& look) {
+  if (!in_frame_) return;
+  ImDrawList* dl = ImGui::GetBackgroundDrawList();
+  const PixelRect rect = hud_rect(pos01, size01, screen_);
+  const glm::vec2 p = rect.min, sz = rect.size;
+  const float round = std::min(sz.x, sz.y) * (look.button ? 0.22f : 0.28f);
+  if (look.button) {
+    // Pressed: the face darkens to orange and sinks a little.
+    const glm::vec2 sink = look.held ? glm::vec2(0, std::max(1.0f, sz.y * 0.04f)) : glm::vec2(0);
+    dl->AddRectFilled(im(p + glm::vec2(0, sz.y * 0.06f)), im(p + sz + glm::vec2(0, sz.y * 0.06f)),
+                      IM_COL32(0, 0, 0, 90), round);
+    dl->AddRectFilled(im(p + sink), im(p + sz + sink),
+                      look.held ? IM_COL32(242, 158, 38, 245) : IM_COL32(22, 44, 82, 215), round);
+    dl->AddRect(im(p + sink), im(p + sz + sink), IM_COL32(255, 255, 255, 150), round, 0, 2.0f);
+  } else {
+    dl->AddRectFilled(im(p), im(p + sz), look.held ? IM_COL32(255, 255, 255, 100) : IM_COL32(255, 255, 255, 40), round);
+    dl->AddRect(im(p), im(p + sz), look.held ? IM_COL32(255, 210, 90, 240) : IM_COL32(255, 255, 255, 130), round, 0,
+                look.held ? 4.0f : 2.5f);
+  }
+  if (look.focused) {
+    const float grow = std::max(3.0f, sz.y * 0.07f);
+    dl->AddRect(im(p - glm::vec2(grow)), im(p + sz + glm::vec2(grow)), IM_COL32(255, 226, 90, 255), round + grow, 0,
+                std::max(3.0f, sz.y * 0.05f));
+  }
+  if (caption.empty()) return;
+  const float wanted = std::clamp(std::min(sz.x, sz.y) * (look.button ? 0.46f : 0.42f), 12.0f, 84.0f);
+  const unsigned color = look.held && !look.button ? IM_COL32(255, 225, 120, 255) : IM_COL32(255, 255, 255, 235);
+  caption_in(p, sz, caption, wanted, color);
+}
+
+void Hud::veil(glm::vec4 color) {
+  if (!in_frame_ || color.w <= 0) return;
+  ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), im(screen_), to_color(color));
 }
 
 void Hud::bar(glm::vec2 pos01, glm::vec2 size01, float fill, glm::vec4 color, std::string_view caption) {
@@ -222,14 +310,9 @@ bool Hud::touch_pad(std::string_view id, glm::vec2 pos01, glm::vec2 size01, std:
   dl->AddRectFilled(im(p), im(p + sz), held ? IM_COL32(255, 255, 255, 100) : IM_COL32(255, 255, 255, 40), round);
   dl->AddRect(im(p), im(p + sz), held ? IM_COL32(255, 210, 90, 240) : IM_COL32(255, 255, 255, 130), round, 0,
               held ? 4.0f : 2.5f);
-  if (!caption.empty()) {
-    const float size = std::clamp(std::min(sz.x, sz.y) * 0.42f, 14.0f, 84.0f);
-    ImFont* font = font_for(size);
-    const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, 0, caption.data(), caption.data() + caption.size());
-    const glm::vec2 at = p + (sz - glm::vec2(extent.x, extent.y)) * 0.5f;
-    outlined_text(font, size, glm::round(at), held ? IM_COL32(255, 225, 120, 255) : IM_COL32(255, 255, 255, 220),
-                  caption);
-  }
+  if (!caption.empty())
+    caption_in(p, sz, caption, std::clamp(std::min(sz.x, sz.y) * 0.42f, 12.0f, 84.0f),
+               held ? IM_COL32(255, 225, 120, 255) : IM_COL32(255, 255, 255, 220));
   return held;
 }
 

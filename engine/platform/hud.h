@@ -16,6 +16,13 @@ struct ImFont;
 
 namespace sf::platform {
 
+// How an on-screen control looks this frame.
+struct ControlLook {
+  bool held = false;     // a pad in use, or a button with a press on it
+  bool focused = false;  // the keyboard / gamepad focus
+  bool button = false;   // a button (solid) rather than a thumb pad (translucent)
+};
+
 class Hud : public sf::Gui {
  public:
   Hud() = default;
@@ -29,12 +36,17 @@ class Hud : public sf::Gui {
   void begin_frame(const InputEvents& input);
   void end_frame();
 
-  // Text anchored at a point given in 0..1 of the screen, with a dark outline.
+  // Text anchored at a point given in 0..1 of the screen, with a dark outline. Text too
+  // wide for the room around its anchor wraps onto more lines.
   void text(std::string_view s, glm::vec2 anchor, float size_px, glm::vec4 color, bool centered = true);
   // A gauge; fill is clamped to 0..1 for drawing.
   void bar(glm::vec2 pos01, glm::vec2 size01, float fill, glm::vec4 color, std::string_view caption);
   // A translucent thumb pad; true while any pointer holds it this frame.
   bool touch_pad(std::string_view id, glm::vec2 pos01, glm::vec2 size01, std::string_view caption);
+  // Draws an on-screen control; its caption shrinks or takes two lines to fit inside.
+  void control(glm::vec2 pos01, glm::vec2 size01, std::string_view caption, const ControlLook& look);
+  // A full-screen veil of the given colour (fades, dimming behind panels), under the text.
+  void veil(glm::vec4 color);
   void overlay(float frame_ms, float sim_ms, float draw_ms, int physics_ticks, int live_objects,
                int draw_calls);
 
@@ -62,6 +74,7 @@ class Hud : public sf::Gui {
     bool owned;
   };
   ImFont* font_for(float size_px) const;
+  void caption_in(glm::vec2 p, glm::vec2 sz, std::string_view caption, float wanted_size, unsigned color);
   void outlined_text(ImFont* font, float size, glm::vec2 at, unsigned color, std::string_view s);
 
   SDL_Window* window_ = nullptr;

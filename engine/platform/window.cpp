@@ -124,9 +124,35 @@ void Window::handle_event(const void* raw, InputEvents& in) {
   switch (e.type) {
     case SDL_QUIT: in.quit = true; break;
     case SDL_KEYDOWN:
-      if (!e.key.repeat) in.keys_down.push_back(e.key.keysym.sym);
+      if (e.key.repeat) break;
+      in.keys_down.push_back(e.key.keysym.sym);
+      in.key_edges.push_back({e.key.keysym.scancode, e.key.keysym.sym, true, e.key.keysym.mod});
       break;
-    case SDL_KEYUP: in.keys_up.push_back(e.key.keysym.sym); break;
+    case SDL_KEYUP:
+      in.keys_up.push_back(e.key.keysym.sym);
+      in.key_edges.push_back({e.key.keysym.scancode, e.key.keysym.sym, false, e.key.keysym.mod});
+      break;
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN: in.focus_lost = true; break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_RESTORED: in.focus_gained = true; break;
+        default: break;
+      }
+      break;
+    case SDL_APP_WILLENTERBACKGROUND:
+    case SDL_APP_DIDENTERBACKGROUND: in.focus_lost = true; break;
+    case SDL_APP_DIDENTERFOREGROUND: in.focus_gained = true; break;
+    case SDL_AUDIODEVICEADDED:
+    case SDL_AUDIODEVICEREMOVED:
+      if (!e.adevice.iscapture) in.audio_devices_changed = true;
+      break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+      in.pad_edges.push_back({e.cbutton.button, e.type == SDL_CONTROLLERBUTTONDOWN});
+      break;
     case SDL_MOUSEMOTION:
       mouse_.x = static_cast<float>(e.motion.x) * points_to_pixels_.x;
       mouse_.y = static_cast<float>(e.motion.y) * points_to_pixels_.y;
@@ -141,12 +167,14 @@ void Window::handle_event(const void* raw, InputEvents& in) {
       if (e.button.button == SDL_BUTTON_LEFT) {
         mouse_.down = down;
         (down ? mouse_.pressed : mouse_.released) = true;
+        in.pointer_edges.push_back({0, mouse_.x, mouse_.y, down});
       }
       break;
     }
     case SDL_FINGERDOWN:
       fingers_.push_back({e.tfinger.fingerId, free_finger_id(), e.tfinger.x * in.width,
                           e.tfinger.y * in.height, true, true, false});
+      in.pointer_edges.push_back({fingers_.back().id, fingers_.back().x, fingers_.back().y, true});
       break;
     case SDL_FINGERMOTION:
       if (auto f = finger(e.tfinger.fingerId); f != fingers_.end()) {
@@ -160,6 +188,7 @@ void Window::handle_event(const void* raw, InputEvents& in) {
         f->y = e.tfinger.y * in.height;
         f->down = false;
         f->released = true;
+        in.pointer_edges.push_back({f->id, f->x, f->y, false});
       }
       break;
     case SDL_CONTROLLERDEVICEADDED:
@@ -177,6 +206,7 @@ void Window::handle_event(const void* raw, InputEvents& in) {
 
 void Window::read_gamepad(InputEvents& in) {
   if (!pad_) return;
+  in.pad_connected = true;
   in.pad_lx = stick_axis(pad_, SDL_CONTROLLER_AXIS_LEFTX);
   in.pad_ly = stick_axis(pad_, SDL_CONTROLLER_AXIS_LEFTY);
   in.pad_rx = stick_axis(pad_, SDL_CONTROLLER_AXIS_RIGHTX);
@@ -212,6 +242,15 @@ InputEvents Window::poll() {
   in.pointers.push_back(mouse_);
   for (const Finger& f : fingers_) in.pointers.push_back({f.id, f.x, f.y, f.down, f.pressed, f.released});
   return in;
+}
+
+bool Window::set_fullscreen(bool on) {
+  if (!window_) return false;
+  return SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+}
+
+bool Window::fullscreen() const {
+  return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
 }
 
 void Window::swap() {

@@ -25,6 +25,16 @@ struct WindowConfig {
 struct InputEvents {
   bool quit = false;
   std::vector<int> keys_down, keys_up;  // SDL keycodes that went down / up this frame
+  // Every key edge of the frame in the order it happened (auto-repeats left out), by
+  // position on the keyboard (SDL scancode) with the layout's keycode beside it, so a tap
+  // shorter than a frame still shows as a down and an up.
+  struct KeyEdge {
+    int scancode;
+    int keycode;
+    bool down;
+    std::uint16_t modifiers;  // SDL_Keymod at the time of the edge
+  };
+  std::vector<KeyEdge> key_edges;
   // The mouse (id 0) and each finger (id 1, 2, ...) share one pointer list.
   struct Pointer {
     int id;
@@ -32,12 +42,30 @@ struct InputEvents {
     bool down, pressed, released;
   };
   std::vector<Pointer> pointers;
+  // Every press and release of a pointer this frame, in order, where it happened.
+  struct PointerEdge {
+    int id;
+    float x, y;
+    bool down;
+  };
+  std::vector<PointerEdge> pointer_edges;
   float mouse_dx = 0, mouse_dy = 0;
   bool mouse_right_held = false;
   // First gamepad: sticks in -1..1 (y down positive, as SDL reports), A fires,
   // shoulders turn.
   float pad_lx = 0, pad_ly = 0, pad_rx = 0, pad_ry = 0;
   bool pad_a = false, pad_lb = false, pad_rb = false, pad_start = false;
+  // Every gamepad button edge this frame (SDL_GameControllerButton values), in order.
+  struct PadEdge {
+    int button;
+    bool down;
+  };
+  std::vector<PadEdge> pad_edges;
+  bool pad_connected = false;
+  // The window lost the player's attention (focus, minimised, the app sent to the
+  // background) or got it back this frame.
+  bool focus_lost = false, focus_gained = false;
+  bool audio_devices_changed = false;  // a sound device came or went
   int width = 0, height = 0;  // drawable size
 };
 
@@ -51,6 +79,9 @@ class Window {
   bool open(const WindowConfig& config, std::string* error);
   InputEvents poll();
   void swap();
+  // Desktop fullscreen on or off (F11 / Alt+Enter); false when the platform refused.
+  bool set_fullscreen(bool on);
+  bool fullscreen() const;
   // Reads the frame just drawn (before swap), top row first, RGBA8.
   bool read_pixels(std::vector<std::uint8_t>& rgba, int& w, int& h);
 

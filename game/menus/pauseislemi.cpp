@@ -6,6 +6,12 @@
 
 namespace game {
 
+// A level entered while the game is paused (its menu or restart was used while paused)
+// stands still; its panel says why and offers RESUME instead of a frozen screen.
+void pauseislemi::start() {
+  if (!oyundevammi && pausepaneli) pausepaneli->set_active(true);
+}
+
 void pauseislemi::pauseevent() {
   // Flag and time first: a level without its panel still pauses, and only then fails.
   if (oyundevammi) {

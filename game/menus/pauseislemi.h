@@ -11,6 +11,7 @@ using namespace sf;
 class pauseislemi : public Behaviour {
   SF_BEHAVIOUR(pauseislemi)
  public:
+  void start() override;
   void pauseevent();
   void anamenuyedon();
   void restartgame();

@@ -1,4 +1,5 @@
-// The shipped menu scene and pause objects: they load, and their buttons do what they say.
+// The shipped menu scene and pause objects: they load, and their buttons do what they say
+// (the whole menu, button by button, leaves no screen without a way on).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -42,6 +43,10 @@ TEST_F(ShippedMenu, FirstVisitShowsTheFirstPanelAndThePrivacyNoticeOnRequest) {
   EXPECT_FALSE(m.active("Panel1"));
   press(m, "Panel3/Close");
   EXPECT_FALSE(m.active("Panel3"));
+  EXPECT_TRUE(m.active("Panel1")) << "closing the notice brings the menu back";
+  EXPECT_FALSE(m.active("Panel2"));
+  press(m, "Panel1/PrivacyButton");
+  EXPECT_TRUE(m.active("Panel3")) << "and the notice opens again";
   EXPECT_EQ(m.failures(), 0);
 }
 

@@ -43,6 +43,7 @@ TEST(PausePanel, MainMenuWhilePausedKeepsTimeStoppedUntilTheNextLevelResumes) {
   const double stood = m.world().time_precise();
   m.frames(10);
   EXPECT_EQ(m.world().time_precise(), stood);
+  EXPECT_TRUE(m.active("PausePanel")) << "a level that starts paused shows its pause panel";
   ASSERT_TRUE(pause(m));  // the first press in the new level resumes
   EXPECT_TRUE(pauseislemi::oyundevammi.get());
   EXPECT_EQ(m.world().time_scale(), 1);
@@ -58,9 +59,10 @@ TEST(PausePanel, RestartLoadsTheFirstLevelWithTheTimeScaleAsItWas) {
     m.frames(1);
     if (paused) pause(m);
     ASSERT_TRUE(m.call(tags::pause, "pauseislemi", "restartgame"));
-    m.frames(1);
+    m.frames(2);  // the load, then the new level's first frame
     EXPECT_EQ(m.world().scene_name(), "1");
     EXPECT_EQ(m.world().time_scale(), paused ? 0 : 1);
+    EXPECT_EQ(m.active("PausePanel"), paused);
     EXPECT_EQ(m.game.prefs.get(keys::kayit), 2);  // the level stores its own number
   }
 }

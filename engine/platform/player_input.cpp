@@ -1,0 +1,368 @@
+#include "engine/platform/player_input.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "engine/platform/hud.h"
+#include "engine/platform/hud_layout.h"
+
+namespace sf::platform {
+namespace {
+
+std::uint64_t key_of(const Control& c) {
+  const Handle h = c.handle();
+  return (static_cast<std::uint64_t>(h.generation) << 32) | h.index;
+}
+
+int scancode_of(const std::string& name) {
+  static std::map<std::string, int, std::less<>> cache;
+  auto it = cache.find(name);
+  if (it == cache.end()) it = cache.emplace(name, SDL_GetScancodeFromName(name.c_str())).first;
+  return it->second;
+}
+
+bool inside(const Control& c, glm::vec2 screen, float x, float y) {
+  return hud_rect({c.rect.x, c.rect.y}, {c.rect.z, c.rect.w}, screen).contains({x, y});
+}
+
+bool is_back_key(int scancode) { return scancode == SDL_SCANCODE_ESCAPE || scancode == SDL_SCANCODE_AC_BACK; }
+bool is_enter_key(int scancode) { return scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER; }
+
+// The gamepad names controls are bound with, for the buttons that have one.
+const char* pad_button_name(int button) {
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_A: return "a";
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return "lb";
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return "rb";
+    case SDL_CONTROLLER_BUTTON_START: return "start";
+    default: return "";
+  }
+}
+
+bool stick_held(const InputEvents& in, const std::string& g) {
+  constexpr float kDead = 0.45f;
+  if (g == "lx-") return in.pad_lx < -kDead;
+  if (g == "lx+") return in.pad_lx > kDead;
+  if (g == "ly-") return in.pad_ly > kDead;  // SDL's y grows downwards: "down" on the stick
+  if (g == "ly+") return in.pad_ly < -kDead;
+  if (g == "a") return in.pad_a;
+  if (g == "lb") return in.pad_lb;
+  if (g == "rb") return in.pad_rb;
+  if (g == "start") return in.pad_start;
+  return false;
+}
+
+}  // namespace
+
+std::string PlayerInput::key_label(const std::string& position_name) {
+  const int sc = scancode_of(position_name);
+  if (sc == SDL_SCANCODE_UNKNOWN) return position_name;
+  const SDL_Keycode key = SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(sc));
+  const char* name = key != SDLK_UNKNOWN ? SDL_GetKeyName(key) : "";
+  return name && *name ? std::string(name) : position_name;
+}
+
+bool PlayerInput::key_active(int scancode) const {
+  return held_keys_.count(scancode) > 0 || tapped_keys_.count(scancode) > 0;
+}
+
+bool PlayerInput::pad_button_active(const InputEvents& in, const std::string& name) const {
+  if (name.empty()) return false;
+  if (name == "a" && nav_active_) return false;  // A works the focus on a menu
+  if (stick_held(in, name)) return true;
+  for (int b : pad_tapped_)
+    if (name == pad_button_name(b)) return true;
+  return false;
+}
+
+void PlayerInput::refresh_visible(World& world) {
+  std::map<std::uint64_t, Seen> now;
+  for (const Ref<Control>& r : world.live_controls()) {
+    const Control* c = r.get();
+    if (!c || !c->visible) continue;
+    const std::uint64_t k = key_of(*c);
+    const auto before = visible_.find(k);
+    now.emplace(k, Seen{before == visible_.end() ? frame_ : before->second.since, r});
+  }
+  visible_ = std::move(now);
+  if (focus_ && !visible_.count(focus_)) focus_ = 0;
+  int buttons = 0;
+  for (const auto& [k, seen] : visible_)
+    if (seen.control.get() && seen.control.get()->is_button()) ++buttons;
+  nav_active_ = buttons >= 2;
+  if (!nav_active_) focus_ = 0;
+}
+
+std::vector<Control*> PlayerInput::buttons_in_order() const {
+  std::vector<Control*> out;
+  for (const auto& [k, seen] : visible_)
+    if (Control* c = seen.control.get(); c && c->is_button()) out.push_back(c);
+  // Reading order: top to bottom, then left to right.
+  std::sort(out.begin(), out.end(), [](const Control* a, const Control* b) {
+    if (std::abs(a->rect.y - b->rect.y) > 0.01f) return a->rect.y < b->rect.y;
+    return a->rect.x < b->rect.x;
+  });
+  return out;
+}
+
+Control* PlayerInput::control_at(float x, float y, bool buttons) const {
+  Control* found = nullptr;
+  int found_index = -1;
+  // Later controls draw over earlier ones; the one on top takes the press.
+  for (const auto& [k, seen] : visible_) {
+    Control* c = seen.control.get();
+    if (!c || (buttons && !c->is_button()) || !inside(*c, screen_, x, y)) continue;
+    const int index = static_cast<int>(c->handle().index);
+    if (index > found_index) found = c, found_index = index;
+  }
+  return found;
+}
+
+void PlayerInput::move_focus(int step) {
+  const auto order = buttons_in_order();
+  if (order.empty()) return;
+  int at = -1;
+  for (std::size_t i = 0; i < order.size(); ++i)
+    if (key_of(*order[i]) == focus_) at = static_cast<int>(i);
+  const int n = static_cast<int>(order.size());
+  at = at < 0 ? (step > 0 ? 0 : n - 1) : ((at + step) % n + n) % n;
+  focus_ = key_of(*order[static_cast<std::size_t>(at)]);
+}
+
+bool PlayerInput::fire(World& world, Control& c) {
+  // One button a frame: what it shows must be seen before anything else is pressed.
+  if (held_off_ || fired_this_frame_) return false;
+  fired_this_frame_ = true;
+  world.call_binding(c.on_press);
+  return true;
+}
+
+void PlayerInput::track_keys(World& world, const InputEvents& in) {
+  tapped_keys_.clear();
+  Input& input = world.input();
+  for (const auto& e : in.key_edges) {
+    const char* name = SDL_GetScancodeName(static_cast<SDL_Scancode>(e.scancode));
+    if (e.down) {
+      held_keys_.insert(e.scancode);
+      tapped_keys_.insert(e.scancode);
+      if (!held_off_ && name && *name) input.press_key(name);
+    } else {
+      held_keys_.erase(e.scancode);
+      if (name && *name) input.release_key(name);
+    }
+  }
+  pad_tapped_.clear();
+  for (const auto& e : in.pad_edges)
+    if (e.down) pad_tapped_.insert(e.button);
+}
+
+void PlayerInput::work_buttons(World& world, const InputEvents& in) {
+  // Pointers, edge by edge.
+  for (const auto& e : in.pointer_edges) {
+    PointerState& p = pointers_[e.id];
+    p.x = e.x;
+    p.y = e.y;
+    if (e.down) {
+      p.down = true;
+      p.pressed_frame = frame_;
+      p.dead = held_off_;
+      Control* under = held_off_ ? nullptr : control_at(e.x, e.y, false);
+      p.on_control = under != nullptr;
+      p.captured = under && under->is_button() ? key_of(*under) : 0;
+      focus_ = 0;  // a pointer player does not need the focus ring
+      continue;
+    }
+    const std::uint64_t captured = std::exchange(p.captured, 0);
+    p.down = false;
+    if (!captured || p.dead) continue;
+    const auto it = visible_.find(captured);
+    Control* c = it == visible_.end() ? nullptr : it->second.control.get();
+    if (c && inside(*c, screen_, e.x, e.y) && control_at(e.x, e.y, true) == c) fire(world, *c);
+  }
+  for (const auto& p : in.pointers) {
+    PointerState& s = pointers_[p.id];
+    s.x = p.x;
+    s.y = p.y;
+    s.down = p.down;
+  }
+  if (held_off_) {
+    for (auto& [id, p] : pointers_) p.captured = 0;
+    return;
+  }
+
+  // Keys and gamepad buttons: a button fires on the press.
+  auto fire_bound = [&](auto&& bound) {
+    for (const Ref<Control>& r : world.live_controls())
+      if (Control* c = r.get(); c && c->is_button() && bound(*c)) {
+        fire(world, *c);
+        return;
+      }
+  };
+  auto fire_focus = [&]() -> bool {
+    if (!focus_) return false;
+    const auto it = visible_.find(focus_);
+    if (Control* c = it == visible_.end() ? nullptr : it->second.control.get()) fire(world, *c);
+    return true;
+  };
+  auto fire_keyed = [&](int scancode) {
+    fire_bound([&](const Control& c) {
+      return std::any_of(c.keys.begin(), c.keys.end(), [&](const std::string& k) {
+        const int sc = scancode_of(k);
+        return sc == scancode || (is_back_key(scancode) && is_back_key(sc));
+      });
+    });
+  };
+  for (const auto& e : in.key_edges) {
+    if (!e.down) continue;
+    const bool alt = (e.modifiers & KMOD_ALT) != 0;
+    const bool shift = (e.modifiers & KMOD_SHIFT) != 0;
+    if (nav_active_) {
+      switch (e.scancode) {
+        case SDL_SCANCODE_UP:
+        case SDL_SCANCODE_LEFT: move_focus(-1); continue;
+        case SDL_SCANCODE_DOWN:
+        case SDL_SCANCODE_RIGHT: move_focus(1); continue;
+        case SDL_SCANCODE_TAB: move_focus(shift ? -1 : 1); continue;
+        default: break;
+      }
+    }
+    if (is_enter_key(e.scancode) && alt) continue;  // the fullscreen shortcut
+    if (is_enter_key(e.scancode) && fire_focus()) continue;
+    fire_keyed(e.scancode);
+  }
+  for (const auto& e : in.pad_edges) {
+    if (!e.down) continue;
+    if (nav_active_) {
+      switch (e.button) {
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: move_focus(-1); continue;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: move_focus(1); continue;
+        case SDL_CONTROLLER_BUTTON_A:
+          if (!fire_focus()) move_focus(1);
+          continue;
+        default: break;
+      }
+    }
+    if (e.button == SDL_CONTROLLER_BUTTON_B || e.button == SDL_CONTROLLER_BUTTON_BACK) {
+      fire_keyed(SDL_SCANCODE_ESCAPE);
+      continue;
+    }
+    const std::string name = pad_button_name(e.button);
+    if (!name.empty()) fire_bound([&](const Control& c) { return c.gamepad == name; });
+  }
+}
+
+void PlayerInput::work_pads(World& world, const InputEvents& in) {
+  pad_axes_.clear();
+  pad_buttons_.clear();
+  for (const Ref<Control>& r : world.live_controls()) {
+    Control* c = r.get();
+    if (!c || c->is_button()) continue;
+    bool held = false;
+    if (!held_off_) {
+      if (c->visible) {
+        const auto seen = visible_.find(key_of(*c));
+        const int since = seen == visible_.end() ? frame_ : seen->second.since;
+        for (const auto& [id, p] : pointers_)
+          if ((p.down || p.pressed_frame == frame_) && !p.dead && p.pressed_frame >= since &&
+              inside(*c, screen_, p.x, p.y))
+            held = true;
+      }
+      held = held || std::any_of(c->keys.begin(), c->keys.end(), [&](const std::string& k) { return key_active(scancode_of(k)); });
+      held = held || pad_button_active(in, c->gamepad) || held_by_script.count(c->object().path()) > 0;
+    }
+    c->set_held(held);  // the world repeats the hold call each frame while held
+    if (!c->held()) continue;
+    if (!c->axis.empty()) pad_axes_[c->axis] += c->axis_value;
+    if (!c->button.empty()) pad_buttons_.insert(c->button);
+  }
+}
+
+void PlayerInput::map_axes(World& world, const InputEvents& in) {
+  Input& input = world.input();
+  if (held_off_) {
+    for (const char* axis : {"Horizontal", "Vertical", "Yaw", "Mouse X", "Mouse Y"}) input.set_axis(axis, 0);
+    input.set_button("Fire1", false);
+    input.set_mouse_button(0, false);
+    input.set_mouse_button(1, false);
+    return;
+  }
+  auto k = [&](SDL_Scancode a, SDL_Scancode b) { return key_active(a) || key_active(b) ? 1.0f : 0.0f; };
+  auto axis = [&](const char* name, float devices) {
+    const auto pad = pad_axes_.find(name);
+    input.set_axis(name, std::clamp(devices + (pad == pad_axes_.end() ? 0.0f : pad->second), -1.0f, 1.0f));
+  };
+  axis("Horizontal", k(SDL_SCANCODE_RIGHT, SDL_SCANCODE_D) - k(SDL_SCANCODE_LEFT, SDL_SCANCODE_A) + in.pad_lx);
+  axis("Vertical", k(SDL_SCANCODE_UP, SDL_SCANCODE_W) - k(SDL_SCANCODE_DOWN, SDL_SCANCODE_S) - in.pad_ly);
+  axis("Yaw", k(SDL_SCANCODE_E, SDL_SCANCODE_E) - k(SDL_SCANCODE_Q, SDL_SCANCODE_Q) + in.pad_rx);
+  input.set_axis("Mouse X", in.mouse_dx * 0.1f);
+  input.set_axis("Mouse Y", -in.mouse_dy * 0.1f);
+  bool mouse_left = false;
+  if (const auto m = pointers_.find(0); m != pointers_.end())
+    mouse_left = (m->second.down || m->second.pressed_frame == frame_) && !m->second.on_control && !m->second.dead;
+  const bool pad_fire = pad_button_active(in, "a");
+  input.set_button("Fire1", k(SDL_SCANCODE_SPACE, SDL_SCANCODE_LCTRL) > 0 || pad_fire || mouse_left ||
+                                pad_buttons_.count("Fire1") > 0);
+  input.set_mouse_button(0, mouse_left);
+  input.set_mouse_button(1, in.mouse_right_held);
+}
+
+WindowRequests PlayerInput::feed(World& world, const InputEvents& in) {
+  ++frame_;
+  fired_this_frame_ = false;
+  screen_ = {std::max(1, in.width), std::max(1, in.height)};
+  WindowRequests requests;
+  for (const auto& e : in.key_edges) {
+    if (!e.down) continue;
+    if (e.scancode == SDL_SCANCODE_F11 || (is_enter_key(e.scancode) && (e.modifiers & KMOD_ALT)))
+      requests.toggle_fullscreen = true;
+    if (e.scancode == SDL_SCANCODE_F3) requests.toggle_overlay = true;
+  }
+  refresh_visible(world);
+  if (in.focus_lost) {
+    pause_if_running(world);
+    requests.mute = true;
+  }
+  if (in.focus_gained) requests.unmute = true;
+  track_keys(world, in);
+  work_buttons(world, in);
+  refresh_visible(world);  // a button may have shown or hidden a panel
+  work_pads(world, in);
+  map_axes(world, in);
+  return requests;
+}
+
+bool PlayerInput::pause_if_running(World& world) {
+  if (world.time_scale() <= 0) return false;  // already paused: a second press would resume
+  for (const Ref<Control>& r : world.live_controls())
+    if (Control* c = r.get(); c && c->visible && c->is_button() && c->gamepad == "start") {
+      world.call_binding(c->on_press);
+      return true;
+    }
+  return false;
+}
+
+ControlLook PlayerInput::look(const Control& c) const {
+  ControlLook look;
+  look.button = c.is_button();
+  look.focused = focus_ != 0 && focus_ == key_of(c);
+  if (!look.button) {
+    look.held = c.held();
+    return look;
+  }
+  for (const auto& [id, p] : pointers_)
+    if (p.down && p.captured == key_of(c) && inside(c, screen_, p.x, p.y)) look.held = true;
+  return look;
+}
+
+void PlayerInput::draw_controls(World& world, Hud& hud) const {
+  for (const Ref<Control>& r : world.live_controls()) {
+    const Control* c = r.get();
+    if (!c || !c->visible) continue;
+    hud.control({c->rect.x, c->rect.y}, {c->rect.z, c->rect.w}, c->caption, look(*c));
+  }
+}
+
+}  // namespace sf::platform

@@ -1,0 +1,98 @@
+#pragma once
+// From the player's devices to the game, once a frame before the world steps: keys by
+// their position on the keyboard, the mouse, fingers and the gamepad become the named
+// axes, "Fire1", the keys the behaviours read, and the on-screen controls.
+//
+// Every edge of the frame counts: a key, click or tap that goes down and up between two
+// frames acts for one frame. Pads are held while touched, by a touch that began while the
+// pad was on screen. Buttons act the way phone buttons do: a press that began on a button
+// fires it when it is released on it; a press that began before the button appeared never
+// does. With two or more buttons on screen (a menu, a panel) the arrows, Tab and the
+// D-pad move a visible focus and Enter or the gamepad's A fires it; Escape, the gamepad's
+// B and the phone's Back button work the control bound to "Escape" (back on a panel,
+// pause in a level).
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/core/components.h"
+#include "engine/core/world.h"
+#include "engine/platform/hud.h"
+#include "engine/platform/window.h"
+
+namespace sf::platform {
+
+// What the frame asked of the window rather than of the game.
+struct WindowRequests {
+  bool toggle_fullscreen = false;  // F11, Alt+Enter
+  bool toggle_overlay = false;     // F3
+  bool mute = false;    // the player looked away: the level paused (if it ran), silence
+  bool unmute = false;  // back again; the level stays paused until the player resumes
+};
+
+class PlayerInput {
+ public:
+  WindowRequests feed(World& world, const InputEvents& in);
+
+  // While held off (a fade between screens) nothing reaches the game: held controls let
+  // go, axes read 0, and no button fires. Presses made meanwhile stay dead afterwards.
+  void set_held_off(bool off) { held_off_ = off; }
+  bool held_off() const { return held_off_; }
+
+  // The pause a lost focus asks for: works the visible pause control (the button the
+  // gamepad's Start works) when the level is running; true when it did.
+  bool pause_if_running(World& world);
+
+  // Controls (by object path) that scripts hold whatever the devices say.
+  std::set<std::string> held_by_script;
+
+  ControlLook look(const Control& c) const;
+  // Draws every visible control of the world with its look.
+  void draw_controls(World& world, Hud& hud) const;
+
+  // The name of the key at a keyboard position in the player's layout ("Z" for the key
+  // where QWERTY has W on an AZERTY keyboard); the position's own name without a layout.
+  static std::string key_label(const std::string& position_name);
+
+ private:
+  struct PointerState {
+    bool down = false;
+    int pressed_frame = -1;  // the frame its current (or last) press began
+    float x = 0, y = 0;
+    std::uint64_t captured = 0;  // the button the press began on
+    bool on_control = false;     // the press began on a control (so it is not a shot)
+    bool dead = false;           // began while input was held off: works nothing
+  };
+  struct Seen {
+    int since;
+    Ref<Control> control;
+  };
+  void refresh_visible(World& world);
+  void track_keys(World& world, const InputEvents& in);
+  void work_buttons(World& world, const InputEvents& in);
+  void work_pads(World& world, const InputEvents& in);
+  void map_axes(World& world, const InputEvents& in);
+  void move_focus(int step);
+  bool fire(World& world, Control& c);
+  std::vector<Control*> buttons_in_order() const;
+  Control* control_at(float x, float y, bool buttons) const;
+  bool key_active(int scancode) const;
+  bool pad_button_active(const InputEvents& in, const std::string& name) const;
+
+  int frame_ = 0;
+  bool held_off_ = false;
+  bool fired_this_frame_ = false;
+  glm::vec2 screen_{1, 1};
+  std::set<int> held_keys_, tapped_keys_;  // scancodes; tapped: went down this frame
+  std::set<int> pad_tapped_;               // gamepad buttons that went down this frame
+  std::map<int, PointerState> pointers_;
+  std::map<std::string, float> pad_axes_;  // what held pads add to the named axes
+  std::set<std::string> pad_buttons_;      // and the named buttons they hold
+  std::map<std::uint64_t, Seen> visible_;  // visible controls by handle, and since when
+  std::uint64_t focus_ = 0;
+  bool nav_active_ = false;
+};
+
+}  // namespace sf::platform

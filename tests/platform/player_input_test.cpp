@@ -1,0 +1,212 @@
+// The player's input path end to end: SDL events into an offscreen window's queue, the
+// window's frame of edges, PlayerInput, and the shipped scenes reacting.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "platform/player_harness.h"
+
+namespace sf::platform::test {
+namespace {
+
+class PlayerPath : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    if (!p.open(&why)) GTEST_SKIP() << "no window: " << why;
+    p.frames(2);
+    ASSERT_EQ(p.world().scene_name(), "mainmenu");
+  }
+  void to_level_one() {
+    p.click("Panel1/Play");
+    p.frames(2);
+    ASSERT_EQ(p.world().scene_name(), "1");
+  }
+  bool paused() { return p.world().time_scale() == 0 && p.shown("PausePanel"); }
+
+  PlayerHarness p;
+};
+
+TEST_F(PlayerPath, AButtonFiresOnReleaseInsideItOnly) {
+  glm::vec2 play = p.point_on("Panel1/Play");
+  p.mouse(true, play.x, play.y);
+  p.frames(3);
+  EXPECT_EQ(p.world().scene_name(), "mainmenu") << "a press alone does nothing";
+  p.mouse(false, play.x, play.y + 200);  // slid off before letting go
+  p.frames(3);
+  EXPECT_EQ(p.world().scene_name(), "mainmenu") << "released outside: no press";
+  p.mouse(true, play.x, play.y);
+  p.frame();
+  p.mouse(false, play.x + 10, play.y);
+  p.frames(2);
+  EXPECT_EQ(p.world().scene_name(), "1");
+}
+
+TEST_F(PlayerPath, APressThatBeganBeforeAPanelAppearedNeverPressesIt) {
+  to_level_one();
+  // The thumb rests where RESUME will be; Escape brings the pause panel up under it.
+  const glm::vec2 resume = p.point_on("PausePanel/Resume");
+  p.mouse(true, resume.x, resume.y);
+  p.frame();
+  p.key_tap(SDL_SCANCODE_ESCAPE);
+  p.frames(2);
+  ASSERT_TRUE(paused());
+  p.mouse(false, resume.x, resume.y);
+  p.frames(2);
+  EXPECT_TRUE(paused()) << "the release of an older press must not resume";
+  p.click("PausePanel/Resume");
+  EXPECT_FALSE(p.shown("PausePanel"));
+  EXPECT_EQ(p.world().time_scale(), 1);
+}
+
+TEST_F(PlayerPath, PauseToMenuWithThePointerHeldPressesNothingThere) {
+  to_level_one();
+  p.click("Pause");
+  ASSERT_TRUE(paused());
+  // A finger goes down on MAIN MENU and lifts; a second finger was resting on the spot
+  // where the menu's buttons will be, and keeps resting there.
+  const glm::vec2 joker = p.point_on("PausePanel/Restart");
+  p.finger(SDL_FINGERDOWN, 9, joker.x, joker.y);
+  p.click("PausePanel/MainMenu");
+  p.frames(2);
+  ASSERT_EQ(p.world().scene_name(), "mainmenu");
+  p.past_adverts();
+  p.finger(SDL_FINGERUP, 9, joker.x, joker.y);
+  p.frames(3);
+  EXPECT_EQ(p.world().scene_name(), "mainmenu") << "nothing under the held finger was pressed";
+  EXPECT_EQ(p.count("failure"), 0);
+}
+
+TEST_F(PlayerPath, PrivacyOpensWithoutPressingItsCloseAndCloseBringsTheMenuBack) {
+  p.click("Panel1/PrivacyButton", 0.5f, 0.9f);  // the lower half overlaps CLOSE's place
+  p.frames(2);
+  EXPECT_TRUE(p.shown("Panel3"));
+  EXPECT_FALSE(p.shown("Panel1"));
+  p.click("Panel3/Close");
+  p.frame();
+  EXPECT_FALSE(p.shown("Panel3"));
+  EXPECT_TRUE(p.shown("Panel1")) << "the menu is back with its buttons";
+}
+
+TEST_F(PlayerPath, ATapShorterThanAFrameActsOnce) {
+  to_level_one();
+  const int shots = p.count("sound", "clip", "shot");
+  const glm::vec2 fire = p.point_on("Controls/Fire");
+  p.mouse(true, fire.x, fire.y);
+  p.mouse(false, fire.x, fire.y);
+  p.frame();
+  EXPECT_TRUE(p.control("Controls/Fire").held()) << "held for the frame of the tap";
+  p.frame();
+  EXPECT_FALSE(p.control("Controls/Fire").held());
+  EXPECT_EQ(p.count("sound", "clip", "shot"), shots + 1);
+  p.frames(40);  // past the cool-down
+  p.key_tap(SDL_SCANCODE_SPACE);
+  p.frames(2);
+  EXPECT_EQ(p.count("sound", "clip", "shot"), shots + 2) << "a key tap fires once too";
+}
+
+TEST_F(PlayerPath, KeysCountByPositionWhateverTheLayout) {
+  to_level_one();
+  // On AZERTY the key where QWERTY has W types "z".
+  p.key(true, SDL_SCANCODE_W, SDLK_z);
+  p.frame();
+  EXPECT_TRUE(p.control("Controls/Up").held());
+  EXPECT_FLOAT_EQ(p.world().input().axis("Vertical"), 1);
+  p.key(false, SDL_SCANCODE_W, SDLK_z);
+  p.key(true, SDL_SCANCODE_A, SDLK_q);
+  p.frame();
+  EXPECT_FALSE(p.control("Controls/Up").held());
+  EXPECT_TRUE(p.control("Controls/Left").held());
+  EXPECT_FALSE(p.control("Controls/TurnLeft").held()) << "the layout's q is not the turn key's place";
+  p.key(false, SDL_SCANCODE_A, SDLK_q);
+  p.frame();
+}
+
+TEST_F(PlayerPath, TheMenuWorksWithKeysAndWithAGamepad) {
+  // Keyboard: arrows move a focus in reading order, Enter fires it, Escape goes back.
+  for (int i = 0; i < 3; ++i) p.key_tap(SDL_SCANCODE_DOWN);
+  p.frame();
+  EXPECT_TRUE(p.input.look(p.control("Panel1/PrivacyButton")).focused);
+  p.key_tap(SDL_SCANCODE_RETURN);
+  p.frames(2);
+  ASSERT_TRUE(p.shown("Panel3"));
+  p.key_tap(SDL_SCANCODE_ESCAPE);
+  p.frames(2);
+  ASSERT_TRUE(p.shown("Panel1"));
+  // Gamepad: D-pad and A, B to go back.
+  p.pad_tap(SDL_CONTROLLER_BUTTON_DPAD_DOWN);  // the focus appears on PLAY
+  p.pad_tap(SDL_CONTROLLER_BUTTON_DPAD_UP);    // EXIT
+  p.pad_tap(SDL_CONTROLLER_BUTTON_DPAD_UP);    // PRIVACY
+  p.frame();
+  EXPECT_TRUE(p.input.look(p.control("Panel1/PrivacyButton")).focused) << "up from the top wraps to the bottom";
+  p.pad_tap(SDL_CONTROLLER_BUTTON_A);
+  p.frames(2);
+  ASSERT_TRUE(p.shown("Panel3"));
+  p.pad_tap(SDL_CONTROLLER_BUTTON_B);
+  p.frames(2);
+  EXPECT_TRUE(p.shown("Panel1"));
+  p.pad_tap(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  p.pad_tap(SDL_CONTROLLER_BUTTON_A);
+  p.frames(2);
+  EXPECT_EQ(p.world().scene_name(), "1") << "PLAY, the first button, by the gamepad";
+}
+
+TEST_F(PlayerPath, EscapeStartAndBackPauseALevelAndGoBackOnItsPanel) {
+  to_level_one();
+  struct Way {
+    const char* name;
+    std::function<void()> press;
+  };
+  const Way ways[] = {{"Escape", [] { PlayerHarness::key_tap(SDL_SCANCODE_ESCAPE); }},
+                      {"phone Back", [] { PlayerHarness::key_tap(SDL_SCANCODE_AC_BACK); }},
+                      {"gamepad Start", [] { PlayerHarness::pad_tap(SDL_CONTROLLER_BUTTON_START); }}};
+  for (const Way& way : ways) {
+    way.press();
+    p.frames(2);
+    EXPECT_TRUE(paused()) << way.name;
+    way.press();
+    p.frames(2);
+    EXPECT_FALSE(paused()) << way.name << " again resumes";
+  }
+  p.pad_tap(SDL_CONTROLLER_BUTTON_START);
+  p.frame();
+  p.pad_tap(SDL_CONTROLLER_BUTTON_B);
+  p.frames(2);
+  EXPECT_FALSE(paused()) << "B goes back from the pause panel";
+}
+
+TEST_F(PlayerPath, LosingFocusPausesAndComingBackDoesNotResume) {
+  to_level_one();
+  p.window_event(SDL_WINDOWEVENT_FOCUS_LOST);
+  p.frame();
+  EXPECT_TRUE(paused());
+  EXPECT_TRUE(p.last_requests.mute);
+  p.frames(5);
+  p.window_event(SDL_WINDOWEVENT_FOCUS_GAINED);
+  p.frame();
+  EXPECT_TRUE(p.last_requests.unmute);
+  p.frames(5);
+  EXPECT_TRUE(paused()) << "the player resumes, not the window";
+  // Losing focus again while paused keeps it paused (the toggle is not pressed twice).
+  p.window_event(SDL_WINDOWEVENT_FOCUS_LOST);
+  p.frames(2);
+  EXPECT_TRUE(paused());
+}
+
+TEST_F(PlayerPath, FullscreenAndOverlayShortcutsGoToTheWindow) {
+  p.key_tap(SDL_SCANCODE_F11);
+  p.frame();
+  EXPECT_TRUE(p.last_requests.toggle_fullscreen);
+  p.key(true, SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT);
+  p.key(false, SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT);
+  p.frames(1);
+  EXPECT_TRUE(p.last_requests.toggle_fullscreen);
+  p.frames(2);
+  EXPECT_EQ(p.world().scene_name(), "mainmenu") << "Alt+Enter is not Enter on PLAY";
+  p.key_tap(SDL_SCANCODE_F3);
+  p.frame();
+  EXPECT_TRUE(p.last_requests.toggle_overlay);
+}
+
+}  // namespace
+}  // namespace sf::platform::test
