@@ -4,212 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
-#include <numbers>
+
+#include "engine/content/sound_library.h"
 
 namespace sf::platform {
 namespace {
-
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
-
-// ---------------------------------------------------------------------------------------
-// Synthesis building blocks
-
-// A fixed seed keeps every run (and every test) hearing the same noise.
-class Noise {
- public:
-  float next() {
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 17;
-    state_ ^= state_ << 5;
-    return static_cast<float>(state_) / 2147483648.0f - 1.0f;
-  }
-
- private:
-  std::uint32_t state_ = 0x5eed1234u;
-};
-
-// One-pole low-pass; cheap, smooth, and good enough to turn hiss into rumble.
-class LowPass {
- public:
-  float step(float input, double cutoff_hz, double sample_rate) {
-    const double a = 1.0 - std::exp(-kTwoPi * cutoff_hz / sample_rate);
-    value_ += static_cast<float>(a) * (input - value_);
-    return value_;
-  }
-
- private:
-  float value_ = 0;
-};
-
-// Linear attack into an exponential decay: the shape of almost every percussive effect.
-double strike(double t, double attack, double decay) {
-  if (t < 0) return 0;
-  if (t < attack) return t / attack;
-  return std::exp(-(t - attack) / decay);
-}
-
-// Sine oscillator whose frequency may change every sample without phase jumps.
-class Oscillator {
- public:
-  double step(double frequency_hz, double sample_rate) {
-    phase_ += kTwoPi * frequency_hz / sample_rate;
-    if (phase_ > kTwoPi) phase_ -= kTwoPi;
-    return std::sin(phase_);
-  }
-  double phase() const { return phase_; }
-
- private:
-  double phase_ = 0;
-};
-
-using Clip = std::vector<float>;
-
-// Fills a clip of `seconds` by calling generate(t) for each sample time.
-Clip render(double seconds, int sample_rate, const std::function<double(double)>& generate) {
-  Clip clip(static_cast<std::size_t>(seconds * sample_rate));
-  for (std::size_t i = 0; i < clip.size(); ++i)
-    clip[i] = static_cast<float>(generate(static_cast<double>(i) / sample_rate));
-  return clip;
-}
-
-// Filtered noise and pitch drops leave a DC offset that would thump when the voice ends.
-void remove_dc(Clip& clip, int sample_rate) {
-  const float pole = static_cast<float>(std::exp(-kTwoPi * 20.0 / sample_rate));
-  float previous_in = 0, previous_out = 0;
-  for (float& sample : clip) {
-    const float out = sample - previous_in + pole * previous_out;
-    previous_in = sample;
-    previous_out = out;
-    sample = out;
-  }
-}
-
-// Raised-cosine edges so no clip starts or stops with a click.
-void fade_edges(Clip& clip, int sample_rate, double fade_in_s, double fade_out_s) {
-  const auto fade_in = std::min(clip.size() / 2, static_cast<std::size_t>(fade_in_s * sample_rate));
-  const auto fade_out = std::min(clip.size() / 2, static_cast<std::size_t>(fade_out_s * sample_rate));
-  for (std::size_t i = 0; i < fade_in; ++i)
-    clip[i] *= static_cast<float>(0.5 - 0.5 * std::cos(std::numbers::pi * i / fade_in));
-  for (std::size_t i = 0; i < fade_out; ++i)
-    clip[clip.size() - 1 - i] *= static_cast<float>(0.5 - 0.5 * std::cos(std::numbers::pi * i / fade_out));
-}
-
-void normalize(Clip& clip, float peak_level) {
-  float peak = 0;
-  for (float sample : clip) peak = std::max(peak, std::abs(sample));
-  if (peak <= 0) return;
-  for (float& sample : clip) sample *= peak_level / peak;
-}
-
-Clip finish(Clip clip, int sample_rate, float peak_level, double fade_out_s) {
-  remove_dc(clip, sample_rate);
-  fade_edges(clip, sample_rate, 0.0015, fade_out_s);
-  normalize(clip, peak_level);
-  return clip;
-}
-
-// ---------------------------------------------------------------------------------------
-// The clips
-
-// A laser zap: a buzzy tone diving from high to low, with a little hiss at the muzzle.
-Clip make_shot(int rate) {
-  Oscillator tone;
-  Noise noise;
-  LowPass hiss;
-  return finish(render(0.22, rate, [&](double t) {
-    const double frequency = 1500.0 * std::exp(-t * 14.0) + 170.0;
-    const double sine = tone.step(frequency, rate);
-    const double buzz = std::tanh(3.0 * sine);  // soft square: bright without aliasing much
-    const double muzzle = hiss.step(noise.next(), 5000, rate) * strike(t, 0.001, 0.012);
-    return (0.55 * buzz + 0.45 * sine) * strike(t, 0.002, 0.06) + 0.5 * muzzle;
-  }), rate, 0.55f, 0.02);
-}
-
-// A blast: a bright crack that darkens into rolling noise, over a falling sub rumble.
-Clip make_explosion(int rate) {
-  Noise noise;
-  LowPass stage_a, stage_b, stage_c, rumble_noise;
-  Oscillator sub;
-  return finish(render(1.2, rate, [&](double t) {
-    const float white = noise.next();
-    const double cutoff = 3000.0 * std::exp(-t * 4.0) + 90.0;
-    const float body = stage_c.step(stage_b.step(stage_a.step(white, cutoff, rate), cutoff, rate), cutoff, rate);
-    // A darker filter passes less energy; make up for it so the tail rolls instead of fading.
-    const double makeup = std::min(4.0, std::sqrt(3000.0 / cutoff));
-    const double crack = white * strike(t, 0.001, 0.015);
-    const double brown = rumble_noise.step(white, 80, rate) * 6.0;
-    const double sub_tone = sub.step(58.0 - 20.0 * t, rate);
-    const double low = (0.6 * sub_tone + brown) * strike(t, 0.01, 0.45);
-    return 1.6 * makeup * body * strike(t, 0.004, 0.3) + 0.15 * crack + 0.7 * low;
-  }), rate, 0.9f, 0.12);
-}
-
-// A bright chime climbing a major arpeggio: unmistakably good news.
-Clip make_pickup(int rate) {
-  static constexpr double kNotes[] = {1046.5, 1318.5, 1568.0, 2093.0};  // C6 E6 G6 C7
-  constexpr double kSpacing = 0.055;
-  return finish(render(0.55, rate, [&](double t) {
-    double sum = 0;
-    for (int n = 0; n < 4; ++n) {
-      const double local = t - n * kSpacing;
-      if (local < 0) continue;
-      const double f = kNotes[n];
-      const double bell = std::sin(kTwoPi * f * local) + 0.3 * std::sin(kTwoPi * 2 * f * local) +
-                          0.08 * std::sin(kTwoPi * 3 * f * local);
-      sum += bell * strike(local, 0.003, 0.09 + 0.04 * n);
-    }
-    return sum;
-  }), rate, 0.5f, 0.03);
-}
-
-// A crisp, tiny tick for menu buttons.
-Clip make_click(int rate) {
-  Noise noise;
-  LowPass soft;
-  return finish(render(0.035, rate, [&](double t) {
-    const double tick = std::sin(kTwoPi * 1800 * t) + 0.3 * std::sin(kTwoPi * 3600 * t);
-    const double grit = soft.step(noise.next(), 3000, rate);
-    return (tick + 0.4 * grit) * strike(t, 0.0005, 0.006);
-  }), rate, 0.35f, 0.006);
-}
-
-// A dull thud: a short pitch-dropping thump with a puff of dark noise.
-Clip make_hit(int rate) {
-  Oscillator thump;
-  Noise noise;
-  LowPass dark;
-  return finish(render(0.25, rate, [&](double t) {
-    const double body = thump.step(150.0 * std::exp(-t * 12.0) + 50.0, rate) * strike(t, 0.002, 0.07);
-    const double puff = dark.step(noise.next(), 900, rate) * strike(t, 0.001, 0.03);
-    return std::tanh(1.5 * (body + 1.5 * puff));
-  }), rate, 0.7f, 0.03);
-}
-
-// The game-over sting: a brassy phrase sinking by semitones, the last note wobbling out.
-Clip make_alarm(int rate) {
-  struct Note {
-    double start, length, frequency;
-  };
-  static constexpr Note kPhrase[] = {{0.00, 0.32, 392.0}, {0.30, 0.32, 370.0}, {0.60, 0.32, 349.2}, {0.90, 0.75, 329.6}};
-  LowPass mellow;
-  return finish(render(1.7, rate, [&](double t) {
-    double sum = 0;
-    for (const Note& note : kPhrase) {
-      const double local = t - note.start;
-      if (local < 0 || local > note.length) continue;
-      const bool last = &note == &kPhrase[3];
-      const double vibrato = last ? 1.0 + 0.012 * std::sin(kTwoPi * 5.5 * local) * std::min(1.0, local * 4) : 1.0;
-      const double f = note.frequency * vibrato;
-      double tone = 0;
-      for (int k = 1; k <= 8; ++k) tone += std::sin(kTwoPi * k * f * local) / k;  // band-limited saw
-      const double attack = std::min(1.0, local / 0.015);
-      const double release = std::min(1.0, (note.length - local) / (last ? 0.3 : 0.04));
-      sum += tone * attack * release * (0.85 + 0.15 * std::exp(-local * 6));
-    }
-    return mellow.step(static_cast<float>(sum), 2400, rate);
-  }), rate, 0.6f, 0.05);
-}
 
 // Past 3/4 of full scale the mix bends smoothly instead of clipping hard when many loud
 // voices pile up (a volley of explosions).
@@ -223,14 +22,13 @@ float soft_limit(float x) {
 
 }  // namespace
 
-std::map<std::string, std::vector<float>, std::less<>> synthesize_clips(int sample_rate) {
-  std::map<std::string, std::vector<float>, std::less<>> clips;
-  clips["shot"] = make_shot(sample_rate);
-  clips["explosion"] = make_explosion(sample_rate);
-  clips["pickup"] = make_pickup(sample_rate);
-  clips["click"] = make_click(sample_rate);
-  clips["hit"] = make_hit(sample_rate);
-  clips["alarm"] = make_alarm(sample_rate);
+std::map<std::string, MadeClip, std::less<>> make_clips(int sample_rate) {
+  std::map<std::string, MadeClip, std::less<>> clips;
+  for (const auto& [name, recipe] : SoundLibrary::instance().clips()) {
+    MadeClip made{recipe.make ? recipe.make(sample_rate) : std::vector<float>{}, recipe.loops};
+    for (float& s : made.samples) s = std::isfinite(s) ? std::clamp(s, -1.0f, 1.0f) : 0.0f;
+    clips.emplace(name, std::move(made));
+  }
   return clips;
 }
 
@@ -243,14 +41,30 @@ void VoiceMixer::start(const std::vector<float>* clip, float volume) {
   voices_.push_back(Voice{clip, 0, std::min(volume, 1.0f)});
 }
 
+void VoiceMixer::set_music(const std::vector<float>* clip) {
+  if (clip && clip->empty()) clip = nullptr;
+  if (clip == music_) return;
+  music_ = clip;
+  music_position_ = 0;
+}
+
 void VoiceMixer::mix(float* out, std::size_t frames, int channels) {
   const auto width = static_cast<std::size_t>(std::max(channels, 1));
   std::fill(out, out + frames * width, 0.0f);
+  if (music_ && music_gain_ > 0) {
+    const std::vector<float>& m = *music_;
+    for (std::size_t i = 0; i < frames; ++i) {
+      const float sample = m[music_position_] * music_gain_;
+      music_position_ = (music_position_ + 1) % m.size();
+      for (std::size_t c = 0; c < width; ++c) out[i * width + c] += sample;
+    }
+  }
   for (Voice& voice : voices_) {
     const std::size_t count = std::min(frames, voice.clip->size() - voice.position);
     const float* samples = voice.clip->data() + voice.position;
+    const float gain = voice.volume * effects_gain_;
     for (std::size_t i = 0; i < count; ++i)
-      for (std::size_t c = 0; c < width; ++c) out[i * width + c] += samples[i] * voice.volume;
+      for (std::size_t c = 0; c < width; ++c) out[i * width + c] += samples[i] * gain;
     voice.position += count;
   }
   std::erase_if(voices_, [](const Voice& voice) { return voice.position >= voice.clip->size(); });
@@ -266,20 +80,79 @@ bool Audio::init() {
   shutdown();
   // The device is opened without permission to change rate, so SDL converts for us and
   // the clips can be made at our rate before any callback can ask for them.
-  clips_ = synthesize_clips(sample_rate_);
+  // Made once per process: starting sound again (a new device) should not cost the
+  // fraction of a second the music takes to make.
+  static std::map<int, std::map<std::string, MadeClip, std::less<>>> made;
+  auto cached = made.find(sample_rate_);
+  if (cached == made.end()) cached = made.emplace(sample_rate_, make_clips(sample_rate_)).first;
+  clips_ = cached->second;
   if (!open_device() && !open_with_driver_override("dummy")) driver_ = "none";
+  apply_gains();
   if (device_) SDL_PauseAudioDevice(device_, 0);
   return true;
 }
 
-void Audio::shutdown() {
+void Audio::close_device() {
   if (device_) SDL_CloseAudioDevice(device_);  // waits for a running callback to return
   device_ = 0;
   if (subsystem_started_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   subsystem_started_ = false;
+}
+
+void Audio::shutdown() {
+  close_device();
   mixer_.clear();
   clips_.clear();
+  music_name_.clear();
   driver_ = "none";
+}
+
+bool Audio::recover() {
+  if (clips_.empty()) return false;  // never started
+  // A device that was unplugged stops; one that still plays is left alone (SDL follows
+  // the system's default device for us where the driver can).
+  if (device_ && SDL_GetAudioDeviceStatus(device_) != SDL_AUDIO_STOPPED) return false;
+  if (device_) SDL_CloseAudioDevice(device_);
+  device_ = 0;
+  if (subsystem_started_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  subsystem_started_ = false;
+  if (!open_device() && !open_with_driver_override("dummy")) {
+    driver_ = "none";
+    return false;
+  }
+  apply_gains();
+  SDL_PauseAudioDevice(device_, 0);
+  return true;
+}
+
+void Audio::apply_gains() {
+  const float effects = muted_ ? 0.0f : effects_volume_, music = muted_ ? 0.0f : music_volume_;
+  if (device_) SDL_LockAudioDevice(device_);
+  mixer_.set_gains(effects, music);
+  if (device_) SDL_UnlockAudioDevice(device_);
+}
+
+void Audio::set_volumes(float effects, float music) {
+  auto unit = [](float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 1.0f; };
+  effects_volume_ = unit(effects);
+  music_volume_ = unit(music);
+  apply_gains();
+}
+
+void Audio::set_muted(bool muted) {
+  if (muted == muted_) return;
+  muted_ = muted;
+  apply_gains();
+}
+
+void Audio::set_music(std::string_view clip) {
+  if (clip == music_name_) return;
+  music_name_ = std::string(clip);
+  const auto found = clips_.find(clip);
+  const std::vector<float>* samples = found == clips_.end() ? nullptr : &found->second.samples;
+  if (device_) SDL_LockAudioDevice(device_);
+  mixer_.set_music(samples);
+  if (device_) SDL_UnlockAudioDevice(device_);
 }
 
 bool Audio::open_device() {
@@ -318,7 +191,7 @@ void Audio::play(std::string_view clip, float volume) {
   const auto found = clips_.find(clip);
   if (found == clips_.end()) return;
   SDL_LockAudioDevice(device_);
-  mixer_.start(&found->second, volume);
+  mixer_.start(&found->second.samples, volume);
   SDL_UnlockAudioDevice(device_);
 }
 
@@ -326,7 +199,7 @@ bool Audio::has_clip(std::string_view clip) const { return clips_.find(clip) != 
 
 const std::vector<float>* Audio::clip_samples(std::string_view clip) const {
   const auto found = clips_.find(clip);
-  return found == clips_.end() ? nullptr : &found->second;
+  return found == clips_.end() ? nullptr : &found->second.samples;
 }
 
 void Audio::audio_callback(void* self, std::uint8_t* stream, int bytes) {

@@ -1,7 +1,9 @@
 #pragma once
-// Sound effects for the window build. Every clip is synthesised in code when audio starts,
-// so the game ships no sound files. Mixing happens on SDL's audio thread; play() is for the
-// main thread. Sound is a nicety: when no device can be opened the game runs silently.
+// Sound for the window build: the clips the game registered (engine/content/sound_library.h)
+// are made when audio starts, effects are mixed over one looping music track, each with
+// its own volume. Mixing happens on SDL's audio thread; the rest is for the main thread.
+// Sound is a nicety: when no device can be opened the game runs silently, and a device
+// that goes away (headphones pulled) is replaced by the new default one.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -11,9 +13,13 @@
 
 namespace sf::platform {
 
-// Mono clips at the given rate, keyed by name: "shot", "explosion", "pickup", "click",
-// "hit", "alarm". Samples lie within [-1, 1] and start and end at silence.
-std::map<std::string, std::vector<float>, std::less<>> synthesize_clips(int sample_rate);
+struct MadeClip {
+  std::vector<float> samples;  // mono, within [-1, 1]
+  bool loops = false;
+};
+
+// Every registered clip made at `sample_rate`, by name.
+std::map<std::string, MadeClip, std::less<>> make_clips(int sample_rate);
 
 // The voice list behind the audio callback. Kept apart from SDL so that mixing can be
 // checked without a sound device. Not thread-safe by itself: Audio guards it.
@@ -21,14 +27,24 @@ class VoiceMixer {
  public:
   static constexpr std::size_t kMaxVoices = 32;
 
-  // Starts a clip from its beginning; when all voices are busy the oldest one is dropped.
-  // The clip must outlive the voice.
+  // Starts an effect from its beginning; when all voices are busy the oldest one is
+  // dropped. The clip must outlive the voice.
   void start(const std::vector<float>* clip, float volume);
+  // The music track, looped; nullptr for none. The same clip again keeps its place.
+  void set_music(const std::vector<float>* clip);
+  void set_gains(float effects, float music) {
+    effects_gain_ = effects;
+    music_gain_ = music;
+  }
   // Overwrites `frames` interleaved frames of `channels` channels with the mix of all
   // voices, each clip sent equally to every channel, and retires finished voices.
   void mix(float* out, std::size_t frames, int channels);
   std::size_t voice_count() const { return voices_.size(); }
-  void clear() { voices_.clear(); }
+  bool music_playing() const { return music_ != nullptr; }
+  void clear() {
+    voices_.clear();
+    music_ = nullptr;
+  }
 
  private:
   struct Voice {
@@ -37,6 +53,9 @@ class VoiceMixer {
     float volume;
   };
   std::vector<Voice> voices_;  // oldest first
+  const std::vector<float>* music_ = nullptr;
+  std::size_t music_position_ = 0;
+  float effects_gain_ = 1, music_gain_ = 1;
 };
 
 class Audio {
@@ -51,10 +70,22 @@ class Audio {
   bool init();
   void shutdown();
 
-  // Plays a clip from its start. Unknown names and calls before init() are ignored.
+  // Plays an effect from its start. Unknown names and calls before init() are ignored.
   void play(std::string_view clip, float volume = 1.0f);
+  // Loops a music clip ("" for none); the same name again changes nothing.
+  void set_music(std::string_view clip);
+  const std::string& music() const { return music_name_; }
+  // Volumes in 0..1.
+  void set_volumes(float effects, float music);
+  // Silence while the game is out of sight; what plays keeps its place.
+  void set_muted(bool muted);
+  bool muted() const { return muted_; }
+  // After a device came or went: when ours is gone (or stopped), opens the default one
+  // again and carries on with the music. True when a device was reopened.
+  bool recover();
+
   bool has_clip(std::string_view clip) const;
-  // Exposed so tests can inspect the synthesised sound; nullptr for unknown names.
+  // Exposed so tests can inspect the made sound; nullptr for unknown names.
   const std::vector<float>* clip_samples(std::string_view clip) const;
   // "pulseaudio", "alsa", "dummy", ... or "none" while silent.
   std::string driver() const { return driver_; }
@@ -64,14 +95,19 @@ class Audio {
   static void audio_callback(void* self, std::uint8_t* stream, int bytes);
   bool open_device();
   bool open_with_driver_override(const char* driver);
+  void close_device();
+  void apply_gains();
 
-  std::map<std::string, std::vector<float>, std::less<>> clips_;
+  std::map<std::string, MadeClip, std::less<>> clips_;
   VoiceMixer mixer_;
   std::uint32_t device_ = 0;
   bool subsystem_started_ = false;
   int channels_ = 2;
   int sample_rate_ = 48000;
   std::string driver_ = "none";
+  std::string music_name_;
+  float effects_volume_ = 1, music_volume_ = 0.6f;
+  bool muted_ = false;
 };
 
 }  // namespace sf::platform

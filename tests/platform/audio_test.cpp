@@ -17,10 +17,13 @@ constexpr int kRate = 48000;
 struct ClipExpectation {
   const char* name;
   double min_seconds, max_seconds;
+  bool loops;
 };
 constexpr ClipExpectation kClips[] = {
-    {"shot", 0.05, 0.4},  {"explosion", 0.8, 1.6}, {"pickup", 0.2, 0.8},
-    {"click", 0.01, 0.1}, {"hit", 0.08, 0.4},      {"alarm", 0.8, 2.5},
+    {"shot", 0.05, 0.4, false},      {"explosion", 0.8, 1.6, false},  {"pickup", 0.2, 0.8, false},
+    {"click", 0.01, 0.1, false},     {"hit", 0.08, 0.4, false},       {"alarm", 0.8, 2.5, false},
+    {"lowfuel", 0.2, 0.6, false},    {"complete", 0.8, 2.0, false},   {"music_menu", 6, 30, true},
+    {"music_level", 6, 30, true},
 };
 
 double rms(const std::vector<float>& samples) {
@@ -30,22 +33,51 @@ double rms(const std::vector<float>& samples) {
 }
 
 TEST(AudioClips, AreAudibleInRangeAndStartAndEndSilently) {
-  const auto clips = synthesize_clips(kRate);
+  const auto clips = make_clips(kRate);
   EXPECT_EQ(clips.size(), std::size(kClips));
   for (const ClipExpectation& expected : kClips) {
     SCOPED_TRACE(expected.name);
     const auto found = clips.find(expected.name);
     ASSERT_NE(found, clips.end());
-    const std::vector<float>& samples = found->second;
+    const std::vector<float>& samples = found->second.samples;
+    EXPECT_EQ(found->second.loops, expected.loops);
     const double seconds = double(samples.size()) / kRate;
     EXPECT_GE(seconds, expected.min_seconds);
     EXPECT_LE(seconds, expected.max_seconds);
     EXPECT_GT(rms(samples), 0.02) << "practically silent";
     EXPECT_TRUE(std::all_of(samples.begin(), samples.end(), [](float s) { return std::isfinite(s) && std::abs(s) <= 1.0f; }));
+    if (expected.loops) {
+      // The end runs into the start: no jump there that would tick once a loop.
+      EXPECT_LT(std::abs(samples.back() - samples.front()), 0.05f);
+      continue;
+    }
     // A voice that starts or stops away from zero is heard as a click.
     EXPECT_LT(std::abs(samples.front()), 1e-3f);
     EXPECT_LT(std::abs(samples.back()), 1e-3f);
   }
+}
+
+TEST(VoiceMixer, MusicLoopsUnderTheEffectsEachAtItsOwnVolume) {
+  const std::vector<float> music = {0.1f, 0.2f};
+  const std::vector<float> effect = {0.4f};
+  VoiceMixer mixer;
+  mixer.set_music(&music);
+  mixer.set_gains(0.5f, 0.5f);
+  mixer.start(&effect, 1.0f);
+  float out[5];
+  mixer.mix(out, 5, 1);
+  const float expected[5] = {0.25f, 0.1f, 0.05f, 0.1f, 0.05f};
+  for (int i = 0; i < 5; ++i) EXPECT_NEAR(out[i], expected[i], 1e-6f) << i;
+  mixer.set_music(&music);  // the same track again keeps its place
+  mixer.mix(out, 1, 1);
+  EXPECT_NEAR(out[0], 0.1f, 1e-6f);
+  mixer.set_gains(0, 0);  // muted
+  mixer.start(&effect, 1.0f);
+  mixer.mix(out, 2, 1);
+  EXPECT_EQ(out[0], 0.0f);
+  EXPECT_EQ(out[1], 0.0f);
+  mixer.set_music(nullptr);
+  EXPECT_FALSE(mixer.music_playing());
 }
 
 TEST(VoiceMixer, MixesVoicesWithVolumeIntoEveryChannelAndRetiresThem) {
@@ -90,8 +122,8 @@ TEST(VoiceMixer, DropsTheOldestVoiceWhenFull) {
 }
 
 TEST(VoiceMixer, PileOfLoudVoicesStaysWithinFullScale) {
-  const auto clips = synthesize_clips(kRate);
-  const std::vector<float>& explosion = clips.at("explosion");
+  const auto clips = make_clips(kRate);
+  const std::vector<float>& explosion = clips.at("explosion").samples;
   VoiceMixer mixer;
   for (std::size_t i = 0; i < VoiceMixer::kMaxVoices; ++i) mixer.start(&explosion, 1.0f);
   std::vector<float> out(2 * 4096);
@@ -142,6 +174,23 @@ TEST_F(AudioDeviceTest, CanBeStartedAgainAfterShutdown) {
   ASSERT_TRUE(audio.init());
   EXPECT_EQ(audio.driver(), "dummy");
   EXPECT_TRUE(audio.has_clip("alarm"));
+}
+
+TEST_F(AudioDeviceTest, MusicVolumesMutingAndAFreshDeviceKeepTheTrack) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  Audio audio;
+  EXPECT_FALSE(audio.recover()) << "nothing to recover before start";
+  ASSERT_TRUE(audio.init());
+  audio.set_music("music_menu");
+  EXPECT_EQ(audio.music(), "music_menu");
+  audio.set_volumes(0.3f, std::nanf(""));  // a bad value is not a loud one
+  audio.set_muted(true);
+  EXPECT_TRUE(audio.muted());
+  EXPECT_FALSE(audio.recover()) << "a device that still plays is kept";
+  audio.set_muted(false);
+  audio.set_music("no-such-track");
+  audio.set_music("music_level");
+  EXPECT_EQ(audio.music(), "music_level");
 }
 
 }  // namespace

@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
                 one({{"name", "A"}, {"components", {{"mesh", {{"mesh", "asteroid"}, {"variants", {"asteroid2", "rok"}}}}}}}),
                 "components/mesh/variants/1", "unknown mesh \"rok\""},
         BadFile{"UnknownClip", one({{"name", "A"}, {"components", {{"audio", {{"clip", "shoot"}}}}}}),
-                "components/audio/clip", "unknown clip \"shoot\" (clips: alarm, click, explosion, hit, pickup, shot)"},
+                "components/audio/clip", "unknown clip \"shoot\" (clips: alarm, click, "},
         BadFile{"UnknownSky", one({{"name", "A"}, {"components", {{"camera", {{"sky", "Skybox2_12"}}}}}}),
                 "components/camera/sky", "unknown sky \"Skybox2_12\" (skies: "}),
     [](const auto& info) { return std::string(info.param.name); });
