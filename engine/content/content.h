@@ -16,14 +16,21 @@ class World;
 
 class Content {
  public:
+  struct File {
+    nlohmann::json data;
+    std::string file;  // where it was read from, for messages
+  };
   Content() = default;
-  // Reads <dir>/build.json, <dir>/scenes/*.json, <dir>/templates/*.json, and
-  // <dir>/settings.json when present. Throws LoadError.
+  // Reads <dir>/build.json, <dir>/scenes/*.json, <dir>/templates/*.json,
+  // <dir>/fragments/**.json, and <dir>/settings.json when present. Throws LoadError.
   static std::unique_ptr<Content> load(const std::string& dir);
 
   // In-memory content, for tests and tools.
   void add_scene(const std::string& name, nlohmann::json scene, std::string file = {});
   void add_template(const std::string& name, nlohmann::json object, std::string file = {});
+  // A fragment: a list of objects that scenes include by its path ("fragments/hud.json").
+  void add_fragment(const std::string& path, nlohmann::json objects, std::string file = {});
+  const File* fragment(std::string_view path) const;
   void set_build_order(std::vector<std::string> order) { build_order_ = std::move(order); }
 
   const std::string& dir() const { return dir_; }
@@ -47,13 +54,9 @@ class Content {
  private:
   // Builds a scene's objects without letting them join the frame loop.
   std::vector<SceneObject*> build_scene_objects(World& world, std::string_view name) const;
-  struct File {
-    nlohmann::json data;
-    std::string file;
-  };
   std::string dir_;
   std::vector<std::string> build_order_;
-  std::map<std::string, File, std::less<>> scenes_, templates_;
+  std::map<std::string, File, std::less<>> scenes_, templates_, fragments_;
   std::map<std::string, nlohmann::json, std::less<>> resources_;
   nlohmann::json settings_ = nlohmann::json::object();
 };

@@ -29,6 +29,11 @@ class GameFixture {
     content.add_template(name, std::move(object));
     return *this;
   }
+  // A fragment scenes include by its path ("fragments/hud.json").
+  GameFixture& fragment(const std::string& path, nlohmann::json objects) {
+    content.add_fragment(path, std::move(objects));
+    return *this;
+  }
 
   // Creates the world (once) and loads the scene.
   World& start(const std::string& scene_name) {

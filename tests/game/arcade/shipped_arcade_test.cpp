@@ -19,6 +19,7 @@ class ShippedArcade : public ::testing::Test {
   void SetUp() override {
     for (const char* t : {"arcade_bullet", "arcade_asteroid", "arcade_supply_rocket", "explosion", "player_explosion"})
       game.templ(t, sf::parse_json_file(content_file(std::string("templates/") + t + ".json")));
+    game.fragment("fragments/gauges.json", sf::parse_json_file(content_file("fragments/gauges.json")));
     game.scene("arcade", sf::parse_json_file(content_file("scenes/arcade.json"))["objects"]);
     game.start("arcade");
   }

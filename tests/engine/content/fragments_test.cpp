@@ -1,0 +1,163 @@
+// Scenes include shared fragments: the objects join the scene in place, references cross
+// between the scene and its fragments, overrides change values by object path, and a
+// mistake in a fragment names the fragment, the place in it and the include.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "engine/content/content.h"
+#include "engine/content/registry.h"
+#include "engine/core/components.h"
+#include "support/game_fixture.h"
+
+namespace sf {
+namespace {
+
+class pointer : public Behaviour {
+  SF_BEHAVIOUR(pointer)
+ public:
+  float speed = 1;
+  Ref<SceneObject> target;
+};
+const Registration<pointer> reg([](auto& c) {
+  c.field("speed", &pointer::speed);
+  c.field("target", &pointer::target);
+});
+
+nlohmann::json pointing(const char* name, const char* target, float speed = 1) {
+  return {{"name", name}, {"behaviours", {{{"class", "pointer"}, {"fields", {{"speed", speed}, {"target", target}}}}}}};
+}
+
+// A fragment of two objects: a gauge with a labelled bar, and an object pointing into the scene.
+nlohmann::json hud_fragment() {
+  return {{{"name", "Gauge"},
+           {"children", {{{"name", "Bar"}, {"components", {{"label", {{"text", "fuel"}, {"size", 20}}}}}}}}},
+          pointing("Aim", "Craft")};
+}
+
+std::vector<std::string> root_names(const World& w) {
+  std::vector<std::string> out;
+  for (const auto& o : w.objects())
+    if (!o->transform().parent()) out.push_back(o->name());
+  return out;
+}
+
+TEST(Fragments, IncludedObjectsJoinInPlaceAndReferencesCrossBothWays) {
+  test::GameFixture game;
+  game.fragment("fragments/hud.json", hud_fragment());
+  game.scene("s", {{{"name", "Craft"}}, {{"include", "fragments/hud.json"}}, pointing("Follower", "Aim")});
+  World& w = game.start("s");
+  EXPECT_EQ(root_names(w), (std::vector<std::string>{"Craft", "Gauge", "Aim", "Follower"}));
+  EXPECT_EQ(game.behaviour<pointer>("Aim").target.get(), &game.object("Craft"));
+  EXPECT_EQ(game.behaviour<pointer>("Follower").target.get(), &game.object("Aim"));
+  EXPECT_EQ(game.object("Gauge/Bar").get<TextLabel>()->text(), "fuel");
+}
+
+TEST(Fragments, OverridesChangeValuesByObjectPathAndLeaveTheFragmentAlone) {
+  test::GameFixture game;
+  game.fragment("fragments/hud.json", hud_fragment());
+  nlohmann::json overrides = {{"Gauge/Bar", {{"components", {{"label", {{"text", "ammo"}, {"size", nullptr}}}}}}},
+                              {"Aim", {{"behaviours", {{"pointer", {{"fields", {{"speed", 4}}}}}}}}}};
+  game.scene("s", {{{"name", "Craft"}}, {{"include", "fragments/hud.json"}, {"overrides", overrides}}});
+  game.scene("plain", {{{"name", "Craft"}}, {{"include", "fragments/hud.json"}}});
+  game.start("s");
+  const TextLabel& bar = *game.object("Gauge/Bar").get<TextLabel>();
+  EXPECT_EQ(bar.text(), "ammo");
+  EXPECT_EQ(bar.size, TextLabel{}.size);  // null removed the fragment's value
+  EXPECT_EQ(game.behaviour<pointer>("Aim").speed, 4);
+  EXPECT_EQ(game.behaviour<pointer>("Aim").target.get(), &game.object("Craft"));
+
+  game.world->load_scene_now("plain");
+  EXPECT_EQ(game.object("Gauge/Bar").get<TextLabel>()->text(), "fuel");
+  EXPECT_EQ(game.behaviour<pointer>("Aim").speed, 1);
+}
+
+TEST(Fragments, FragmentsMayIncludeFragments) {
+  test::GameFixture game;
+  game.fragment("fragments/inner.json", {{{"name", "Inner"}}});
+  game.fragment("fragments/outer.json", {{{"name", "Before"}}, {{"include", "fragments/inner.json"}}, {{"name", "After"}}});
+  game.scene("s", {{{"include", "fragments/outer.json"}}, {{"name", "Last"}}});
+  EXPECT_EQ(root_names(game.start("s")), (std::vector<std::string>{"Before", "Inner", "After", "Last"}));
+}
+
+struct BadInclude {
+  const char* name;
+  nlohmann::json objects;
+  std::vector<const char*> parts;  // each must appear in the message
+};
+class BadIncludes : public ::testing::TestWithParam<BadInclude> {};
+
+TEST_P(BadIncludes, AreRefusedWithTheFileAndThePlace) {
+  test::GameFixture game;
+  game.fragment("fragments/hud.json", hud_fragment());
+  game.fragment("fragments/loop.json", {{{"include", "fragments/loop.json"}}});
+  game.fragment("fragments/broken.json", {{{"name", "Ok"}}, {{"name", "Bad"}, {"positon", {0, 0, 0}}}});
+  game.scene("s", GetParam().objects);
+  game.make_world();
+  try {
+    game.world->load_scene_now("s");
+    FAIL() << "loaded a bad include";
+  } catch (const LoadError& e) {
+    for (const char* part : GetParam().parts) EXPECT_NE(std::string(e.what()).find(part), std::string::npos) << e.what();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadIncludes,
+    ::testing::Values(
+        BadInclude{"MissingFragment", {{{"include", "fragments/hdu.json"}}},
+                   {"scene s: /objects/0/include", "no fragment \"fragments/hdu.json\""}},
+        BadInclude{"NotAPath", {{{"include", 3}}}, {"/objects/0/include", "expected a fragment path"}},
+        BadInclude{"UnknownKey", {{{"include", "fragments/hud.json"}, {"override", {}}}},
+                   {"/objects/0", "unknown key \"override\""}},
+        BadInclude{"NoSuchObject",
+                   {{{"include", "fragments/hud.json"}, {"overrides", {{"Gauge/Bra", {{"active", false}}}}}}},
+                   {"/objects/0/overrides/Gauge/Bra", "no object at path \"Gauge/Bra\" in fragments/hud.json"}},
+        BadInclude{"NoSuchBehaviour",
+                   {{{"include", "fragments/hud.json"}, {"overrides", {{"Gauge", {{"behaviours", {{"pointer", {}}}}}}}}}},
+                   {"/objects/0/overrides/Gauge/behaviours/pointer", "has no behaviour pointer"}},
+        BadInclude{"SelfInclude", {{{"include", "fragments/loop.json"}}}, {"\"fragments/loop.json\" includes itself"}},
+        // A mistake inside the fragment names the fragment and the place in it, and where it was included.
+        BadInclude{"MistakeInside",
+                   {{{"name", "A"}}, {{"include", "fragments/broken.json"}}},
+                   {"fragment fragments/broken.json: /1", "unknown key \"positon\"", "(included at scene s: /objects/1)"}},
+        BadInclude{"BadFieldInside",
+                   {{{"include", "fragments/hud.json"}}},
+                   {"fragment fragments/hud.json: /1/behaviours/0/fields/target", "no object at path \"Craft\"",
+                    "(included at scene s: /objects/0)"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The shipped files write no object twice: shared objects live in one fragment.
+TEST(ShippedContent, NoObjectIsWrittenTwiceAndEveryFragmentIsUsed) {
+  const auto content = Content::load(std::string(SKYFRONT_SOURCE_DIR) + "/content");
+  namespace fs = std::filesystem;
+  const fs::path root = fs::path(SKYFRONT_SOURCE_DIR) / "content";
+  std::map<std::string, std::string> seen;  // object as written -> where
+  std::set<std::string> included;
+  std::function<void(const nlohmann::json&, const std::string&)> walk = [&](const nlohmann::json& o,
+                                                                             const std::string& where) {
+    if (!o.is_object()) return;
+    if (o.contains("include")) included.insert(o["include"].get<std::string>());
+    if (o.contains("components") || o.contains("behaviours") || o.contains("children")) {
+      auto [it, fresh] = seen.emplace(o.dump(), where);
+      EXPECT_TRUE(fresh) << where << " repeats " << it->second;
+    }
+    if (auto c = o.find("children"); c != o.end())
+      for (const auto& child : *c) walk(child, where + "/" + child.value("name", "?"));
+  };
+  for (const char* folder : {"scenes", "fragments", "templates"})
+    for (const auto& e : fs::directory_iterator(root / folder)) {
+      const nlohmann::json j = parse_json_file(e.path().string());
+      const nlohmann::json& list = j.is_object() && j.contains("objects") ? j["objects"] : j;
+      if (list.is_array())
+        for (const auto& o : list) walk(o, e.path().filename().string() + ":" + o.value("name", "include"));
+      else
+        walk(list, e.path().filename().string());
+    }
+  for (const auto& e : fs::directory_iterator(root / "fragments"))
+    EXPECT_TRUE(included.count("fragments/" + e.path().filename().string())) << e.path() << " is included nowhere";
+}
+
+}  // namespace
+}  // namespace sf
