@@ -78,6 +78,7 @@ void read_label(SceneObject& o, const nlohmann::json& j, LoadContext& ctx) {
     l.anchor = {(*a)[0].get<float>(), (*a)[1].get<float>()};
   }
   f.opt("size", l.size);
+  f.opt("wrap", l.wrap);
   if (const auto* c = f.raw("color")) l.color = read_vec4(*c, ctx, "a colour [r, g, b, a]");
   f.done();
 }
@@ -105,6 +106,15 @@ void read_gauge(SceneObject& o, const nlohmann::json& j, LoadContext& ctx) {
   f.opt("caption", g.caption);
   if (const auto* r = f.raw("rect")) g.rect = read_vec4(*r, ctx, "a rectangle [x, y, width, height] in 0..1 of the screen");
   if (const auto* c = f.raw("color")) g.color = read_vec4(*c, ctx, "a colour [r, g, b, a]");
+  f.done();
+}
+
+void read_backdrop(SceneObject& o, const nlohmann::json& j, LoadContext& ctx) {
+  auto& b = o.add<Backdrop>();
+  JsonFields f(j, ctx, "a backdrop");
+  if (const auto* r = f.raw("rect")) b.rect = read_vec4(*r, ctx, "a rectangle [x, y, width, height] in 0..1 of the screen");
+  if (const auto* c = f.raw("color")) b.color = read_vec4(*c, ctx, "a colour [r, g, b, a]");
+  f.opt("corner", b.corner);
   f.done();
 }
 
@@ -191,6 +201,7 @@ void register_builtin_components(Registry& r) {
   r.add_component_kind({"mesh", read_mesh});
   r.add_component_kind({"camera", read_camera});
   r.add_component_kind({"gauge", read_gauge});
+  r.add_component_kind({"backdrop", read_backdrop});
   r.add_component_kind({"control", read_control});
 }
 

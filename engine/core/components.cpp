@@ -52,6 +52,10 @@ void Gauge::dump(nlohmann::json& out) const {
   out = {{"caption", caption}, {"rect", {rect.x, rect.y, rect.z, rect.w}}};
 }
 
+void Backdrop::dump(nlohmann::json& out) const {
+  out = {{"rect", {rect.x, rect.y, rect.z, rect.w}}, {"color", {color.x, color.y, color.z, color.w}}};
+}
+
 void Camera::dump(nlohmann::json& out) const {
   out = {{"fov", fov}, {"near", near_plane}, {"far", far_plane}, {"sky", sky}};
 }

@@ -26,6 +26,7 @@ class TextLabel : public Component {
   glm::vec2 anchor{0.5f, 0.5f};
   float size = 32;
   glm::vec4 color{1, 1, 1, 1};
+  float wrap = 0;  // line width in 0..1 of the screen's width; 0: the room around the anchor
 
  private:
   std::string text_;
@@ -70,6 +71,17 @@ class Gauge : public Component {
   std::string caption;
   glm::vec4 rect{0.02f, 0.04f, 0.22f, 0.035f};  // x, y, width, height in 0..1 of the screen
   glm::vec4 color{0.3f, 0.8f, 0.4f, 0.9f};
+};
+
+// A flat panel on the HUD: behind a panel's text and buttons, or over the whole screen to
+// dim the scene behind a panel. Drawn in object order with labels, gauges and controls.
+class Backdrop : public Component {
+ public:
+  std::string_view kind() const override { return "backdrop"; }
+  void dump(nlohmann::json& out) const override;
+  glm::vec4 rect{0, 0, 1, 1};  // x, y, width, height in 0..1 of the screen
+  glm::vec4 color{0, 0, 0, 0.5f};
+  float corner = 0;  // corner rounding, in 0..1 of the screen's height
 };
 
 class Camera : public Component {

@@ -212,8 +212,7 @@ void World::report_failure(Behaviour* b, std::string_view hook, const std::excep
   const std::string what = e.what();
   std::string line = std::string(null_ref ? "NullReference" : "Error") + " in " + cls + "." + std::string(hook) +
                      (obj.empty() ? "" : " on \"" + obj + "\"") + ": " + what;
-  if (failure_sink) failure_sink(line);
-  else if (log_sink) log_sink(line);
+  if (log_sink) log_sink(line);
   emit({{"event", "failure"},
         {"behaviour", cls},
         {"object", obj},
@@ -480,6 +479,9 @@ void World::load_scene(int build_index) {
 void World::process_scene_request() {
   if (requested_scene_ < 0) return;
   const int index = std::exchange(requested_scene_, -1);
+  // The old scene as it stands at the end of its last frame, for whoever wants to keep a
+  // picture of it (the window holds it on screen for a moment).
+  if (before_scene_change) before_scene_change(*this);
   try {
     load_scene_now(index);
   } catch (const std::exception& e) {

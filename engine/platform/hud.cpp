@@ -198,13 +198,14 @@ void Hud::outlined_text(ImFont* font, float size, glm::vec2 at, unsigned color, 
   dl->AddText(font, size, im(at), color, b, e);
 }
 
-void Hud::text(std::string_view s, glm::vec2 anchor, float size_px, glm::vec4 color, bool centered) {
+void Hud::text(std::string_view s, glm::vec2 anchor, float size_px, glm::vec4 color, bool centered, float wrap01) {
   if (!in_frame_ || s.empty()) return;
   ImFont* font = font_for(size_px);
   const glm::vec2 at = anchor * screen_;
   // The room a line has: both ways from a centred anchor, to the right edge otherwise.
   const float margin = screen_.x * 0.04f;
-  const float room = centered ? 2.0f * std::min(at.x, screen_.x - at.x) - 2.0f * margin : screen_.x - at.x - margin;
+  float room = centered ? 2.0f * std::min(at.x, screen_.x - at.x) - 2.0f * margin : screen_.x - at.x - margin;
+  if (wrap01 > 0) room = std::min(room, wrap01 * screen_.x);
   const auto lines = wrap_lines(font, size_px, s, std::max(room, size_px * 4));
   const float line_height = size_px * 1.15f;
   float y = centered ? at.y - line_height * static_cast<float>(lines.size()) * 0.5f : at.y;
@@ -269,9 +270,16 @@ void Hud::control(glm::vec2 pos01, glm::vec2 size01, std::string_view caption, c
   caption_in(p, sz, caption, wanted, color);
 }
 
+void Hud::panel(glm::vec2 pos01, glm::vec2 size01, glm::vec4 color, float corner01) {
+  if (!in_frame_ || color.w <= 0) return;
+  const PixelRect rect = hud_rect(pos01, size01, screen_);
+  ImGui::GetBackgroundDrawList()->AddRectFilled(im(rect.min), im(rect.min + rect.size), to_color(color),
+                                                corner01 * screen_.y);
+}
+
 void Hud::veil(glm::vec4 color) {
   if (!in_frame_ || color.w <= 0) return;
-  ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), im(screen_), to_color(color));
+  ImGui::GetForegroundDrawList()->AddRectFilled(ImVec2(0, 0), im(screen_), to_color(color));
 }
 
 void Hud::bar(glm::vec2 pos01, glm::vec2 size01, float fill, glm::vec4 color, std::string_view caption) {

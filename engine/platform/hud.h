@@ -38,14 +38,17 @@ class Hud : public sf::Gui {
 
   // Text anchored at a point given in 0..1 of the screen, with a dark outline. Text too
   // wide for the room around its anchor wraps onto more lines.
-  void text(std::string_view s, glm::vec2 anchor, float size_px, glm::vec4 color, bool centered = true);
+  void text(std::string_view s, glm::vec2 anchor, float size_px, glm::vec4 color, bool centered = true,
+            float wrap01 = 0);
   // A gauge; fill is clamped to 0..1 for drawing.
   void bar(glm::vec2 pos01, glm::vec2 size01, float fill, glm::vec4 color, std::string_view caption);
   // A translucent thumb pad; true while any pointer holds it this frame.
   bool touch_pad(std::string_view id, glm::vec2 pos01, glm::vec2 size01, std::string_view caption);
   // Draws an on-screen control; its caption shrinks or takes two lines to fit inside.
   void control(glm::vec2 pos01, glm::vec2 size01, std::string_view caption, const ControlLook& look);
-  // A full-screen veil of the given colour (fades, dimming behind panels), under the text.
+  // A flat rounded panel (corner in 0..1 of the screen's height).
+  void panel(glm::vec2 pos01, glm::vec2 size01, glm::vec4 color, float corner01);
+  // A veil of the given colour over everything drawn this frame (fades between scenes).
   void veil(glm::vec4 color);
   void overlay(float frame_ms, float sim_ms, float draw_ms, int physics_ticks, int live_objects,
                int draw_calls);

@@ -134,8 +134,32 @@ bool PlayerInput::fire(World& world, Control& c) {
   // One button a frame: what it shows must be seen before anything else is pressed.
   if (held_off_ || fired_this_frame_) return false;
   fired_this_frame_ = true;
+  if (recorder_) {
+    recorder_->control(c.object().path(), true);
+    recorder_->control(c.object().path(), false);
+  }
   world.call_binding(c.on_press);
   return true;
+}
+
+void PlayerInput::set_axis(World& world, const std::string& name, float value) {
+  if (recorder_) recorder_->axis(name, value);
+  world.input().set_axis(name, value);
+}
+
+void PlayerInput::set_button(World& world, const std::string& name, bool held) {
+  if (recorder_) recorder_->button(name, held);
+  world.input().set_button(name, held);
+}
+
+void PlayerInput::set_mouse(World& world, int index, bool held) {
+  if (recorder_) recorder_->mouse(index, held);
+  world.input().set_mouse_button(index, held);
+}
+
+void PlayerInput::set_control(Control& c, bool held) {
+  if (recorder_ && held != c.held()) recorder_->control(c.object().path(), held);
+  c.set_held(held);  // the world repeats the hold call each frame while held
 }
 
 void PlayerInput::track_keys(World& world, const InputEvents& in) {
@@ -143,13 +167,18 @@ void PlayerInput::track_keys(World& world, const InputEvents& in) {
   Input& input = world.input();
   for (const auto& e : in.key_edges) {
     const char* name = SDL_GetScancodeName(static_cast<SDL_Scancode>(e.scancode));
+    const bool named = name && *name;
     if (e.down) {
       held_keys_.insert(e.scancode);
       tapped_keys_.insert(e.scancode);
-      if (!held_off_ && name && *name) input.press_key(name);
+      if (held_off_ || !named) continue;
+      if (recorder_) recorder_->key(name, true);
+      input.press_key(name);
     } else {
       held_keys_.erase(e.scancode);
-      if (name && *name) input.release_key(name);
+      if (!named) continue;
+      if (recorder_) recorder_->key(name, false);
+      input.release_key(name);
     }
   }
   pad_tapped_.clear();
@@ -273,7 +302,7 @@ void PlayerInput::work_pads(World& world, const InputEvents& in) {
       held = held || std::any_of(c->keys.begin(), c->keys.end(), [&](const std::string& k) { return key_active(scancode_of(k)); });
       held = held || pad_button_active(in, c->gamepad) || held_by_script.count(c->object().path()) > 0;
     }
-    c->set_held(held);  // the world repeats the hold call each frame while held
+    set_control(*c, held);
     if (!c->held()) continue;
     if (!c->axis.empty()) pad_axes_[c->axis] += c->axis_value;
     if (!c->button.empty()) pad_buttons_.insert(c->button);
@@ -281,32 +310,31 @@ void PlayerInput::work_pads(World& world, const InputEvents& in) {
 }
 
 void PlayerInput::map_axes(World& world, const InputEvents& in) {
-  Input& input = world.input();
   if (held_off_) {
-    for (const char* axis : {"Horizontal", "Vertical", "Yaw", "Mouse X", "Mouse Y"}) input.set_axis(axis, 0);
-    input.set_button("Fire1", false);
-    input.set_mouse_button(0, false);
-    input.set_mouse_button(1, false);
+    for (const char* axis : {"Horizontal", "Vertical", "Yaw", "Mouse X", "Mouse Y"}) set_axis(world, axis, 0);
+    set_button(world, "Fire1", false);
+    set_mouse(world, 0, false);
+    set_mouse(world, 1, false);
     return;
   }
   auto k = [&](SDL_Scancode a, SDL_Scancode b) { return key_active(a) || key_active(b) ? 1.0f : 0.0f; };
   auto axis = [&](const char* name, float devices) {
     const auto pad = pad_axes_.find(name);
-    input.set_axis(name, std::clamp(devices + (pad == pad_axes_.end() ? 0.0f : pad->second), -1.0f, 1.0f));
+    set_axis(world, name, std::clamp(devices + (pad == pad_axes_.end() ? 0.0f : pad->second), -1.0f, 1.0f));
   };
   axis("Horizontal", k(SDL_SCANCODE_RIGHT, SDL_SCANCODE_D) - k(SDL_SCANCODE_LEFT, SDL_SCANCODE_A) + in.pad_lx);
   axis("Vertical", k(SDL_SCANCODE_UP, SDL_SCANCODE_W) - k(SDL_SCANCODE_DOWN, SDL_SCANCODE_S) - in.pad_ly);
   axis("Yaw", k(SDL_SCANCODE_E, SDL_SCANCODE_E) - k(SDL_SCANCODE_Q, SDL_SCANCODE_Q) + in.pad_rx);
-  input.set_axis("Mouse X", in.mouse_dx * 0.1f);
-  input.set_axis("Mouse Y", -in.mouse_dy * 0.1f);
+  set_axis(world, "Mouse X", in.mouse_dx * 0.1f);
+  set_axis(world, "Mouse Y", -in.mouse_dy * 0.1f);
   bool mouse_left = false;
   if (const auto m = pointers_.find(0); m != pointers_.end())
     mouse_left = (m->second.down || m->second.pressed_frame == frame_) && !m->second.on_control && !m->second.dead;
   const bool pad_fire = pad_button_active(in, "a");
-  input.set_button("Fire1", k(SDL_SCANCODE_SPACE, SDL_SCANCODE_LCTRL) > 0 || pad_fire || mouse_left ||
-                                pad_buttons_.count("Fire1") > 0);
-  input.set_mouse_button(0, mouse_left);
-  input.set_mouse_button(1, in.mouse_right_held);
+  set_button(world, "Fire1",
+             k(SDL_SCANCODE_SPACE, SDL_SCANCODE_LCTRL) > 0 || pad_fire || mouse_left || pad_buttons_.count("Fire1") > 0);
+  set_mouse(world, 0, mouse_left);
+  set_mouse(world, 1, in.mouse_right_held);
 }
 
 WindowRequests PlayerInput::feed(World& world, const InputEvents& in) {
@@ -338,8 +366,8 @@ bool PlayerInput::pause_if_running(World& world) {
   if (world.time_scale() <= 0) return false;  // already paused: a second press would resume
   for (const Ref<Control>& r : world.live_controls())
     if (Control* c = r.get(); c && c->visible && c->is_button() && c->gamepad == "start") {
-      world.call_binding(c->on_press);
-      return true;
+      fired_this_frame_ = false;  // the pause goes through whatever else happened this frame
+      return fire(world, *c);
     }
   return false;
 }

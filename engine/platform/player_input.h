@@ -32,9 +32,23 @@ struct WindowRequests {
   bool unmute = false;  // back again; the level stays paused until the player resumes
 };
 
+// Told every input the player gives the game, as the game receives it (a recording of
+// the session replays it).
+class InputRecorder {
+ public:
+  virtual ~InputRecorder() = default;
+  virtual void axis(const std::string& name, float value) = 0;
+  virtual void button(const std::string& name, bool held) = 0;
+  virtual void mouse(int index, bool held) = 0;
+  virtual void key(const std::string& name, bool held) = 0;
+  virtual void control(const std::string& path, bool held) = 0;  // a button's firing is a press and a release
+};
+
 class PlayerInput {
  public:
+  // One frame of the devices into the world; call before the world steps.
   WindowRequests feed(World& world, const InputEvents& in);
+  void set_recorder(InputRecorder* recorder) { recorder_ = recorder; }
 
   // While held off (a fade between screens) nothing reaches the game: held controls let
   // go, axes read 0, and no button fires. Presses made meanwhile stay dead afterwards.
@@ -81,6 +95,12 @@ class PlayerInput {
   bool key_active(int scancode) const;
   bool pad_button_active(const InputEvents& in, const std::string& name) const;
 
+  void set_axis(World& world, const std::string& name, float value);
+  void set_button(World& world, const std::string& name, bool held);
+  void set_mouse(World& world, int index, bool held);
+  void set_control(Control& c, bool held);
+
+  InputRecorder* recorder_ = nullptr;
   int frame_ = 0;
   bool held_off_ = false;
   bool fired_this_frame_ = false;

@@ -27,6 +27,49 @@ class PlayerPath : public ::testing::Test {
   PlayerHarness p;
 };
 
+// The whole way a new player goes, by clicks and taps only: menu, level 1, pause, menu,
+// play, game over, menu, privacy and back, the arcade, its pause, and the menu again.
+TEST_F(PlayerPath, EveryScreenHasAWayOn) {
+  to_level_one();
+  p.click("Pause");
+  ASSERT_TRUE(paused());
+  p.click("PausePanel/MainMenu");
+  p.frames(2);
+  ASSERT_EQ(p.world().scene_name(), "mainmenu");
+  p.past_adverts();
+  p.click("Panel1/Play");
+  p.frames(2);
+  ASSERT_EQ(p.world().scene_name(), "1");
+  EXPECT_TRUE(paused()) << "entered while paused: the panel says so";
+  p.click("PausePanel/Resume");
+  ASSERT_FALSE(paused());
+  p.frames(70);  // the craft's game over returns to the menu only after a second of play
+  ASSERT_TRUE(p.world().call_op(p.world().find_with_tag("Player"), "kontrolwar", "gameover", nlohmann::json::array()));
+  p.frames(2);
+  ASSERT_EQ(p.world().scene_name(), "mainmenu");
+  p.past_adverts();
+  p.click("Panel1/PrivacyButton");
+  ASSERT_TRUE(p.shown("Panel3"));
+  p.click("Panel3/Close");
+  ASSERT_TRUE(p.shown("Panel1"));
+  p.click("Panel1/Arcade");
+  p.frames(2);
+  ASSERT_EQ(p.world().scene_name(), "arcade");
+  const glm::vec2 right = p.point_on("ArcadeControls/Right");
+  p.finger(SDL_FINGERDOWN, 3, right.x, right.y);
+  p.frame();
+  EXPECT_FLOAT_EQ(p.world().input().axis("Horizontal"), 1) << "the arcade's pads feed its axes";
+  p.finger(SDL_FINGERUP, 3, right.x, right.y);
+  p.frame();
+  EXPECT_FLOAT_EQ(p.world().input().axis("Horizontal"), 0);
+  p.click("Pause");
+  ASSERT_TRUE(paused());
+  p.click("PausePanel/MainMenu");
+  p.frames(2);
+  EXPECT_EQ(p.world().scene_name(), "mainmenu");
+  EXPECT_EQ(p.count("failure"), 0);
+}
+
 TEST_F(PlayerPath, AButtonFiresOnReleaseInsideItOnly) {
   glm::vec2 play = p.point_on("Panel1/Play");
   p.mouse(true, play.x, play.y);
@@ -124,7 +167,7 @@ TEST_F(PlayerPath, KeysCountByPositionWhateverTheLayout) {
 
 TEST_F(PlayerPath, TheMenuWorksWithKeysAndWithAGamepad) {
   // Keyboard: arrows move a focus in reading order, Enter fires it, Escape goes back.
-  for (int i = 0; i < 3; ++i) p.key_tap(SDL_SCANCODE_DOWN);
+  for (int i = 0; i < 4; ++i) p.key_tap(SDL_SCANCODE_DOWN);  // PLAY, ARCADE, JOKER, PRIVACY
   p.frame();
   EXPECT_TRUE(p.input.look(p.control("Panel1/PrivacyButton")).focused);
   p.key_tap(SDL_SCANCODE_RETURN);

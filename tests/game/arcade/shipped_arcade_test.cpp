@@ -19,7 +19,8 @@ class ShippedArcade : public ::testing::Test {
   void SetUp() override {
     for (const char* t : {"arcade_bullet", "arcade_asteroid", "arcade_supply_rocket", "explosion", "player_explosion"})
       game.templ(t, sf::parse_json_file(content_file(std::string("templates/") + t + ".json")));
-    game.fragment("fragments/gauges.json", sf::parse_json_file(content_file("fragments/gauges.json")));
+    for (const char* f : {"fragments/gauges.json", "fragments/arcade_controls.json", "fragments/pause.json"})
+      game.fragment(f, sf::parse_json_file(content_file(f)));
     game.scene("arcade", sf::parse_json_file(content_file("scenes/arcade.json"))["objects"]);
     game.start("arcade");
   }

@@ -1,0 +1,65 @@
+#include "engine/platform/hud_scene.h"
+
+#include "engine/core/components.h"
+#include "engine/platform/hud_layout.h"
+#include "engine/platform/player_input.h"
+
+namespace sf::platform {
+
+std::vector<HudItem> collect_hud(const World& world, const PlayerInput* input) {
+  std::vector<HudItem> items;
+  for (const auto& o : world.objects()) {
+    if (o->destroy_requested() || !o->active_in_hierarchy()) continue;
+    if (const Backdrop* b = o->get<Backdrop>().get()) {
+      HudItem item;
+      item.kind = HudItem::Kind::Backdrop;
+      item.rect = b->rect;
+      item.color = b->color;
+      item.value = b->corner;
+      items.push_back(std::move(item));
+    }
+    if (const Gauge* g = o->get<Gauge>().get()) {
+      HudItem item;
+      item.kind = HudItem::Kind::Gauge;
+      item.rect = g->rect;
+      item.color = g->color;
+      item.text = g->caption;
+      item.value = o->transform().local_scale().x;
+      items.push_back(std::move(item));
+    } else if (const TextLabel* l = o->get<TextLabel>().get(); l && !l->text().empty()) {
+      HudItem item;
+      item.kind = HudItem::Kind::Label;
+      item.text = l->text();
+      item.anchor = l->anchor;
+      item.size = l->size;
+      item.color = l->color;
+      item.value = l->wrap;
+      items.push_back(std::move(item));
+    }
+    if (const Control* c = o->get<Control>().get(); c && c->visible) {
+      HudItem item;
+      item.kind = HudItem::Kind::Control;
+      item.rect = c->rect;
+      item.text = c->caption;
+      item.look = input ? input->look(*c) : ControlLook{c->held(), false, c->is_button()};
+      items.push_back(std::move(item));
+    }
+  }
+  return items;
+}
+
+void draw_hud(Hud& hud, const std::vector<HudItem>& items) {
+  const glm::vec2 screen = hud.screen_size();
+  for (const HudItem& item : items) {
+    const glm::vec2 pos{item.rect.x, item.rect.y}, size{item.rect.z, item.rect.w};
+    switch (item.kind) {
+      case HudItem::Kind::Backdrop: hud.panel(pos, size, item.color, item.value); break;
+      case HudItem::Kind::Gauge: hud.bar(pos, size, item.value, item.color, item.text); break;
+      case HudItem::Kind::Label: hud.text(item.text, item.anchor, hud_text_pixels(item.size, screen), item.color, true, item.value);
+        break;
+      case HudItem::Kind::Control: hud.control(pos, size, item.text, item.look); break;
+    }
+  }
+}
+
+}  // namespace sf::platform
