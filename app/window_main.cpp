@@ -22,6 +22,7 @@
 #include "engine/platform/hud.h"
 #include "engine/platform/image_io.h"
 #include "engine/platform/renderer.h"
+#include "engine/platform/start_up_log.h"
 #include "engine/platform/window.h"
 
 namespace {
@@ -126,7 +127,8 @@ int play(const WindowOptions& o) {
   cfg.fixed_step = static_cast<float>(o.run.fixed_step > 0 ? o.run.fixed_step : content->settings().value("fixed_step", 0.02));
   sf::World world(*content, prefs, cfg);
   world.set_gui(&hud);
-  world.log_sink = [](std::string_view line) { std::cout << line << std::endl; };
+  world.log_sink = sf::platform::game_log;
+  world.failure_sink = sf::platform::report_problem;
   world.audio_sink = [&audio](std::string_view clip, float volume) { audio.play(clip, volume); };
   sf::ads::attach(world, sf::advert_settings(content->dir()));
 

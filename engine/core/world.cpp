@@ -212,7 +212,8 @@ void World::report_failure(Behaviour* b, std::string_view hook, const std::excep
   const std::string what = e.what();
   std::string line = std::string(null_ref ? "NullReference" : "Error") + " in " + cls + "." + std::string(hook) +
                      (obj.empty() ? "" : " on \"" + obj + "\"") + ": " + what;
-  if (log_sink) log_sink(line);
+  if (failure_sink) failure_sink(line);
+  else if (log_sink) log_sink(line);
   emit({{"event", "failure"},
         {"behaviour", cls},
         {"object", obj},

@@ -102,7 +102,8 @@ class World {
   Prefs& prefs() { return prefs_; }
   Trace& trace() { return trace_; }
   void log(std::string_view line);
-  std::function<void(std::string_view)> log_sink;  // the platform log (stdout in a window build)
+  std::function<void(std::string_view)> log_sink;  // the platform log (quiet in a window build)
+  std::function<void(std::string_view)> failure_sink;  // reported failures; log_sink when unset
   std::function<void(std::string_view clip, float volume)> audio_sink;
   // Run at the top of every frame with the real (unscaled) frame time: platform services
   // such as the advertising network deliver their events here, on the main thread.

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/content/sound_library.h"
+#include "engine/platform/start_up_log.h"
 
 namespace sf::platform {
 namespace {
@@ -86,7 +87,11 @@ bool Audio::init() {
   auto cached = made.find(sample_rate_);
   if (cached == made.end()) cached = made.emplace(sample_rate_, make_clips(sample_rate_)).first;
   clips_ = cached->second;
-  if (!open_device() && !open_with_driver_override("dummy")) driver_ = "none";
+  quiet_sound_library();
+  if (!open_device()) {
+    report_problem("no sound device; playing silent");
+    if (!open_with_driver_override("dummy")) driver_ = "none";
+  }
   apply_gains();
   if (device_) SDL_PauseAudioDevice(device_, 0);
   return true;

@@ -34,6 +34,29 @@ void request_context(bool gles) {
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
 }
 
+// libwayland prints an error when it is asked to connect with no compositor it could reach
+// (no WAYLAND_SOCKET, no absolute WAYLAND_DISPLAY, no XDG_RUNTIME_DIR to find one in).
+bool wayland_reachable() {
+  if (std::getenv("WAYLAND_SOCKET")) return true;
+  const char* display = std::getenv("WAYLAND_DISPLAY");
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  return (display && display[0] == '/') || (runtime && runtime[0] == '/');
+}
+
+// The drivers a player's window may open on, in SDL's order: real displays only (SDL's
+// offscreen and dummy drivers would run a game nobody can see), and Wayland only when a
+// compositor can be reached.
+std::string display_drivers() {
+  std::string list;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const std::string name = SDL_GetVideoDriver(i);
+    if (name == "offscreen" || name == "dummy" || name == "evdev") continue;
+    if (name == "wayland" && !wayland_reachable()) continue;
+    list += (list.empty() ? "" : ",") + name;
+  }
+  return list;
+}
+
 }  // namespace
 
 Window::~Window() { close(); }
@@ -55,7 +78,16 @@ bool Window::open(const WindowConfig& config, std::string* error) {
   // report every tap twice.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-  if (!config.offscreen) return try_open(config, nullptr, error);
+  if (!config.offscreen) {
+    if (std::getenv("SDL_VIDEODRIVER")) return try_open(config, nullptr, error);
+    const std::string drivers = display_drivers();
+    std::string why = "SDL video init: no display driver";
+    if (!drivers.empty() && try_open(config, drivers.c_str(), &why)) return true;
+    if (why.rfind("SDL video init", 0) == 0)
+      why = "no display to open it on (neither DISPLAY nor WAYLAND_DISPLAY reaches one)";
+    if (error) *error = why;
+    return false;
+  }
   // An explicit SDL_VIDEODRIVER from the environment wins; otherwise prefer the
   // display-less driver, then a hidden window on whatever display exists.
   if (std::getenv("SDL_VIDEODRIVER")) return try_open(config, nullptr, error);

@@ -98,6 +98,7 @@ struct PanelCase {
   bool panel1;
   bool panel2;
 };
+void PrintTo(const PanelCase& c, std::ostream* os) { *os << "kayit" << c.kayit << "_joker" << c.jokersayaci; }
 
 class MainMenuPanels : public ::testing::TestWithParam<PanelCase> {};
 

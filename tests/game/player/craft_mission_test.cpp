@@ -20,6 +20,7 @@ struct HintCase {
   float clock;
   const char* shown;
 };
+void PrintTo(const HintCase& c, std::ostream* os) { *os << "clock " << c.clock; }
 
 class HintWindows : public ::testing::TestWithParam<HintCase> {};
 
@@ -264,6 +265,7 @@ struct GameOverCase {
   float level_time;
   bool to_menu;
 };
+void PrintTo(const GameOverCase& c, std::ostream* os) { *os << "after " << c.level_time << " s"; }
 
 class GameOverRule : public ::testing::TestWithParam<GameOverCase> {};
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "game/player/craft_level.h"
 
@@ -113,7 +114,10 @@ TEST_P(CraftAim, FacesTheHorizontalPartOfTheRayHitWhereverItIs) {
   expect_near(level.craft_transform().forward(), {0.6f, 0, 0.8f});
 }
 
-INSTANTIATE_TEST_SUITE_P(CraftPositions, CraftAim, ::testing::Values(vec3{0, 0, 2000}, vec3{-900, 0, 60000}));
+INSTANTIATE_TEST_SUITE_P(CraftPositions, CraftAim, ::testing::Values(vec3{0, 0, 2000}, vec3{-900, 0, 60000}),
+                         [](const ::testing::TestParamInfo<vec3>& p) {
+                           return (p.param.x < 0 ? "Left" : "Centre") + std::string("AtZ") + std::to_string(int(p.param.z));
+                         });
 
 TEST(CraftAimMiss, EmptySkyFacesPlusZ) {
   CraftLevel level({.craft_position = {300, 0, 500}, .craft_rotation = {0, 90, 0}});

@@ -17,6 +17,7 @@ struct BarCase {
   float shown;    // x scale of the bar in the frame that sees the value
   float clamped;  // the value after that frame
 };
+void PrintTo(const BarCase& c, std::ostream* os) { *os << (c.gauge == Which::Fuel ? "fuel " : "ammo ") << c.pushed_to; }
 
 class GaugeBar : public ::testing::TestWithParam<BarCase> {};
 
