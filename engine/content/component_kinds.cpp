@@ -79,8 +79,10 @@ void read_label(SceneObject& o, const nlohmann::json& j, LoadContext& ctx) {
   }
   f.opt("size", l.size);
   f.opt("wrap", l.wrap);
+  f.opt("sound", l.sound);
   if (const auto* c = f.raw("color")) l.color = read_vec4(*c, ctx, "a colour [r, g, b, a]");
   f.done();
+  if (!l.sound.empty()) AssetNames::instance().check(AssetKind::Clip, l.sound, f.where() + "/sound");
 }
 
 void read_mesh(SceneObject& o, const nlohmann::json& j, LoadContext& ctx) {
@@ -106,7 +108,14 @@ void read_gauge(SceneObject& o, const nlohmann::json& j, LoadContext& ctx) {
   f.opt("caption", g.caption);
   if (const auto* r = f.raw("rect")) g.rect = read_vec4(*r, ctx, "a rectangle [x, y, width, height] in 0..1 of the screen");
   if (const auto* c = f.raw("color")) g.color = read_vec4(*c, ctx, "a colour [r, g, b, a]");
+  f.opt("warn_below", g.warn_below);
+  f.opt("warn_clip", g.warn_clip);
+  f.opt("rise_by", g.rise_by);
+  f.opt("rise_clip", g.rise_clip);
   f.done();
+  const AssetNames& names = AssetNames::instance();
+  if (!g.warn_clip.empty()) names.check(AssetKind::Clip, g.warn_clip, f.where() + "/warn_clip");
+  if (!g.rise_clip.empty()) names.check(AssetKind::Clip, g.rise_clip, f.where() + "/rise_clip");
 }
 
 void read_backdrop(SceneObject& o, const nlohmann::json& j, LoadContext& ctx) {

@@ -27,6 +27,7 @@ class TextLabel : public Component {
   float size = 32;
   glm::vec4 color{1, 1, 1, 1};
   float wrap = 0;  // line width in 0..1 of the screen's width; 0: the room around the anchor
+  std::string sound;  // a clip the window plays when the text changes to something
 
  private:
   std::string text_;
@@ -71,6 +72,12 @@ class Gauge : public Component {
   std::string caption;
   glm::vec4 rect{0.02f, 0.04f, 0.22f, 0.035f};  // x, y, width, height in 0..1 of the screen
   glm::vec4 color{0.3f, 0.8f, 0.4f, 0.9f};
+  // What the window makes of it: below `warn_below` (0..1) the bar blinks and `warn_clip`
+  // sounds now and then; a rise of at least `rise_by` in one frame plays `rise_clip`.
+  float warn_below = 0;
+  std::string warn_clip;
+  float rise_by = 0;
+  std::string rise_clip;
 };
 
 // A flat panel on the HUD: behind a panel's text and buttons, or over the whole screen to

@@ -1,5 +1,8 @@
 #include "engine/platform/hud_scene.h"
 
+#include <cmath>
+#include <glm/common.hpp>
+
 #include "engine/core/components.h"
 #include "engine/platform/hud_layout.h"
 #include "engine/platform/player_input.h"
@@ -25,6 +28,11 @@ std::vector<HudItem> collect_hud(const World& world, const PlayerInput* input) {
       item.color = g->color;
       item.text = g->caption;
       item.value = o->transform().local_scale().x;
+      if (g->warn_below > 0 && item.value < g->warn_below) {
+        // Low: the bar turns red and pulses, about twice a second.
+        const float pulse = 0.5f + 0.5f * std::sin(static_cast<float>(world.frame()) * 0.2f);
+        item.color = glm::mix(glm::vec4(0.95f, 0.2f, 0.15f, 0.95f), glm::vec4(1, 0.75f, 0.3f, 1), pulse);
+      }
       items.push_back(std::move(item));
     } else if (const TextLabel* l = o->get<TextLabel>().get(); l && !l->text().empty()) {
       HudItem item;

@@ -54,6 +54,8 @@ class PlayerInput {
   // go, axes read 0, and no button fires. Presses made meanwhile stay dead afterwards.
   void set_held_off(bool off) { held_off_ = off; }
   bool held_off() const { return held_off_; }
+  // A button fired in the last feed (the scene change that follows was asked for).
+  bool fired_button() const { return fired_this_frame_; }
 
   // The pause a lost focus asks for: works the visible pause control (the button the
   // gamepad's Start works) when the level is running; true when it did.
