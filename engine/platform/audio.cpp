@@ -23,13 +23,18 @@ float soft_limit(float x) {
 
 }  // namespace
 
-std::map<std::string, MadeClip, std::less<>> make_clips(int sample_rate) {
+namespace {
+MadeClip make_clip(const ClipRecipe& recipe, int sample_rate) {
+  MadeClip made{recipe.make ? recipe.make(sample_rate) : std::vector<float>{}, recipe.loops};
+  for (float& s : made.samples) s = std::isfinite(s) ? std::clamp(s, -1.0f, 1.0f) : 0.0f;
+  return made;
+}
+}  // namespace
+
+std::map<std::string, MadeClip, std::less<>> make_clips(int sample_rate, bool with_music) {
   std::map<std::string, MadeClip, std::less<>> clips;
-  for (const auto& [name, recipe] : SoundLibrary::instance().clips()) {
-    MadeClip made{recipe.make ? recipe.make(sample_rate) : std::vector<float>{}, recipe.loops};
-    for (float& s : made.samples) s = std::isfinite(s) ? std::clamp(s, -1.0f, 1.0f) : 0.0f;
-    clips.emplace(name, std::move(made));
-  }
+  for (const auto& [name, recipe] : SoundLibrary::instance().clips())
+    if (with_music || !recipe.loops) clips.emplace(name, make_clip(recipe, sample_rate));
   return clips;
 }
 
@@ -85,7 +90,7 @@ bool Audio::init() {
   // fraction of a second the music takes to make.
   static std::map<int, std::map<std::string, MadeClip, std::less<>>> made;
   auto cached = made.find(sample_rate_);
-  if (cached == made.end()) cached = made.emplace(sample_rate_, make_clips(sample_rate_)).first;
+  if (cached == made.end()) cached = made.emplace(sample_rate_, make_clips(sample_rate_, false)).first;
   clips_ = cached->second;
   quiet_sound_library();
   if (!open_device()) {
@@ -153,7 +158,11 @@ void Audio::set_muted(bool muted) {
 void Audio::set_music(std::string_view clip) {
   if (clip == music_name_) return;
   music_name_ = std::string(clip);
-  const auto found = clips_.find(clip);
+  auto found = clips_.find(clip);
+  // Music takes a moment to make, so a track is made the first time it is asked for.
+  if (found == clips_.end() && !clips_.empty())
+    if (const ClipRecipe* recipe = SoundLibrary::instance().find(clip); recipe && recipe->loops)
+      found = clips_.emplace(std::string(clip), make_clip(*recipe, sample_rate_)).first;
   const std::vector<float>* samples = found == clips_.end() ? nullptr : &found->second.samples;
   if (device_) SDL_LockAudioDevice(device_);
   mixer_.set_music(samples);

@@ -18,8 +18,10 @@ struct MadeClip {
   bool loops = false;
 };
 
-// Every registered clip made at `sample_rate`, by name.
-std::map<std::string, MadeClip, std::less<>> make_clips(int sample_rate);
+// Every registered clip made at `sample_rate`, by name (the looping music too, unless not
+// asked for: it takes a fraction of a second, so the window makes a track when it is first
+// played).
+std::map<std::string, MadeClip, std::less<>> make_clips(int sample_rate, bool with_music = true);
 
 // The voice list behind the audio callback. Kept apart from SDL so that mixing can be
 // checked without a sound device. Not thread-safe by itself: Audio guards it.

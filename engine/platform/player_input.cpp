@@ -337,10 +337,7 @@ void PlayerInput::map_axes(World& world, const InputEvents& in) {
   set_mouse(world, 1, in.mouse_right_held);
 }
 
-WindowRequests PlayerInput::feed(World& world, const InputEvents& in) {
-  ++frame_;
-  fired_this_frame_ = false;
-  screen_ = {std::max(1, in.width), std::max(1, in.height)};
+WindowRequests PlayerInput::requests_in(const InputEvents& in) {
   WindowRequests requests;
   for (const auto& e : in.key_edges) {
     if (!e.down) continue;
@@ -348,6 +345,14 @@ WindowRequests PlayerInput::feed(World& world, const InputEvents& in) {
       requests.toggle_fullscreen = true;
     if (e.scancode == SDL_SCANCODE_F3) requests.toggle_overlay = true;
   }
+  return requests;
+}
+
+WindowRequests PlayerInput::feed(World& world, const InputEvents& in) {
+  ++frame_;
+  fired_this_frame_ = false;
+  screen_ = {std::max(1, in.width), std::max(1, in.height)};
+  WindowRequests requests = requests_in(in);
   refresh_visible(world);
   if (in.focus_lost) {
     pause_if_running(world);

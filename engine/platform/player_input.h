@@ -48,6 +48,8 @@ class PlayerInput {
  public:
   // One frame of the devices into the world; call before the world steps.
   WindowRequests feed(World& world, const InputEvents& in);
+  // The window's own shortcuts among a pass's key edges.
+  static WindowRequests requests_in(const InputEvents& in);
   void set_recorder(InputRecorder* recorder) { recorder_ = recorder; }
 
   // While held off (a fade between screens) nothing reaches the game: held controls let

@@ -122,7 +122,7 @@ TEST(VoiceMixer, DropsTheOldestVoiceWhenFull) {
 }
 
 TEST(VoiceMixer, PileOfLoudVoicesStaysWithinFullScale) {
-  const auto clips = make_clips(kRate);
+  const auto clips = make_clips(kRate, false);
   const std::vector<float>& explosion = clips.at("explosion").samples;
   VoiceMixer mixer;
   for (std::size_t i = 0; i < VoiceMixer::kMaxVoices; ++i) mixer.start(&explosion, 1.0f);
@@ -143,6 +143,7 @@ TEST_F(AudioDeviceTest, DummyDriverPlaysEveryClipAndShutsDown) {
   ASSERT_TRUE(audio.init());
   EXPECT_EQ(audio.driver(), "dummy");
   for (const ClipExpectation& clip : kClips) {
+    if (clip.loops) continue;  // music is made when first played
     EXPECT_TRUE(audio.has_clip(clip.name)) << clip.name;
     ASSERT_NE(audio.clip_samples(clip.name), nullptr) << clip.name;
     audio.play(clip.name);
@@ -183,6 +184,7 @@ TEST_F(AudioDeviceTest, MusicVolumesMutingAndAFreshDeviceKeepTheTrack) {
   ASSERT_TRUE(audio.init());
   audio.set_music("music_menu");
   EXPECT_EQ(audio.music(), "music_menu");
+  EXPECT_TRUE(audio.has_clip("music_menu")) << "made when first asked for";
   audio.set_volumes(0.3f, std::nanf(""));  // a bad value is not a loud one
   audio.set_muted(true);
   EXPECT_TRUE(audio.muted());

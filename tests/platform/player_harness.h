@@ -15,6 +15,7 @@
 #include "engine/core/headless.h"
 #include "engine/core/world.h"
 #include "engine/platform/player_input.h"
+#include "engine/platform/presenter.h"
 #include "engine/platform/window.h"
 
 namespace sf::platform::test {
@@ -53,6 +54,30 @@ class PlayerHarness {
   void frames(int n) {
     for (int i = 0; i < n; ++i) frame();
   }
+
+  // The window loop's way instead: a pass of the display at `now` (seconds), through a
+  // Presenter (made on first use, paced on the wall clock it is given). Returns the world
+  // frames it ran.
+  int pass(double now) {
+    if (!presenter) {
+      presenter = std::make_unique<Presenter>(*world_, content_->settings(), [](const World& w) {
+        RenderFrame f;
+        for (const auto& o : w.objects())
+          if (o->active_in_hierarchy()) f.items.push_back({o->name()});
+        return f;
+      });
+    }
+    last_requests = presenter->take(window_.poll());
+    const int n = presenter->frames_due(now);
+    for (int i = 0; i < n; ++i) {
+      presenter->before_step(now);
+      world_->step(presenter->frame_seconds());
+      gui_.end_frame();
+      presenter->after_step(now);
+    }
+    return n;
+  }
+  std::unique_ptr<Presenter> presenter;
   // Frames until no advert covers the screen (the interstitial of every second visit).
   void past_adverts() {
     for (int i = 0; i < 600 && ads::AdService::instance().showing().active; ++i) {

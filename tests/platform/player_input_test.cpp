@@ -253,3 +253,69 @@ TEST_F(PlayerPath, FullscreenAndOverlayShortcutsGoToTheWindow) {
 
 }  // namespace
 }  // namespace sf::platform::test
+
+namespace sf::platform::test {
+namespace {
+
+// The window loop's presenter: 60 frames a second, and GAME OVER seen before the menu.
+class Presented : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    if (!p.open(&why)) GTEST_SKIP() << "no window: " << why;
+  }
+  // Passes of a display at `hz` from `from` for `seconds`; the world frames they ran.
+  int run(double hz, double from, double seconds) {
+    int frames = 0;
+    for (int i = 0; i < static_cast<int>(seconds * hz); ++i) frames += p.pass(from + i / hz);
+    return frames;
+  }
+  PlayerHarness p;
+};
+
+TEST_F(Presented, SixtyFramesASecondOnAFastDisplay) {
+  EXPECT_EQ(run(144, 0, 2.0), 120);
+  EXPECT_EQ(run(75, 2.0, 2.0), 120);
+}
+
+TEST_F(Presented, GameOverStaysOnScreenThenTheMenuFadesInWithInputHeldOff) {
+  double t = 0;
+  p.click("Panel1/Play");
+  for (int i = 0; i < 5; ++i) p.pass(t += 1.0 / 60);
+  ASSERT_EQ(p.world().scene_name(), "1");
+  for (int i = 0; i < 80; ++i) p.pass(t += 1.0 / 60);
+  ASSERT_TRUE(p.world().call_op(p.world().find_with_tag("Player"), "kontrolwar", "gameover", nlohmann::json::array()));
+  p.pass(t += 1.0 / 60);
+  ASSERT_EQ(p.world().scene_name(), "mainmenu") << "the rule moved on at once";
+  const int frame_at_change = p.world().frame();
+  // A second later the old picture, GAME OVER and all, is still what the player sees.
+  const glm::vec2 play = p.point_on("Panel1/Play");
+  for (int i = 0; i < 60; ++i) {
+    if (i == 30) {
+      p.mouse(true, play.x, play.y);
+      p.mouse(false, play.x, play.y);
+    }
+    p.pass(t += 1.0 / 60);
+  }
+  EXPECT_TRUE(p.presenter->holding(t));
+  EXPECT_EQ(p.world().frame(), frame_at_change) << "the world waits while the picture holds";
+  const RenderFrame& held = p.presenter->picture(t);
+  EXPECT_TRUE(std::any_of(held.items.begin(), held.items.end(), [](const DrawItem& i) { return i.mesh == "Craft"; }))
+      << "the level's picture";
+  const auto& hud = p.presenter->held_hud();
+  EXPECT_TRUE(std::any_of(hud.begin(), hud.end(), [](const HudItem& i) { return i.text == "GAME OVER"; }))
+      << "with the text the rule wrote in its last frame";
+  // Then the menu fades in, and only then do clicks count.
+  for (int i = 0; i < 90; ++i) p.pass(t += 1.0 / 60);
+  EXPECT_FALSE(p.presenter->holding(t));
+  EXPECT_EQ(p.world().scene_name(), "mainmenu") << "the click during the fade pressed nothing";
+  for (int i = 0; i < 30; ++i) p.pass(t += 1.0 / 60);
+  p.past_adverts();
+  p.mouse(true, play.x, play.y);
+  p.mouse(false, play.x, play.y);
+  for (int i = 0; i < 5; ++i) p.pass(t += 1.0 / 60);
+  EXPECT_EQ(p.world().scene_name(), "1");
+}
+
+}  // namespace
+}  // namespace sf::platform::test
