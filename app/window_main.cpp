@@ -95,11 +95,6 @@ void track_keys(std::vector<int>& held, const sf::platform::InputEvents& in) {
 
 int play(const WindowOptions& o) {
   auto content = sf::Content::load(o.run.content_dir);
-  {
-    sf::Prefs scratch_prefs;
-    sf::World scratch(*content, scratch_prefs);
-    content->check_all(scratch);
-  }
   const bool screenshot_mode = !o.screenshot.empty();
   // Screenshots are taken on machines without a sound card: go straight to silence.
   if (screenshot_mode) setenv("SDL_AUDIODRIVER", "dummy", 0);

@@ -1,6 +1,7 @@
 #pragma once
 // How each field type reads from a scene file and shows in a state dump.
 #include <cstdint>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
@@ -27,10 +28,11 @@ struct MissingTemplate : NullReference {
 };
 
 // A template reference: the name of a template file under content/templates.
+struct TemplateEntry;
 struct Template {
   std::string name;
-  const nlohmann::json* data = nullptr;
-  explicit operator bool() const { return data != nullptr; }
+  const TemplateEntry* entry = nullptr;  // null when no such template exists
+  explicit operator bool() const { return entry != nullptr; }
 };
 
 // A transform reference: the transform of another scene object.
@@ -47,15 +49,22 @@ class TransformRef {
   Ref<SceneObject> object_;
 };
 
-// Resolves references while a scene or a template instance is being built.
+// Resolves names while a scene or a template is compiled into its prototype. References to
+// objects become indices into the prototype's objects, resolved again for every instance.
 class LoadContext {
  public:
   virtual ~LoadContext() = default;
-  virtual Ref<SceneObject> object_at(const std::string& path) = 0;  // throws LoadError
-  virtual Template template_named(const std::string& name) = 0;       // throws LoadError
+  // The index of the object at a path of names in the same file ("Craft/Rig"). Throws LoadError.
+  virtual int object_index(const std::string& path) = 0;
+  // Whether the object at `index` will carry a component for which `is` holds.
+  virtual bool object_has(int index, bool (*is)(const Component&)) const = 0;
+  virtual Template template_named(const std::string& name) = 0;  // throws LoadError
   [[noreturn]] void fail(const std::string& expected, const nlohmann::json& got) const;
   std::string where;  // "content/scenes/1.json: /objects/0/behaviours/0/fields/ucakhizi"
 };
+
+// The objects of one instance of a prototype, in the prototype's order.
+using BuiltObjects = std::vector<SceneObject*>;
 
 std::string path_of(const SceneObject* o);
 std::string json_type_name(const nlohmann::json& j);
@@ -110,7 +119,7 @@ struct Codec<quat> {
 template <>
 struct Codec<Template> {
   static std::string type_name() { return "template"; }
-  static nlohmann::json to_json(const Template& t) { return t.data ? nlohmann::json(t.name) : nlohmann::json(); }
+  static nlohmann::json to_json(const Template& t) { return t ? nlohmann::json(t.name) : nlohmann::json(); }
   static void from_json(const nlohmann::json& j, Template& t, LoadContext& ctx) {
     if (j.is_null()) {
       t = {};
@@ -142,14 +151,6 @@ template <>
 struct Codec<TransformRef> {
   static std::string type_name() { return "transform"; }
   static nlohmann::json to_json(const TransformRef& t) { return t.object().alive() ? nlohmann::json(path_of(t.object().get())) : nlohmann::json(); }
-  static void from_json(const nlohmann::json& j, TransformRef& t, LoadContext& ctx) {
-    if (j.is_null()) {
-      t = {};
-      return;
-    }
-    if (!j.is_string()) ctx.fail("an object path", j);
-    t = TransformRef(ctx.object_at(j.get<std::string>()));
-  }
 };
 
 template <>
@@ -188,20 +189,6 @@ struct Codec<Ref<T>> {
     if constexpr (std::is_same_v<T, SceneObject>) return path_of(t);
     else return path_of(&t->object());
   }
-  static void from_json(const nlohmann::json& j, Ref<T>& r, LoadContext& ctx) {
-    if (j.is_null()) {
-      r = {};
-      return;
-    }
-    if (!j.is_string()) ctx.fail("an object path", j);
-    Ref<SceneObject> o = ctx.object_at(j.get<std::string>());
-    if constexpr (std::is_same_v<T, SceneObject>) {
-      r = o;
-    } else {
-      r = o->template get<T>();
-      if (!r) ctx.fail("an object with a " + type_label<T>(), j);
-    }
-  }
 };
 
 template <class T>
@@ -223,6 +210,76 @@ struct Codec<std::vector<T>> {
       v.push_back(std::move(e));
     }
     ctx.where = base;
+  }
+};
+
+// How a behaviour field is set from its scene value. The value is decoded once, when the
+// content is compiled; every instance then gets a copy. Object references are compiled to
+// indices and looked up among the instance's own objects.
+template <class T>
+struct FieldCompiler {
+  using Setter = std::function<void(T&, const BuiltObjects&)>;
+  static Setter compile(const nlohmann::json& j, LoadContext& ctx) {
+    T value{};
+    Codec<T>::from_json(j, value, ctx);
+    return [value = std::move(value)](T& out, const BuiltObjects&) { out = value; };
+  }
+};
+
+// Null, or the index of the object at the path the value names.
+inline int compile_object_path(const nlohmann::json& j, LoadContext& ctx) {
+  if (j.is_null()) return -1;
+  if (!j.is_string()) ctx.fail("an object path", j);
+  return ctx.object_index(j.get<std::string>());
+}
+
+template <class T>
+struct FieldCompiler<Ref<T>> {
+  using Setter = std::function<void(Ref<T>&, const BuiltObjects&)>;
+  static Setter compile(const nlohmann::json& j, LoadContext& ctx) {
+    const int index = compile_object_path(j, ctx);
+    if (index < 0) return [](Ref<T>& out, const BuiltObjects&) { out = {}; };
+    if constexpr (std::is_same_v<T, SceneObject>) {
+      return [index](Ref<T>& out, const BuiltObjects& objects) { out = Ref<SceneObject>(objects[index]); };
+    } else {
+      if (!ctx.object_has(index, +[](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; }))
+        ctx.fail("an object with a " + type_label<T>(), j);
+      return [index](Ref<T>& out, const BuiltObjects& objects) { out = objects[index]->template get<T>(); };
+    }
+  }
+};
+
+template <>
+struct FieldCompiler<TransformRef> {
+  using Setter = std::function<void(TransformRef&, const BuiltObjects&)>;
+  static Setter compile(const nlohmann::json& j, LoadContext& ctx) {
+    const int index = compile_object_path(j, ctx);
+    if (index < 0) return [](TransformRef& out, const BuiltObjects&) { out = {}; };
+    return [index](TransformRef& out, const BuiltObjects& objects) { out = TransformRef(Ref<SceneObject>(objects[index])); };
+  }
+};
+
+template <class T>
+struct FieldCompiler<std::vector<T>> {
+  using Setter = std::function<void(std::vector<T>&, const BuiltObjects&)>;
+  static Setter compile(const nlohmann::json& j, LoadContext& ctx) {
+    if (!j.is_array()) ctx.fail("a list", j);
+    std::vector<typename FieldCompiler<T>::Setter> items;
+    const std::string base = ctx.where;
+    for (std::size_t i = 0; i < j.size(); ++i) {
+      ctx.where = base + "/" + std::to_string(i);
+      items.push_back(FieldCompiler<T>::compile(j[i], ctx));
+    }
+    ctx.where = base;
+    return [items = std::move(items)](std::vector<T>& out, const BuiltObjects& objects) {
+      out.clear();
+      out.reserve(items.size());
+      for (const auto& set : items) {
+        T e{};
+        set(e, objects);
+        out.push_back(std::move(e));
+      }
+    };
   }
 };
 

@@ -16,129 +16,194 @@ glm::vec4 read_vec4(const nlohmann::json& j, LoadContext& ctx, const char* what)
   return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j[3].get<float>()};
 }
 
-void read_rigidbody(SceneObject& o, const nlohmann::json& j, LoadContext& ctx) {
-  auto& rb = o.add<RigidBody>();
-  JsonFields f(j, ctx, "a rigid body");
-  f.opt("mass", rb.mass);
-  f.opt("use_gravity", rb.use_gravity);
-  f.opt("drag", rb.drag);
-  f.opt("angular_drag", rb.angular_drag);
-  f.opt("kinematic", rb.kinematic);
-  vec3 v{0};
-  if (f.opt("velocity", v)) rb.set_velocity(v);
-  f.done();
-  if (rb.mass <= 0) throw LoadError(f.where() + "/mass: expected a mass above 0");
+// A component's settings are read once into a sample; every instance gets a copy of them.
+template <class C, class Copy>
+ComponentPrototype prototype(std::shared_ptr<C> sample, Copy copy) {
+  return {sample, [sample, copy](SceneObject& o) { copy(*sample, o.add<C>()); }};
 }
 
-void read_collider(SceneObject& o, const nlohmann::json& j, LoadContext& ctx) {
-  auto& c = o.add<Collider>();
+ComponentPrototype compile_rigidbody(const nlohmann::json& j, LoadContext& ctx) {
+  auto rb = std::make_shared<RigidBody>();
+  JsonFields f(j, ctx, "a rigid body");
+  f.opt("mass", rb->mass);
+  f.opt("use_gravity", rb->use_gravity);
+  f.opt("drag", rb->drag);
+  f.opt("angular_drag", rb->angular_drag);
+  f.opt("kinematic", rb->kinematic);
+  vec3 v{0};
+  const bool moving = f.opt("velocity", v);
+  f.done();
+  if (rb->mass <= 0) throw LoadError(f.where() + "/mass: expected a mass above 0");
+  return prototype(rb, [moving, v](const RigidBody& from, RigidBody& to) {
+    to.mass = from.mass;
+    to.use_gravity = from.use_gravity;
+    to.drag = from.drag;
+    to.angular_drag = from.angular_drag;
+    to.kinematic = from.kinematic;
+    if (moving) to.set_velocity(v);
+  });
+}
+
+ComponentPrototype compile_collider(const nlohmann::json& j, LoadContext& ctx) {
+  auto c = std::make_shared<Collider>();
   JsonFields f(j, ctx, "a collider");
   std::string shape = "box";
   f.opt("shape", shape);
   if (shape == "box") {
-    c.shape = ColliderShape::Box;
+    c->shape = ColliderShape::Box;
   } else if (shape == "sphere") {
-    c.shape = ColliderShape::Sphere;
-    c.size = {0.5f, 0.5f, 0.5f};
+    c->shape = ColliderShape::Sphere;
+    c->size = {0.5f, 0.5f, 0.5f};
   } else if (shape == "capsule") {
-    c.shape = ColliderShape::Capsule;
-    c.size = {0.5f, 2, 0.5f};
+    c->shape = ColliderShape::Capsule;
+    c->size = {0.5f, 2, 0.5f};
   } else {
     throw LoadError(f.where() + "/shape: expected \"box\", \"sphere\" or \"capsule\", got \"" + shape + "\"");
   }
   float radius = 0;
-  if (f.opt("radius", radius)) c.size.x = radius;
-  f.opt("size", c.size);
-  f.opt("center", c.center);
-  f.opt("trigger", c.trigger);
-  f.opt("layer", c.layer);
+  if (f.opt("radius", radius)) c->size.x = radius;
+  f.opt("size", c->size);
+  f.opt("center", c->center);
+  f.opt("trigger", c->trigger);
+  f.opt("layer", c->layer);
   f.done();
-  if (c.layer < 0 || c.layer > 31) throw LoadError(f.where() + "/layer: expected a layer from 0 to 31");
+  if (c->layer < 0 || c->layer > 31) throw LoadError(f.where() + "/layer: expected a layer from 0 to 31");
+  return prototype(c, [](const Collider& from, Collider& to) {
+    to.shape = from.shape;
+    to.size = from.size;
+    to.center = from.center;
+    to.trigger = from.trigger;
+    to.layer = from.layer;
+  });
 }
 
-void read_audio(SceneObject& o, const nlohmann::json& j, LoadContext& ctx) {
-  auto& a = o.add<AudioSource>();
+ComponentPrototype compile_audio(const nlohmann::json& j, LoadContext& ctx) {
+  auto a = std::make_shared<AudioSource>();
   JsonFields f(j, ctx, "an audio source");
-  f.opt("clip", a.clip);
-  f.opt("volume", a.volume);
-  f.opt("play_on_start", a.play_on_start);
+  f.opt("clip", a->clip);
+  f.opt("volume", a->volume);
+  f.opt("play_on_start", a->play_on_start);
   f.done();
-  if (!a.clip.empty()) AssetNames::instance().check(AssetKind::Clip, a.clip, f.where() + "/clip");
+  if (!a->clip.empty()) AssetNames::instance().check(AssetKind::Clip, a->clip, f.where() + "/clip");
+  return prototype(a, [](const AudioSource& from, AudioSource& to) {
+    to.clip = from.clip;
+    to.volume = from.volume;
+    to.play_on_start = from.play_on_start;
+  });
 }
 
-void read_label(SceneObject& o, const nlohmann::json& j, LoadContext& ctx) {
-  auto& l = o.add<TextLabel>();
+ComponentPrototype compile_label(const nlohmann::json& j, LoadContext& ctx) {
+  auto l = std::make_shared<TextLabel>();
   JsonFields f(j, ctx, "a text label");
   std::string text;
   f.opt("text", text);
-  l.set_text(text);
   if (const auto* a = f.raw("anchor")) {
     if (!a->is_array() || a->size() != 2 || !(*a)[0].is_number() || !(*a)[1].is_number())
       ctx.fail("an anchor [x, y] in 0..1 of the screen", *a);
-    l.anchor = {(*a)[0].get<float>(), (*a)[1].get<float>()};
+    l->anchor = {(*a)[0].get<float>(), (*a)[1].get<float>()};
   }
-  f.opt("size", l.size);
-  f.opt("wrap", l.wrap);
-  f.opt("sound", l.sound);
-  if (const auto* c = f.raw("color")) l.color = read_vec4(*c, ctx, "a colour [r, g, b, a]");
+  f.opt("size", l->size);
+  f.opt("wrap", l->wrap);
+  f.opt("sound", l->sound);
+  if (const auto* c = f.raw("color")) l->color = read_vec4(*c, ctx, "a colour [r, g, b, a]");
   f.done();
-  if (!l.sound.empty()) AssetNames::instance().check(AssetKind::Clip, l.sound, f.where() + "/sound");
+  if (!l->sound.empty()) AssetNames::instance().check(AssetKind::Clip, l->sound, f.where() + "/sound");
+  return prototype(l, [text](const TextLabel& from, TextLabel& to) {
+    to.set_text(text);  // the label's text is traced as it is set
+    to.anchor = from.anchor;
+    to.size = from.size;
+    to.wrap = from.wrap;
+    to.sound = from.sound;
+    to.color = from.color;
+  });
 }
 
-void read_mesh(SceneObject& o, const nlohmann::json& j, LoadContext& ctx) {
-  auto& m = o.add<MeshRenderer>();
+ComponentPrototype compile_mesh(const nlohmann::json& j, LoadContext& ctx) {
+  auto m = std::make_shared<MeshRenderer>();
   JsonFields f(j, ctx, "a mesh");
-  f.req("mesh", m.mesh);
-  f.opt("variants", m.variants);
-  f.opt("tint", m.tint);
-  f.opt("scale", m.scale);
-  f.opt("emissive", m.emissive);
-  f.opt("burst_life", m.burst_life);
-  f.opt("burst_growth", m.burst_growth);
+  f.req("mesh", m->mesh);
+  f.opt("variants", m->variants);
+  f.opt("tint", m->tint);
+  f.opt("scale", m->scale);
+  f.opt("emissive", m->emissive);
+  f.opt("burst_life", m->burst_life);
+  f.opt("burst_growth", m->burst_growth);
   f.done();
   const AssetNames& names = AssetNames::instance();
-  names.check(AssetKind::Mesh, m.mesh, f.where() + "/mesh");
-  for (std::size_t i = 0; i < m.variants.size(); ++i)
-    names.check(AssetKind::Mesh, m.variants[i], f.where() + "/variants/" + std::to_string(i));
+  names.check(AssetKind::Mesh, m->mesh, f.where() + "/mesh");
+  for (std::size_t i = 0; i < m->variants.size(); ++i)
+    names.check(AssetKind::Mesh, m->variants[i], f.where() + "/variants/" + std::to_string(i));
+  return prototype(m, [](const MeshRenderer& from, MeshRenderer& to) {
+    to.mesh = from.mesh;
+    to.variants = from.variants;
+    to.tint = from.tint;
+    to.scale = from.scale;
+    to.emissive = from.emissive;
+    to.burst_life = from.burst_life;
+    to.burst_growth = from.burst_growth;
+  });
 }
 
-void read_gauge(SceneObject& o, const nlohmann::json& j, LoadContext& ctx) {
-  auto& g = o.add<Gauge>();
+ComponentPrototype compile_gauge(const nlohmann::json& j, LoadContext& ctx) {
+  auto g = std::make_shared<Gauge>();
   JsonFields f(j, ctx, "a gauge");
-  f.opt("caption", g.caption);
-  if (const auto* r = f.raw("rect")) g.rect = read_vec4(*r, ctx, "a rectangle [x, y, width, height] in 0..1 of the screen");
-  if (const auto* c = f.raw("color")) g.color = read_vec4(*c, ctx, "a colour [r, g, b, a]");
-  f.opt("warn_below", g.warn_below);
-  f.opt("warn_clip", g.warn_clip);
-  f.opt("rise_by", g.rise_by);
-  f.opt("rise_clip", g.rise_clip);
+  f.opt("caption", g->caption);
+  if (const auto* r = f.raw("rect")) g->rect = read_vec4(*r, ctx, "a rectangle [x, y, width, height] in 0..1 of the screen");
+  if (const auto* c = f.raw("color")) g->color = read_vec4(*c, ctx, "a colour [r, g, b, a]");
+  f.opt("warn_below", g->warn_below);
+  f.opt("warn_clip", g->warn_clip);
+  f.opt("rise_by", g->rise_by);
+  f.opt("rise_clip", g->rise_clip);
   f.done();
   const AssetNames& names = AssetNames::instance();
-  if (!g.warn_clip.empty()) names.check(AssetKind::Clip, g.warn_clip, f.where() + "/warn_clip");
-  if (!g.rise_clip.empty()) names.check(AssetKind::Clip, g.rise_clip, f.where() + "/rise_clip");
+  if (!g->warn_clip.empty()) names.check(AssetKind::Clip, g->warn_clip, f.where() + "/warn_clip");
+  if (!g->rise_clip.empty()) names.check(AssetKind::Clip, g->rise_clip, f.where() + "/rise_clip");
+  return prototype(g, [](const Gauge& from, Gauge& to) {
+    to.caption = from.caption;
+    to.rect = from.rect;
+    to.color = from.color;
+    to.warn_below = from.warn_below;
+    to.warn_clip = from.warn_clip;
+    to.rise_by = from.rise_by;
+    to.rise_clip = from.rise_clip;
+  });
 }
 
-void read_backdrop(SceneObject& o, const nlohmann::json& j, LoadContext& ctx) {
-  auto& b = o.add<Backdrop>();
+ComponentPrototype compile_backdrop(const nlohmann::json& j, LoadContext& ctx) {
+  auto b = std::make_shared<Backdrop>();
   JsonFields f(j, ctx, "a backdrop");
-  if (const auto* r = f.raw("rect")) b.rect = read_vec4(*r, ctx, "a rectangle [x, y, width, height] in 0..1 of the screen");
-  if (const auto* c = f.raw("color")) b.color = read_vec4(*c, ctx, "a colour [r, g, b, a]");
-  f.opt("corner", b.corner);
+  if (const auto* r = f.raw("rect")) b->rect = read_vec4(*r, ctx, "a rectangle [x, y, width, height] in 0..1 of the screen");
+  if (const auto* c = f.raw("color")) b->color = read_vec4(*c, ctx, "a colour [r, g, b, a]");
+  f.opt("corner", b->corner);
   f.done();
+  return prototype(b, [](const Backdrop& from, Backdrop& to) {
+    to.rect = from.rect;
+    to.color = from.color;
+    to.corner = from.corner;
+  });
 }
 
-void read_camera(SceneObject& o, const nlohmann::json& j, LoadContext& ctx) {
-  auto& c = o.add<Camera>();
+ComponentPrototype compile_camera(const nlohmann::json& j, LoadContext& ctx) {
+  auto c = std::make_shared<Camera>();
   JsonFields f(j, ctx, "a camera");
-  f.opt("fov", c.fov);
-  f.opt("near", c.near_plane);
-  f.opt("far", c.far_plane);
-  f.opt("sky", c.sky);
-  f.opt("fog_color", c.fog_color);
-  f.opt("fog_start", c.fog_start);
-  f.opt("fog_end", c.fog_end);
+  f.opt("fov", c->fov);
+  f.opt("near", c->near_plane);
+  f.opt("far", c->far_plane);
+  f.opt("sky", c->sky);
+  f.opt("fog_color", c->fog_color);
+  f.opt("fog_start", c->fog_start);
+  f.opt("fog_end", c->fog_end);
   f.done();
-  AssetNames::instance().check(AssetKind::Sky, c.sky, f.where() + "/sky");
+  AssetNames::instance().check(AssetKind::Sky, c->sky, f.where() + "/sky");
+  return prototype(c, [](const Camera& from, Camera& to) {
+    to.fov = from.fov;
+    to.near_plane = from.near_plane;
+    to.far_plane = from.far_plane;
+    to.sky = from.sky;
+    to.fog_color = from.fog_color;
+    to.fog_start = from.fog_start;
+    to.fog_end = from.fog_end;
+  });
 }
 
 OpBinding read_binding(const nlohmann::json& j, LoadContext& ctx) {
@@ -163,8 +228,9 @@ OpBinding read_binding(const nlohmann::json& j, LoadContext& ctx) {
   return b;
 }
 
-void read_control(SceneObject& o, const nlohmann::json& j, LoadContext& ctx) {
-  auto& c = o.add<Control>();
+ComponentPrototype compile_control(const nlohmann::json& j, LoadContext& ctx) {
+  auto control = std::make_shared<Control>();
+  Control& c = *control;
   JsonFields f(j, ctx, "an on-screen control");
   f.opt("caption", c.caption);
   if (const auto* r = f.raw("rect")) c.rect = read_vec4(*r, ctx, "a rectangle [x, y, width, height] in 0..1 of the screen");
@@ -198,20 +264,33 @@ void read_control(SceneObject& o, const nlohmann::json& j, LoadContext& ctx) {
   f.opt("axis_value", c.axis_value);
   f.opt("button", c.button);
   f.done();
+  return prototype(control, [](const Control& from, Control& to) {
+    to.caption = from.caption;
+    to.rect = from.rect;
+    to.keys = from.keys;
+    to.gamepad = from.gamepad;
+    to.visible = from.visible;
+    to.on_press = from.on_press;
+    to.on_hold = from.on_hold;
+    to.on_release = from.on_release;
+    to.axis = from.axis;
+    to.axis_value = from.axis_value;
+    to.button = from.button;
+  });
 }
 
 }  // namespace
 
 void register_builtin_components(Registry& r) {
-  r.add_component_kind({"rigidbody", read_rigidbody});
-  r.add_component_kind({"collider", read_collider});
-  r.add_component_kind({"audio", read_audio});
-  r.add_component_kind({"label", read_label});
-  r.add_component_kind({"mesh", read_mesh});
-  r.add_component_kind({"camera", read_camera});
-  r.add_component_kind({"gauge", read_gauge});
-  r.add_component_kind({"backdrop", read_backdrop});
-  r.add_component_kind({"control", read_control});
+  r.add_component_kind({"rigidbody", compile_rigidbody});
+  r.add_component_kind({"collider", compile_collider});
+  r.add_component_kind({"audio", compile_audio});
+  r.add_component_kind({"label", compile_label});
+  r.add_component_kind({"mesh", compile_mesh});
+  r.add_component_kind({"camera", compile_camera});
+  r.add_component_kind({"gauge", compile_gauge});
+  r.add_component_kind({"backdrop", compile_backdrop});
+  r.add_component_kind({"control", compile_control});
 }
 
 }  // namespace sf

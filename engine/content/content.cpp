@@ -91,19 +91,30 @@ std::unique_ptr<Content> Content::load(const std::string& dir) {
 
   for (const auto& name : c->build_order_)
     if (!c->has_scene(name)) throw LoadError(build_file + ": scene \"" + name + "\" has no file scenes/" + name + ".json");
+  c->check_all();
   return c;
 }
 
 void Content::add_scene(const std::string& name, nlohmann::json scene, std::string file) {
+  forget_compiled();
   scenes_[name] = {std::move(scene), file.empty() ? "scene " + name : std::move(file)};
 }
 
 void Content::add_template(const std::string& name, nlohmann::json object, std::string file) {
-  templates_[name] = {std::move(object), file.empty() ? "template " + name : std::move(file)};
+  forget_compiled();
+  TemplateEntry& t = templates_[name];  // the entry stays where it is: templates refer to it
+  t.data = std::move(object);
+  t.file = file.empty() ? "template " + name : std::move(file);
 }
 
 void Content::add_fragment(const std::string& path, nlohmann::json objects, std::string file) {
+  forget_compiled();
   fragments_[path] = {std::move(objects), file.empty() ? "fragment " + path : std::move(file)};
+}
+
+void Content::forget_compiled() {
+  compiled_scenes_.clear();
+  for (auto& [name, t] : templates_) t.compiled.reset();
 }
 
 const Content::File* Content::fragment(std::string_view path) const {
@@ -120,7 +131,7 @@ int Content::scene_index(std::string_view name) const {
 Template Content::find_template(std::string_view name) const {
   auto it = templates_.find(name);
   if (it == templates_.end()) return Template{std::string(name), nullptr};
-  return Template{std::string(name), &it->second.data};
+  return Template{std::string(name), &it->second};
 }
 
 const nlohmann::json* Content::resource(std::string_view path) const {
@@ -256,34 +267,43 @@ auto with_origin(const std::string& included_from, F&& build) -> decltype(build(
   }
 }
 
-class Builder : public LoadContext {
+
+// Compiles objects as written into a prototype.
+class Compiler : public LoadContext {
  public:
-  Builder(World& world, const Content& content) : world_(world), content_(content) {}
+  Compiler(const Content& content, Prototype& out) : content_(content), out_(out) {}
 
-  SceneObject& build(const nlohmann::json& j, const std::string& file, const std::string& pointer, Transform* parent);
-  void apply_fields();
+  // Adds an object and its children; their fields wait for compile_fields().
+  int add(const nlohmann::json& j, const std::string& file, const std::string& pointer, int parent);
+  // Compiles every behaviour's field values, now that every object of the file is known.
+  void compile_fields();
+  std::string origin;  // where the objects being added were included, if they were
 
-  Ref<SceneObject> object_at(const std::string& path) override {
-    std::vector<std::string> parts;
+  int object_index(const std::string& path) override {
+    const std::vector<int>* list = &out_.roots;
+    int found = -1;
     std::stringstream ss(path);
-    for (std::string part; std::getline(ss, part, '/');) parts.push_back(part);
-    SceneObject* cur = nullptr;
-    for (SceneObject* r : roots)
-      if (!parts.empty() && r->name() == parts[0]) {
-        cur = r;
-        break;
-      }
-    for (std::size_t i = 1; cur && i < parts.size(); ++i) {
-      SceneObject* next = nullptr;
-      for (Transform* c : cur->transform().children())
-        if (c->object().name() == parts[i]) {
-          next = &c->object();
+    for (std::string part; std::getline(ss, part, '/');) {
+      found = -1;
+      for (int i : *list)
+        if (out_.objects[static_cast<std::size_t>(i)].name == part) {
+          found = i;
           break;
         }
-      cur = next;
+      if (found < 0) break;
+      list = &out_.objects[static_cast<std::size_t>(found)].children;
     }
-    if (!cur) throw LoadError(where + ": no object at path \"" + path + "\" in this file");
-    return Ref<SceneObject>(cur);
+    if (found < 0) throw LoadError(where + ": no object at path \"" + path + "\" in this file");
+    return found;
+  }
+
+  bool object_has(int index, bool (*is)(const Component&)) const override {
+    const ObjectPrototype& o = out_.objects[static_cast<std::size_t>(index)];
+    for (const auto& c : o.components)
+      if (is(*c.sample)) return true;
+    for (const auto& b : o.behaviours)
+      if (is(content_.sample(*b.cls))) return true;
+    return false;
   }
 
   Template template_named(const std::string& name) override {
@@ -292,44 +312,33 @@ class Builder : public LoadContext {
     return t;
   }
 
-  std::vector<SceneObject*> roots;
-  std::string origin;  // where the objects being built were included, if they were
-
  private:
   struct PendingFields {
-    Behaviour* behaviour;
+    int object;
+    std::size_t behaviour;
     const nlohmann::json* fields;
     std::string where;
     std::string origin;
   };
-  World& world_;
+  void compile_fields(const PendingFields& p);
+  ObjectPrototype& object(int i) { return out_.objects[static_cast<std::size_t>(i)]; }
+
   const Content& content_;
+  Prototype& out_;
   std::vector<PendingFields> pending_;
-  void apply_fields(const PendingFields& p);
 };
 
-SceneObject& Builder::build(const nlohmann::json& j, const std::string& file, const std::string& pointer,
-                            Transform* parent) {
+int Compiler::add(const nlohmann::json& j, const std::string& file, const std::string& pointer, int parent) {
   where = file + ": " + pointer;
   JsonFields f(j, *this, "an object");
-  std::string name, tag;
-  bool active = true;
-  vec3 position{0}, scale{1};
-  quat rotation = kIdentity;
-  f.req("name", name);
-  f.opt("tag", tag);
-  f.opt("active", active);
-  f.opt("position", position);
-  f.opt("rotation", rotation);
-  f.opt("scale", scale);
-
-  SceneObject& o = world_.adopt(std::make_unique<SceneObject>(world_, name));
-  o.set_tag(tag);
-  o.set_active(active);
-  if (parent) o.transform().set_parent(parent, false);
-  o.transform().set_local_position(position);
-  o.transform().set_local_rotation(rotation);
-  o.transform().set_local_scale(scale);
+  ObjectPrototype o;
+  f.req("name", o.name);
+  f.opt("tag", o.tag);
+  f.opt("active", o.active);
+  f.opt("position", o.position);
+  f.opt("rotation", o.rotation);
+  f.opt("scale", o.scale);
+  o.parent = parent;
 
   if (const auto* comps = f.raw("components")) {
     where = file + ": " + pointer + "/components";
@@ -340,76 +349,86 @@ SceneObject& Builder::build(const nlohmann::json& j, const std::string& file, co
       if (!kind)
         throw LoadError(where + ": unknown component kind \"" + kind_name +
                         "\" (expected rigidbody, collider, audio, label, mesh, camera, gauge or control)");
-      kind->create(o, value, *this);
+      o.components.push_back(kind->compile(value, *this));
     }
   }
 
+  const int index = static_cast<int>(out_.objects.size());
+  std::vector<std::pair<const nlohmann::json*, std::string>> fields;
   if (const auto* list = f.raw("behaviours")) {
     where = file + ": " + pointer + "/behaviours";
     if (!list->is_array()) fail("a list of behaviours", *list);
     for (std::size_t i = 0; i < list->size(); ++i) {
       const std::string bp = pointer + "/behaviours/" + std::to_string(i);
       where = file + ": " + bp;
-      const auto& entry = (*list)[i];
-      JsonFields bf(entry, *this, "a behaviour {\"class\": ..., \"fields\": {...}}");
+      JsonFields bf((*list)[i], *this, "a behaviour {\"class\": ..., \"fields\": {...}}");
       std::string cls_name;
       bf.req("class", cls_name);
       const BehaviourClass* cls = Registry::instance().behaviour(cls_name);
       if (!cls) throw LoadError(where + "/class: unknown behaviour class \"" + cls_name + "\"");
-      auto b = cls->create();
-      Behaviour& ref = *b;
-      o.attach(std::move(b));
-      world_.bind_behaviour_class(ref, *cls);
-      if (const auto* fields = bf.raw("fields")) pending_.push_back({&ref, fields, file + ": " + bp + "/fields", origin});
+      if (const auto* values = bf.raw("fields"))
+        pending_.push_back({index, o.behaviours.size(), values, file + ": " + bp + "/fields", origin});
+      o.behaviours.push_back({cls, {}});
       bf.done();
     }
   }
 
-  if (const auto* children = f.raw("children")) {
+  const nlohmann::json* children = f.raw("children");
+  where = file + ": " + pointer;
+  f.done();
+  out_.objects.push_back(std::move(o));
+  if (parent >= 0) object(parent).children.push_back(index);
+
+  if (children) {
     where = file + ": " + pointer + "/children";
     if (!children->is_array()) fail("a list of objects", *children);
     for (std::size_t i = 0; i < children->size(); ++i)
-      build((*children)[i], file, pointer + "/children/" + std::to_string(i), &o.transform());
+      add((*children)[i], file, pointer + "/children/" + std::to_string(i), index);
   }
-  where = file + ": " + pointer;
-  f.done();
-  return o;
+  return index;
 }
 
-void Builder::apply_fields() {
-  for (const auto& p : pending_) with_origin(p.origin, [&] { apply_fields(p); });
+void Compiler::compile_fields() {
+  for (const auto& p : pending_) with_origin(p.origin, [&] { compile_fields(p); });
 }
 
-void Builder::apply_fields(const PendingFields& p) {
-  {
-    where = p.where;
-    if (!p.fields->is_object()) fail("an object of field values", *p.fields);
-    const BehaviourClass& cls = *p.behaviour->behaviour_class();
-    for (auto& [key, value] : p.fields->items()) {
-      where = p.where + "/" + key;
-      const FieldInfo* info = cls.field(key);
-      if (!info) {
-        std::string list;
-        for (const auto& fi : cls.fields)
-          if (fi.access == Access::Scene) list += (list.empty() ? "" : ", ") + fi.name;
-        throw LoadError(where + ": " + cls.name + " has no field \"" + key + "\" (scene fields: " + list + ")");
-      }
-      if (info->access == Access::Own)
-        throw LoadError(where + ": field \"" + key + "\" of " + cls.name + " is the behaviour's own, not set by scenes");
-      info->write(*p.behaviour, value, *this);
+void Compiler::compile_fields(const PendingFields& p) {
+  where = p.where;
+  if (!p.fields->is_object()) fail("an object of field values", *p.fields);
+  auto& b = object(p.object).behaviours[p.behaviour];
+  const BehaviourClass& cls = *b.cls;
+  for (auto& [key, value] : p.fields->items()) {
+    where = p.where + "/" + key;
+    const FieldInfo* info = cls.field(key);
+    if (!info) {
+      std::string list;
+      for (const auto& fi : cls.fields)
+        if (fi.access == Access::Scene) list += (list.empty() ? "" : ", ") + fi.name;
+      throw LoadError(where + ": " + cls.name + " has no field \"" + key + "\" (scene fields: " + list + ")");
     }
+    if (info->access == Access::Own)
+      throw LoadError(where + ": field \"" + key + "\" of " + cls.name + " is the behaviour's own, not set by scenes");
+    b.fields.push_back(info->compile(value, *this));
   }
 }
 
 }  // namespace
 
-std::vector<SceneObject*> Content::build_scene_objects(World& world, std::string_view name) const {
+const Behaviour& Content::sample(const BehaviourClass& cls) const {
+  auto& s = samples_[&cls];
+  if (!s) s = cls.create();
+  return *s;
+}
+
+const Prototype& Content::scene_prototype(std::string_view name) const {
+  if (auto it = compiled_scenes_.find(name); it != compiled_scenes_.end()) return *it->second;
   auto it = scenes_.find(name);
   if (it == scenes_.end()) throw LoadError("no scene file for \"" + std::string(name) + "\"");
   const File& file = it->second;
-  Builder b(world, *this);
-  b.where = file.file;
-  JsonFields f(file.data, b, "a scene {\"objects\": [...]}");
+  auto p = std::make_unique<Prototype>();
+  Compiler c(*this, *p);
+  c.where = file.file;
+  JsonFields f(file.data, c, "a scene {\"objects\": [...]}");
   const nlohmann::json* objects = f.raw("objects");
   f.raw("description");
   f.done();
@@ -417,33 +436,72 @@ std::vector<SceneObject*> Content::build_scene_objects(World& world, std::string
   Expander scene(*this);
   scene.expand(*objects, file.file, "/objects", "");
   for (const SourcedObject& o : scene.out)
-    b.roots.push_back(with_origin(b.origin = o.included_from, [&] { return &b.build(*o.object, o.file, o.pointer, nullptr); }));
-  b.apply_fields();
-  return b.roots;
+    p->roots.push_back(with_origin(c.origin = o.included_from, [&] { return c.add(*o.object, o.file, o.pointer, -1); }));
+  c.compile_fields();
+  return *compiled_scenes_.emplace(std::string(name), std::move(p)).first->second;
+}
+
+const Prototype& Content::template_prototype(const TemplateEntry& entry, std::string_view) const {
+  if (entry.compiled) return *entry.compiled;
+  auto p = std::make_unique<Prototype>();
+  Compiler c(*this, *p);
+  p->roots.push_back(c.add(entry.data, entry.file, "", -1));
+  c.compile_fields();
+  entry.compiled = std::move(p);
+  return *entry.compiled;
+}
+
+std::vector<SceneObject*> Content::instantiate(World& world, const Prototype& p) const {
+  std::vector<SceneObject*> built;
+  built.reserve(p.objects.size());
+  std::vector<Behaviour*> behaviours;
+  for (const ObjectPrototype& op : p.objects) {
+    SceneObject& o = world.adopt(std::make_unique<SceneObject>(world, op.name));
+    o.set_tag(op.tag);
+    o.set_active(op.active);
+    if (op.parent >= 0) o.transform().set_parent(&built[static_cast<std::size_t>(op.parent)]->transform(), false);
+    o.transform().set_local_position(op.position);
+    o.transform().set_local_rotation(op.rotation);
+    o.transform().set_local_scale(op.scale);
+    for (const auto& c : op.components) c.add(o);
+    for (const auto& b : op.behaviours) {
+      std::unique_ptr<Behaviour> made = b.cls->create();
+      Behaviour& ref = *made;
+      o.attach(std::move(made));
+      world.bind_behaviour_class(ref, *b.cls);
+      behaviours.push_back(&ref);
+    }
+    built.push_back(&o);
+  }
+  // Fields last: references may point at any object of the instance.
+  std::size_t next = 0;
+  for (const ObjectPrototype& op : p.objects)
+    for (const auto& b : op.behaviours) {
+      Behaviour& target = *behaviours[next++];
+      for (const auto& set : b.fields) set(target, built);
+    }
+  return built;
 }
 
 std::vector<SceneObject*> Content::build_scene(World& world, std::string_view name) const {
-  std::vector<SceneObject*> roots = build_scene_objects(world, name);
+  const Prototype& p = scene_prototype(name);
+  const std::vector<SceneObject*> built = instantiate(world, p);
+  std::vector<SceneObject*> roots;
+  for (int r : p.roots) roots.push_back(built[static_cast<std::size_t>(r)]);
   for (SceneObject* r : roots) world.enter_world(*r);
   return roots;
 }
 
 SceneObject& Content::build_template(World& world, const Template& t) const {
-  auto it = templates_.find(t.name);
-  if (it == templates_.end()) throw MissingTemplate("no template named \"" + t.name + "\"");
-  const File& file = it->second;
-  Builder b(world, *this);
-  SceneObject& root = b.build(file.data, file.file, "", nullptr);
-  b.roots.push_back(&root);
-  b.apply_fields();
+  if (!t) throw MissingTemplate("no template named \"" + t.name + "\"");
+  SceneObject& root = *instantiate(world, template_prototype(*t.entry, t.name)).front();
   root.template_name_ = t.name;
   return root;
 }
 
-void Content::check_all(World& scratch) const {
-  for (const auto& [name, file] : templates_) scratch.discard(build_template(scratch, find_template(name)));
-  for (const auto& [name, file] : scenes_)
-    for (SceneObject* r : build_scene_objects(scratch, name)) scratch.discard(*r);
+void Content::check_all() const {
+  for (const auto& [name, entry] : templates_) template_prototype(entry, name);
+  for (const auto& [name, file] : scenes_) scene_prototype(name);
 }
 
 }  // namespace sf

@@ -1,7 +1,9 @@
 #pragma once
-// Scene and template files, and the build order. Every file is read and checked when
-// the content is loaded, so a bad file is refused at start-up with the file, the place in
-// it and what was expected.
+// Scene and template files, and the build order. Every scene and template is compiled once
+// into a prototype: values decoded, references resolved to object indices, classes, fields,
+// components and art names checked. Loading a scene or creating a template instance copies
+// its prototype. Compiling is the check: a bad file is refused at start-up with the file,
+// the place in it and what was expected.
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -9,10 +11,39 @@
 #include <vector>
 
 #include "engine/content/codecs.h"
+#include "engine/content/registry.h"
 
 namespace sf {
 
 class World;
+
+// One object of a compiled scene or template.
+struct ObjectPrototype {
+  std::string name, tag;
+  bool active = true;
+  vec3 position{0}, scale{1};
+  quat rotation = kIdentity;
+  int parent = -1;  // index in the prototype's objects; -1 for a root
+  std::vector<int> children;
+  std::vector<ComponentPrototype> components;
+  struct BehaviourPrototype {
+    const BehaviourClass* cls;
+    std::vector<FieldSetter> fields;  // set once every object of the instance exists
+  };
+  std::vector<BehaviourPrototype> behaviours;
+};
+
+struct Prototype {
+  std::vector<ObjectPrototype> objects;  // in file order, each parent before its children
+  std::vector<int> roots;
+};
+
+// A template file and, once compiled, its prototype.
+struct TemplateEntry {
+  nlohmann::json data;
+  std::string file;
+  mutable std::unique_ptr<Prototype> compiled;
+};
 
 class Content {
  public:
@@ -47,16 +78,25 @@ class Content {
   std::vector<SceneObject*> build_scene(World& world, std::string_view name) const;
   // Builds one template instance (not yet in the frame loop). Throws LoadError.
   SceneObject& build_template(World& world, const Template& t) const;
-  // Builds every scene and template once into `scratch`, so that every reference,
-  // class and field is known good before play starts. Throws LoadError.
-  void check_all(World& scratch) const;
+  // Compiles every scene and template that is not compiled yet (load() does this), so that
+  // every reference, class, field and name is known good before play starts. Throws LoadError.
+  void check_all() const;
+
+  // The compiled forms; compiled on first use. Throw LoadError.
+  const Prototype& scene_prototype(std::string_view name) const;
+  const Prototype& template_prototype(const TemplateEntry& entry, std::string_view name) const;
+  // A behaviour of each class, never attached: what references to behaviours are checked against.
+  const Behaviour& sample(const BehaviourClass& cls) const;
 
  private:
-  // Builds a scene's objects without letting them join the frame loop.
-  std::vector<SceneObject*> build_scene_objects(World& world, std::string_view name) const;
+  std::vector<SceneObject*> instantiate(World& world, const Prototype& p) const;
+  void forget_compiled();
   std::string dir_;
   std::vector<std::string> build_order_;
-  std::map<std::string, File, std::less<>> scenes_, templates_, fragments_;
+  std::map<std::string, File, std::less<>> scenes_, fragments_;
+  std::map<std::string, TemplateEntry, std::less<>> templates_;
+  mutable std::map<std::string, std::unique_ptr<Prototype>, std::less<>> compiled_scenes_;
+  mutable std::map<const BehaviourClass*, std::unique_ptr<Behaviour>> samples_;
   std::map<std::string, nlohmann::json, std::less<>> resources_;
   nlohmann::json settings_ = nlohmann::json::object();
 };

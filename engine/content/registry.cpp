@@ -48,10 +48,4 @@ const ComponentKind* Registry::component_kind(std::string_view name) const {
   return it == components_.end() ? nullptr : &it->second;
 }
 
-std::vector<std::string> Registry::behaviour_names() const {
-  std::vector<std::string> names;
-  for (const auto& [n, _] : behaviours_) names.push_back(n);
-  return names;
-}
-
 }  // namespace sf

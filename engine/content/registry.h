@@ -17,12 +17,16 @@ namespace sf {
 
 enum class Access { Scene, Own };
 
+// Sets one field of a new behaviour from its compiled scene value.
+using FieldSetter = std::function<void(Behaviour&, const BuiltObjects&)>;
+
 struct FieldInfo {
   std::string name;
   std::string type;  // "float", "ref<barscript>", "template", ...
   Access access = Access::Scene;
   std::function<nlohmann::json(const Behaviour&)> read;
-  std::function<void(Behaviour&, const nlohmann::json&, LoadContext&)> write;
+  // Decodes a scene value once; throws LoadError naming ctx.where.
+  std::function<FieldSetter(const nlohmann::json&, LoadContext&)> compile;
 };
 
 struct OpInfo {
@@ -40,10 +44,16 @@ struct BehaviourClass {
   const OpInfo* op(std::string_view n) const;
 };
 
+// A component as compiled from a scene file: added, configured, to every instance.
+struct ComponentPrototype {
+  std::shared_ptr<const Component> sample;  // its settings, and its type for references to it
+  std::function<void(SceneObject&)> add;
+};
+
 // How a scene file's "components" entry of one kind becomes a component.
 struct ComponentKind {
   std::string name;
-  std::function<void(SceneObject&, const nlohmann::json&, LoadContext&)> create;
+  std::function<ComponentPrototype(const nlohmann::json&, LoadContext&)> compile;
 };
 
 class Registry {
@@ -53,7 +63,6 @@ class Registry {
   const BehaviourClass* behaviour(std::string_view name) const;
   void add_component_kind(ComponentKind kind);
   const ComponentKind* component_kind(std::string_view name) const;
-  std::vector<std::string> behaviour_names() const;
 
  private:
   std::map<std::string, std::unique_ptr<BehaviourClass>, std::less<>> behaviours_;
@@ -72,8 +81,10 @@ class ClassBuilder {
     f.type = Codec<T>::type_name();
     f.access = access;
     f.read = [member](const Behaviour& b) { return Codec<T>::to_json(static_cast<const B&>(b).*member); };
-    f.write = [member](Behaviour& b, const nlohmann::json& j, LoadContext& ctx) {
-      Codec<T>::from_json(j, static_cast<B&>(b).*member, ctx);
+    f.compile = [member](const nlohmann::json& j, LoadContext& ctx) -> FieldSetter {
+      return [member, set = FieldCompiler<T>::compile(j, ctx)](Behaviour& b, const BuiltObjects& objects) {
+        set(static_cast<B&>(b).*member, objects);
+      };
     };
     c_.fields.push_back(std::move(f));
     return *this;

@@ -249,11 +249,6 @@ int run_headless(const RunOptions& options, std::ostream& out, std::ostream& err
   try {
     const std::string dir = options.content_dir.empty() ? "content" : options.content_dir;
     auto content = Content::load(dir);
-    {
-      Prefs scratch_prefs;
-      World scratch(*content, scratch_prefs);
-      content->check_all(scratch);
-    }
     const int start = resolve_start_scene(*content, options.scene);
     Script script;
     if (!options.script_file.empty()) script = Script::load(options.script_file);

@@ -39,7 +39,6 @@ physics::PhysicsWorld& World::physics() { return *physics_; }
 
 void World::step(double dt) {
   ++frame_;
-  unscaled_delta_ = static_cast<float>(dt);
   delta_ = static_cast<float>(dt * time_scale_);
   time_ += dt * time_scale_;
 
@@ -337,14 +336,6 @@ void World::enter_world(SceneObject& root) {
 SceneObject& World::adopt(std::unique_ptr<SceneObject> o) {
   objects_.push_back(std::move(o));
   return *objects_.back();
-}
-
-void World::discard(SceneObject& root) {
-  std::vector<SceneObject*> doomed{&root};
-  for (std::size_t i = 0; i < doomed.size(); ++i)
-    for (Transform* c : doomed[i]->transform().children()) doomed.push_back(&c->object());
-  for (SceneObject* o : doomed) o->destroy_requested_ = true;
-  std::erase_if(objects_, [](const auto& p) { return p->destroy_requested_ && !p->in_world_; });
 }
 
 Ref<SceneObject> World::instantiate(const Template& t, vec3 position, quat rotation) {

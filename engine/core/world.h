@@ -82,7 +82,6 @@ class World {
   double time_precise() const { return in_physics_ ? fixed_time_ : time_; }
   // Physics ticks only run while time moves, so their delta is always the fixed step.
   float delta_time() const { return in_physics_ ? config_.fixed_step : delta_; }
-  float unscaled_delta_time() const { return unscaled_delta_; }
   float fixed_delta_time() const { return config_.fixed_step; }
   float time_scale() const { return time_scale_; }
   void set_time_scale(float s) { time_scale_ = s < 0 ? 0 : s; }
@@ -138,16 +137,19 @@ class World {
 
   void emit(nlohmann::json event);  // adds frame and time, then traces
 
-  // ---- engine internals used by content loading and components
+  // ---- engine internals used by behaviours and components
   void start_sequence(Behaviour& owner, Sequence seq);
-  void enter_world(SceneObject& root);  // a freshly built tree joins the frame loop
-  SceneObject& adopt(std::unique_ptr<SceneObject> o);  // owned, not yet in the frame loop
-  void discard(SceneObject& root);                     // drops a tree that never entered
-  void bind_behaviour_class(Behaviour& b, const BehaviourClass& cls) { b.class_ = &cls; }
-  void register_tag(SceneObject& o, const std::string& old_tag);
   PhysicsSync& physics_sync() { return *physics_sync_; }
 
  private:
+  // Building: content makes objects owned by the world, then lets them join the frame loop.
+  friend class Content;
+  friend class SceneObject;
+  void enter_world(SceneObject& root);  // a freshly built tree joins the frame loop
+  SceneObject& adopt(std::unique_ptr<SceneObject> o);  // owned, not yet in the frame loop
+  void bind_behaviour_class(Behaviour& b, const BehaviourClass& cls) { b.class_ = &cls; }
+  void register_tag(SceneObject& o, const std::string& old_tag);
+
   void report_failure(Behaviour* b, std::string_view hook, const std::exception& e);
   void run_starts();
   void tick_held_controls();
@@ -197,7 +199,7 @@ class World {
   int requested_scene_ = -1;
 
   double time_ = 0, fixed_time_ = 0, fixed_accumulator_ = 0;
-  float delta_ = 0, unscaled_delta_ = 0;
+  float delta_ = 0;
   float time_scale_ = 1;
   bool in_physics_ = false;
   int frame_ = 0;

@@ -79,6 +79,56 @@ TEST(SceneFiles, ValuesAndReferencesReachTheFields) {
   EXPECT_FLOAT_EQ(game.behaviour<holder>("B").speed, 7) << "no scene value keeps the default";
 }
 
+// Every instance is a fresh copy of the one compiled template: references point into the
+// instance's own objects, and changing one instance leaves the next untouched.
+TEST(Prototypes, EachInstanceIsAFreshCopyWithItsOwnReferences) {
+  test::GameFixture game;
+  game.templ("gun", {{"name", "Gun"},
+                     {"components", {{"label", {{"text", "ready"}}}}},
+                     {"behaviours", {{{"class", "holder"}, {"fields", {{"speed", 3}, {"muzzle", "Gun/Muzzle"},
+                                                                         {"label", "Gun"}, {"list", {"Gun/Muzzle"}}}}}}},
+                     {"children", {{{"name", "Muzzle"}, {"position", {0, 0, 5}}}}}});
+  game.scene("s", nlohmann::json::array());
+  World& w = game.start("s");
+  const Template gun = game.content.find_template("gun");
+  SceneObject& first = *w.instantiate(gun, {100, 0, 0});
+  holder& a = *first.get<holder>();
+  a.speed = 99;
+  a.list.clear();
+  a.label->set_text("spent");
+  SceneObject& second = *w.instantiate(gun, {-100, 0, 0});
+  holder& b = *second.get<holder>();
+  EXPECT_FLOAT_EQ(b.speed, 3);
+  EXPECT_EQ(&b.muzzle.object()->transform(), second.transform().children().at(0));
+  EXPECT_FLOAT_EQ(b.muzzle->position().x, -100);
+  ASSERT_EQ(b.list.size(), 1u);
+  EXPECT_EQ(b.list[0].get(), b.muzzle.object().get());
+  EXPECT_EQ(b.label->text(), "ready");
+  EXPECT_EQ(&b.label->object(), &second);
+  EXPECT_EQ(second.template_name(), "gun");
+}
+
+// Loading content compiles every scene and template: a mistake in a template that no scene
+// has created yet is refused before play starts.
+TEST(Prototypes, LoadingContentChecksTemplatesNothingHasCreatedYet) {
+  const auto dir = std::filesystem::temp_directory_path() / "skyfront-prototypes";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "scenes");
+  std::filesystem::create_directories(dir / "templates");
+  std::ofstream(dir / "build.json") << R"({"scenes": ["s"]})";
+  std::ofstream(dir / "scenes" / "s.json") << R"({"objects": [{"name": "A"}]})";
+  std::ofstream(dir / "templates" / "spark.json")
+      << R"({"name": "Spark", "behaviours": [{"class": "holder", "fields": {"target": "Spark/Nothing"}}]})";
+  try {
+    Content::load(dir.string());
+    FAIL() << "loaded a bad template";
+  } catch (const LoadError& e) {
+    const std::string m = e.what();
+    EXPECT_NE(m.find("spark.json: /behaviours/0/fields/target: no object at path \"Spark/Nothing\""), std::string::npos) << m;
+  }
+  std::filesystem::remove_all(dir);
+}
+
 TEST(SceneFiles, DumpShowsEveryRegisteredField) {
   test::GameFixture game;
   game.scene("s", with_holder({{"speed", 2.5}, {"target", "B"}}));
