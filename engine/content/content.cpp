@@ -348,7 +348,7 @@ int Compiler::add(const nlohmann::json& j, const std::string& file, const std::s
       const ComponentKind* kind = Registry::instance().component_kind(kind_name);
       if (!kind)
         throw LoadError(where + ": unknown component kind \"" + kind_name +
-                        "\" (expected rigidbody, collider, audio, label, mesh, camera, gauge or control)");
+                        "\" (expected rigidbody, collider, audio, label, mesh, camera, gauge, backdrop or control)");
       o.components.push_back(kind->compile(value, *this));
     }
   }
