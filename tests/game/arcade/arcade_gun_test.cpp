@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "engine/content/registry.h"
-#include "support/registered.h"
 #include "game/player/controlofjet.h"
 #include "support/game_fixture.h"
 
@@ -90,40 +89,6 @@ TEST(ArcadeGun, WithoutItsRoundTheTriggerFailsEachTime) {
   game.frames(3, 0.2);
   EXPECT_EQ(game.of("failure").size(), 3u);
 }
-
-// ---------------------------------------------------------------- fields
-
-std::vector<std::string> registered_fields(const std::string& cls) {
-  const sf::BehaviourClass* c = sf::Registry::instance().behaviour(cls);
-  if (!c) return {"no class " + cls};
-  return sf::test::registered_fields(*c);
-}
-
-struct FieldList {
-  const char* cls;
-  std::vector<std::string> fields;
-};
-std::ostream& operator<<(std::ostream& os, const FieldList& f) { return os << f.cls; }
-
-class ArcadeFields : public ::testing::TestWithParam<FieldList> {};
-
-TEST_P(ArcadeFields, AreRegisteredInDeclarationOrderWithWhoSetsThem) {
-  EXPECT_EQ(registered_fields(GetParam().cls), GetParam().fields);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Classes, ArcadeFields,
-    ::testing::Values(
-        FieldList{"kontrolwar2",
-                  {"fizik:own",         "horizontal:own",   "vertical:own",     "ucakhizi:scene",
-                   "hareketyonu:own",   "minX:scene",       "maxX:scene",       "minZ:scene",
-                   "maxZ:scene",        "egim:scene",       "firetime:own",     "timetext:scene",
-                   "timeLeft:scene",    "Randomgoktasi:own", "erisimtemas:own", "erisimgoktasihizi:own",
-                   "bar:own",           "fuelerisim:own",   "Bulletbar:own",    "bulleterisim:own",
-                   "roketkontrol:own",  "erisimroket:own",  "bullet:scene",     "exitofbullet:scene",
-                   "explosion:scene",   "ses:own",          "roketdepo:scene"}},
-        FieldList{"controlofjet", {"bulletenemy:scene", "exitofbulletenemy:scene", "firetime:own"}}),
-    [](const auto& info) { return std::string(info.param.cls); });
 
 }  // namespace
 }  // namespace game

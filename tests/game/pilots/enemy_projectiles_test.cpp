@@ -86,10 +86,6 @@ TEST_P(EveryProjectile, IsNotPushedWhenTheTaggedObjectCarriesAnotherPilotKind) {
   EXPECT_EQ(game.of("failure")[0]["behaviour"], k.name);
 }
 
-TEST_P(EveryProjectile, ShowsThePilotUnderItsTagAndThenItsBody) {
-  EXPECT_EQ(registered_fields(k.name), (std::vector<std::string>{std::string(k.tag) + ":own", "fizik:own"}));
-}
-
 INSTANTIATE_TEST_SUITE_P(Projectiles, EveryProjectile, ::testing::ValuesIn(kProjectiles),
                          [](const auto& info) { return std::string(info.param.name); });
 

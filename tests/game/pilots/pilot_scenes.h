@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "engine/content/registry.h"
-#include "support/registered.h"
 #include "support/game_fixture.h"
 
 namespace game::test {
@@ -55,13 +54,6 @@ inline json field_of(sf::test::GameFixture& game, const std::string& path, const
 
 inline vec3 position_of(sf::test::GameFixture& game, const std::string& path) {
   return game.object(path).transform().position();
-}
-
-// "name:access" for each registered field, in order; scene-set fields are marked "scene".
-inline std::vector<std::string> registered_fields(const std::string& cls) {
-  const sf::BehaviourClass* c = sf::Registry::instance().behaviour(cls);
-  if (!c) throw std::runtime_error("no class " + cls);
-  return sf::test::registered_fields(*c);
 }
 
 }  // namespace game::test

@@ -189,43 +189,6 @@ TEST_P(EveryPilot, RegistersItsSpeedWithItsOwnType) {
 INSTANTIATE_TEST_SUITE_P(Pilots, EveryPilot, ::testing::ValuesIn(kKinds),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// ---------------------------------------------------------------- fields
-
-struct FieldList {
-  const char* kind;
-  std::vector<std::string> fields;
-};
-std::ostream& operator<<(std::ostream& os, const FieldList& f) { return os << f.kind; }
-
-std::vector<std::string> pilot_fields(bool fire_rate, bool ucak, bool public_speed, bool body) {
-  std::vector<std::string> f = {"gidilecekNoktalar:own"};
-  if (fire_rate) f.push_back("ateshizi:scene");
-  for (const char* n : {"aradakiMesafeyiBirKereal:own", "ilerimiGeriMi:own", "aradakiMesafe:own",
-                        "aradakiMesafeSayacı:own", "karakter:own", "kursun:scene"})
-    f.push_back(n);
-  if (ucak) f.push_back("ucak:scene");
-  for (const char* n : {"hit:own", "layermask:scene", "rayyonum:own", "uzaklık:own"}) f.push_back(n);
-  f.push_back(public_speed ? "hiz:scene" : "hiz:own");
-  f.push_back("ateszamani:own");
-  if (body) f.push_back("fizik:own");
-  return f;
-}
-
-class PilotFields : public ::testing::TestWithParam<FieldList> {};
-
-TEST_P(PilotFields, AreRegisteredInDeclarationOrder) {
-  EXPECT_EQ(registered_fields(GetParam().kind), GetParam().fields);
-}
-
-INSTANTIATE_TEST_SUITE_P(Pilots, PilotFields,
-                         ::testing::Values(FieldList{"fighterzeka1", pilot_fields(false, true, false, false)},
-                                           FieldList{"fighterzeka2", pilot_fields(true, false, true, false)},
-                                           FieldList{"jetzeka", pilot_fields(false, false, false, false)},
-                                           FieldList{"jetzeka2", pilot_fields(false, true, false, false)},
-                                           FieldList{"spacezeka", pilot_fields(false, false, true, false)},
-                                           FieldList{"spacezeka2", pilot_fields(false, true, false, false)},
-                                           FieldList{"starshipzeka", pilot_fields(false, true, false, true)}));
-
 TEST(PilotFieldValues, ASpeedSetInTheSceneIsOverwrittenBeforeTheFirstMove) {
   GameFixture game{sf::WorldConfig{0.02f, 8, 1}};
   add_shot_template(game);

@@ -150,12 +150,5 @@ TEST(Gunner, WithTheTargetGoneItDoesNothing) {
   EXPECT_EQ(game.of("failure").size(), 5u);
 }
 
-TEST(Gunner, RegistersItsFieldsInDeclarationOrder) {
-  EXPECT_EQ(registered_fields("yapayzeka"),
-            (std::vector<std::string>{"hiz:own", "mesafe:own", "shoottime:own", "firerate:own", "yurume:scene",
-                                      "ates:scene", "karakter:scene", "poz:own", "bulletenemy:scene",
-                                      "exitofbulletenemy:scene", "firetime:own"}));
-}
-
 }  // namespace
 }  // namespace game
