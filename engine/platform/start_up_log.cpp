@@ -35,6 +35,9 @@ void report_problem(std::string_view line) {
 }
 
 void quiet_sound_library() {
+#if defined(__EMSCRIPTEN__)
+  return;  // a browser has no ALSA, and no dlopen
+#endif
   // Kept loaded for the life of the process, so SDL's own load of libasound finds this
   // same copy with the handler in place.
   static void* const alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);

@@ -113,7 +113,11 @@ bool Window::try_open(const WindowConfig& config, const char* driver, std::strin
   if (config.fullscreen && !config.offscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
 
   // SKYFRONT_GL_ES=1 asks for the mobile API first, to try the ES path on a desktop.
+#if defined(__EMSCRIPTEN__)
+  const bool es_first = true;  // WebGL 2 is OpenGL ES 3.0
+#else
   const bool es_first = std::getenv("SKYFRONT_GL_ES") && std::string(std::getenv("SKYFRONT_GL_ES")) == "1";
+#endif
   for (bool gles : {es_first, !es_first}) {
     request_context(gles);
     window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED,

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "engine/content/registry.h"
@@ -29,8 +31,19 @@ constexpr std::array<std::pair<AdEvent, Handler>, 7> kHandlers = {{
 // The shortest text that reads back as the same number: 10 prints as "10", 2.5 as "2.5".
 std::string amount_text(double amount) {
   std::array<char, 32> buffer{};
+#if defined(__cpp_lib_to_chars)
   const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), amount);
   return std::string(buffer.data(), result.ptr);
+#else
+  // libc++ 14 (the browser build) has no floating-point to_chars: the fewest %g digits
+  // that read back as the same number.
+  int n = 0;
+  for (int digits = 1; digits <= 17; ++digits) {
+    n = std::snprintf(buffer.data(), buffer.size(), "%.*g", digits, amount);
+    if (std::strtod(buffer.data(), nullptr) == amount) break;
+  }
+  return std::string(buffer.data(), static_cast<std::size_t>(n));
+#endif
 }
 
 }  // namespace
@@ -42,10 +55,12 @@ void Rewarded::start() {
   // The handlers go through a reference so that a behaviour gone without its destroy hook
   // (the whole world shutting down) is never called.
   Ref<Rewarded> self(this);
-  for (const auto& [event, handler] : kHandlers)
-    subscriptions_.push_back(rewardBasedVideo->subscribe(event, [self, handler](const AdEventArgs& args) {
+  for (const auto& entry : kHandlers) {
+    const auto handler = entry.second;  // clang 14 cannot capture a structured binding
+    subscriptions_.push_back(rewardBasedVideo->subscribe(entry.first, [self, handler](const AdEventArgs& args) {
       if (Rewarded* r = self.get()) (r->*handler)(args);
     }));
+  }
 }
 
 void Rewarded::update() {

@@ -12,8 +12,8 @@ namespace game {
 // player already gone, leaves the projectile unpushed where it was made.
 template <class Pilot>
 void aimed_projectile<Pilot>::start() {
-  pilot = world().find_with_tag(pilot_tag_)->get<Pilot>();
-  fizik = object().get<RigidBody>();
+  pilot = world().find_with_tag(pilot_tag_)->template get<Pilot>();
+  fizik = object().template get<RigidBody>();
   fizik->add_force(pilot->getYon() * push_);
 }
 

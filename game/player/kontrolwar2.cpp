@@ -1,6 +1,7 @@
 #include "game/player/kontrolwar2.h"
 
 #include <charconv>
+#include <cstdio>
 #include <string_view>
 
 #include "engine/content/registry.h"
@@ -37,8 +38,14 @@ bool is_fatal(std::string_view tag) { return tag == tags::arazi || tag == tags::
 std::string clock_number(float value) {
   // to_chars is locale-free, so the decimal point stays "." on every device.
   char buf[32];
+#if defined(__cpp_lib_to_chars)
   const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 7);
   return std::string(buf, r.ptr);
+#else
+  // libc++ 14 (the browser build) has no floating-point to_chars; %g is the same format, and
+  // the game never changes the C locale.
+  return std::string(buf, static_cast<std::size_t>(std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(value))));
+#endif
 }
 
 void kontrolwar2::start() {

@@ -1,0 +1,113 @@
+// The game in a browser. The page loads skyfront.js, which downloads the content and the HUD
+// font, reads saved progress back from IndexedDB (pre.js), and calls main(): main starts the
+// same game the desktop window plays (app::WindowGame) and hands its frames to the browser's
+// animation callback. Everything the frames use lives on the heap: main() returns before
+// the first one, and the runtime's unwind leaves nothing of it on the stack.
+#include <emscripten.h>
+
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/window_game.h"
+#include "engine/ads/ad_service.h"
+#include "engine/core/components.h"
+#include "engine/core/world.h"
+#include "engine/runtime/command_line.h"
+
+extern "C" {
+void skyfront_first_frame();
+void skyfront_game_ended(int code);
+}
+
+namespace {
+
+std::unique_ptr<app::WindowGame> game;
+bool first_frame_shown = false;
+
+void frame(void*) {
+  if (!game) return;
+  const bool more = game->one_frame();
+  if (!first_frame_shown) {
+    first_frame_shown = true;
+    skyfront_first_frame();
+  }
+  if (more) return;
+  emscripten_cancel_main_loop();
+  skyfront_game_ended(game->finish());
+}
+
+nlohmann::json probe(const app::WindowGame& g) {
+  const sf::World& world = g.world();
+  nlohmann::json j;
+  j["scene"] = world.scene_name();
+  j["scene_index"] = world.scene_index();
+  j["frame"] = world.frame();
+  j["time"] = world.time_precise();
+  j["time_scale"] = world.time_scale();
+  j["prefs"] = const_cast<sf::World&>(world).prefs().all();
+  nlohmann::json tags = nlohmann::json::object(), gauges = nlohmann::json::object();
+  for (const auto& o : world.objects()) {
+    if (o->destroy_requested() || !o->active_in_hierarchy()) continue;
+    if (const sf::Gauge* gauge = o->get<sf::Gauge>().get()) gauges[gauge->caption] = o->transform().local_scale().x;
+    if (o->tag().empty()) continue;
+    tags[o->tag()] = tags.value(o->tag(), 0) + 1;
+    if (o->tag() == "Player") {
+      const auto p = o->transform().position();
+      j["player"] = {p.x, p.y, p.z};
+    }
+  }
+  j["tags"] = tags;
+  j["gauges"] = gauges;
+  nlohmann::json controls = nlohmann::json::array();
+  for (const auto& rc : world.live_controls())
+    if (const sf::Control* c = rc.get())
+      controls.push_back({{"path", c->object().path()}, {"caption", c->caption},
+                          {"rect", {c->rect.x, c->rect.y, c->rect.z, c->rect.w}}, {"visible", c->visible},
+                          {"held", c->held()}});
+  j["controls"] = controls;
+  const auto advert = sf::ads::AdService::instance().showing();
+  j["advert"] = {{"active", advert.active}, {"rewarded", advert.rewarded}, {"can_skip", advert.can_skip}};
+  float sim_ms = 0, draw_ms = 0;
+  g.last_frame_times(sim_ms, draw_ms);
+  j["sim_ms"] = sim_ms;
+  j["draw_ms"] = draw_ms;
+  return j;
+}
+
+}  // namespace
+
+// What the page's tests and benchmarks read between frames: the scene, time scale, saved
+// preferences, objects by tag, gauges, the player's position, the on-screen controls, the
+// advert on screen and the last frame's times. A JSON text valid until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* skyfront_probe() {
+  static std::string text;
+  text = game ? probe(*game).dump() : "null";
+  return text.c_str();
+}
+
+int main(int argc, char** argv) {
+  // The page passes arguments from its address (?args=...); the content is packed at /content.
+  std::vector<std::string> args(argv + 1, argv + argc);
+  bool has_content = false;
+  for (const auto& a : args) has_content = has_content || a == "--content";
+  if (!has_content) {
+    args.push_back("--content");
+    args.push_back("/content");
+  }
+  const sf::CommandLine command_line = sf::parse_command_line(args, std::cout, std::cerr);
+  int status = command_line.status;
+  if (command_line.mode == sf::CommandLine::Mode::window || command_line.mode == sf::CommandLine::Mode::run)
+    game = app::WindowGame::start(command_line, status, std::cout, std::cerr);
+  if (!game) {
+    if (command_line.mode != sf::CommandLine::Mode::done && status == 0) status = sf::kExitBadInput;
+    skyfront_game_ended(status);
+    return status;
+  }
+  // 0: the browser's own pace, one frame per display refresh; main returns at once.
+  emscripten_set_main_loop_arg(frame, nullptr, 0, false);
+  return 0;
+}

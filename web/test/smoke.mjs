@@ -1,0 +1,248 @@
+// The browser build in a real browser: headless Chromium with software WebGL 2, driven over
+// the DevTools protocol with a phone's screen and fingers. Prints "N passed, N failed" and
+// exits non-zero on any failure.
+//
+//   node web/test/smoke.mjs SITE_DIR NATIVE_SKYFRONT OUT_DIR
+//
+// SITE_DIR is build/web/site, NATIVE_SKYFRONT the desktop program (for the same scripted
+// frame drawn natively), OUT_DIR receives the screenshots (look at them).
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+
+import { decodePng, launch, serve, sleep, until } from './browser.mjs';
+
+const [site, native, out] = process.argv.slice(2).map((p) => path.resolve(p));
+if (!site || !native || !out) {
+  console.error('usage: node web/test/smoke.mjs SITE_DIR NATIVE_SKYFRONT OUT_DIR');
+  process.exit(2);
+}
+fs.mkdirSync(out, { recursive: true });
+
+const phone = { width: 844, height: 390, deviceScaleFactor: 3, mobile: true,
+                screenOrientation: { type: 'landscapePrimary', angle: 90 } };
+let passed = 0, failed = 0;
+const check = (name, ok, detail = '') => {
+  if (ok) ++passed; else ++failed;
+  console.log(`${ok ? 'PASS' : 'FAIL'} ${name}${detail ? ` — ${detail}` : ''}`);
+  return ok;
+};
+
+const server = await serve(site);
+const browser = await launch();
+const page = browser.session;
+const problems = [];
+const consoleLog = fs.createWriteStream(path.join(out, 'console.log'));
+page.on((method, params) => {
+  if (method === 'Runtime.consoleAPICalled') consoleLog.write(`${params.type}: ${params.args.map((a) => a.value ?? a.description).join(' ')}\n`);
+  if (method === 'Page.frameNavigated' && !params.frame.parentId) consoleLog.write(`--- ${params.frame.url}\n`);
+  if (method === 'Runtime.exceptionThrown') problems.push(params.exceptionDetails.exception?.description || params.exceptionDetails.text);
+  if (method === 'Runtime.consoleAPICalled' && params.type === 'error') problems.push(params.args.map((a) => a.value ?? a.description).join(' '));
+});
+await page.send('Runtime.enable');
+await page.send('Page.enable');
+
+const probe = () => page.eval('Module._skyfront_probe ? JSON.parse(UTF8ToString(Module._skyfront_probe())) : null');
+const control = (state, caption) => state.controls.find((c) => c.caption === caption && c.visible);
+// The centre of a control, in CSS pixels of the page (the HUD's rects are 0..1 of the screen).
+const centre = (c, metrics) => ({ x: (c.rect[0] + c.rect[2] / 2) * metrics.width, y: (c.rect[1] + c.rect[3] / 2) * metrics.height });
+let touchId = 1;
+async function touch(points, type) {
+  await page.send('Input.dispatchTouchEvent', {
+    type, touchPoints: type === 'touchEnd' ? [] : points.map((p) => ({ x: p.x, y: p.y, id: p.id, radiusX: 4, radiusY: 4, force: 1 })),
+  });
+}
+// A tap held until a frame has seen the finger on the control (a slow software-rendered
+// frame can outlast a quick tap), then lifted.
+async function tap(c, metrics) {
+  await closeAdvert(metrics);
+  const p = { ...centre(c, metrics), id: touchId++ };
+  await touch([p], 'touchStart');
+  await sleep(80);
+  await until(`"${c.caption}" held`, async () => {
+    const s = await probe();
+    return s && (s.controls.some((x) => x.path === c.path && x.held) || !s.controls.some((x) => x.path === c.path));
+  }, 1500).catch(() => {});
+  await touch([p], 'touchEnd');
+}
+// The simulated advert network shows an interstitial on every second visit to the menu, and
+// the controls under it wait: close it with its own control once it may be skipped.
+const kAdvertClose = { caption: 'advert close', path: '', rect: [0.74, 0.06, 0.23, 0.1] };
+let advertsClosed = 0;
+async function closeAdvert(metrics) {
+  for (let i = 0; i < 3; ++i) {
+    const s = await probe();
+    if (!s || !s.advert || !s.advert.active) return;
+    await until('an advert that can be closed', async () => { const a = (await probe()).advert; return !a.active || a.can_skip || a.rewarded; }, 15000);
+    const p = { ...centre(kAdvertClose, metrics), id: touchId++ };
+    await touch([p], 'touchStart');
+    await sleep(250);
+    await touch([p], 'touchEnd');
+    await until('the advert gone', async () => !(await probe()).advert.active, 3000).catch(() => {});
+    ++advertsClosed;
+    consoleLog.write(`(test: closed an advert: ${JSON.stringify((await probe()).advert)})\n`);
+  }
+}
+async function screenshot(name) {
+  const shot = await page.send('Page.captureScreenshot', { format: 'png' });
+  const buffer = Buffer.from(shot.data, 'base64');
+  fs.writeFileSync(path.join(out, name), buffer);
+  return decodePng(buffer);
+}
+// Not blank, like the desktop check: many colours, and no one colour covering the frame.
+function drawn(image) {
+  const counts = new Map();
+  for (let i = 0; i < image.rgba.length; i += 4 * 7) {
+    const key = (image.rgba[i] >> 3) << 10 | (image.rgba[i + 1] >> 3) << 5 | image.rgba[i + 2] >> 3;
+    counts.set(key, (counts.get(key) || 0) + 1);
+  }
+  const samples = image.rgba.length / (4 * 7);
+  return { colours: counts.size, top: Math.max(...counts.values()) / samples };
+}
+async function open(url, metrics) {
+  await page.send('Emulation.setDeviceMetricsOverride', metrics);
+  await page.send('Emulation.setTouchEmulationEnabled', { enabled: !!metrics.mobile, maxTouchPoints: 5 });
+  await page.send('Page.navigate', { url });
+  return until('the first frame', () => page.eval('window.Module && Module.firstFrameAt ? Module.firstFrameAt - Module.startedAt : 0'), 60000);
+}
+
+try {
+  // --- The menu on a phone.
+  const firstFrameMs = await open(server.url, phone);
+  check('page loads and the game draws its first frame', firstFrameMs > 0, `${firstFrameMs.toFixed(0)} ms after the page started`);
+  const canvas = await page.eval('[Module.canvas.width, Module.canvas.height, innerWidth, innerHeight, scrollX, scrollY]');
+  check('canvas fills the screen with the drawing buffer capped at 2x', canvas[0] === 844 * 2 && canvas[1] === 390 * 2 &&
+        canvas[2] === 844 && canvas[3] === 390, `buffer ${canvas[0]}x${canvas[1]} for ${canvas[2]}x${canvas[3]} CSS pixels at 3x`);
+  let state = await until('the main menu', async () => { const s = await probe(); return s && s.scene === 'mainmenu' && control(s, 'PLAY') ? s : null; });
+  await sleep(300);
+  const menu = drawn(await screenshot('menu-phone.png'));
+  check('the menu draws (screenshot not blank)', menu.colours > 40 && menu.top < 0.9, `${menu.colours} colours, the commonest covers ${(menu.top * 100).toFixed(0)} %`);
+  // Each GL state read-back waits for the GPU process: none may happen in a frame.
+  const reads = await page.eval(`(async () => {
+    const gl = Module.canvas.getContext('webgl2'), counts = {};
+    const names = ['getParameter', 'isEnabled', 'getError', 'getProgramParameter', 'getShaderParameter', 'readPixels'];
+    const saved = names.map((n) => gl[n]);
+    names.forEach((n, i) => { gl[n] = function() { counts[n] = (counts[n] || 0) + 1; return saved[i].apply(gl, arguments); }; });
+    gl.getError();  // the counting itself works: this one is taken off below
+    const watching = counts.getError === 1;
+    delete counts.getError;
+    const from = JSON.parse(UTF8ToString(Module._skyfront_probe())).frame;
+    await new Promise((r) => setTimeout(r, 1000));
+    const to = JSON.parse(UTF8ToString(Module._skyfront_probe())).frame;
+    names.forEach((n, i) => { gl[n] = saved[i]; });
+    return { frames: to - from, counts, watching };
+  })()`);
+  const readCount = Object.values(reads.counts).reduce((a, b) => a + b, 0);
+  check('no GL state is read back during frames', reads.watching && reads.frames > 0 && readCount === 0,
+        `${readCount} reads over ${reads.frames} frames ${JSON.stringify(reads.counts)}`);
+  const audioBefore = await page.eval('Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : "none"');
+
+  // --- A touch on PLAY starts level 1; sound starts with it.
+  await tap(control(state, 'PLAY'), phone);
+  state = await until('level 1', async () => { const s = await probe(); return s && s.scene === '1' && s.player ? s : null; }, 20000).catch((e) => (check('a touch on PLAY starts level 1', false, e.message), null));
+  if (state) check('a touch on PLAY starts level 1', true, `scene "${state.scene}"`);
+  const audioAfter = await until('sound running', () => page.eval('Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.state == "running" ? "running" : ""'), 3000)
+    .catch(() => page.eval('Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : "none"'));
+  check('audio waits for the first touch and starts with it', audioBefore === 'suspended' && audioAfter === 'running', `${audioBefore} before, ${audioAfter} after`);
+
+  if (state) {
+    await sleep(1500);
+    state = await probe();
+    await screenshot('level1-phone.png');
+    // --- Two fingers held at once: forward and FIRE both act.
+    await closeAdvert(phone);
+    const up = control(state, '\u25b2'), fire = control(state, 'FIRE');
+    const idleFrom = (await probe()).player;
+    await sleep(1000);
+    const idleTo = (await probe()).player;
+    const fingers = [{ ...centre(up, phone), id: touchId++ }, { ...centre(fire, phone), id: touchId++ }];
+    await touch(fingers, 'touchStart');
+    let bullets = 0, bothHeld = false;
+    const before = await probe(), heldFrom = before.player;
+    for (let i = 0; i < 20; ++i) {
+      await sleep(50);
+      const s = await probe();
+      bullets = Math.max(bullets, s.tags.kursun || 0);
+      bothHeld = bothHeld || (control(s, '\u25b2').held && control(s, 'FIRE').held);
+    }
+    const after = await probe(), heldTo = after.player;
+    const ammoSpent = (before.gauges.AMMO ?? 0) - (after.gauges.AMMO ?? 0);
+    await screenshot('level1-two-fingers.png');
+    await touch(fingers, 'touchEnd');
+    const idle = idleTo.map((v, i) => v - idleFrom[i]), held = heldTo.map((v, i) => v - heldFrom[i]);
+    const moved = Math.hypot(...held.map((v, i) => v - idle[i]));
+    check('two fingers held at once both hold their pads', bothHeld);
+    check('FIRE under the second finger creates bullets', bullets > 0 || ammoSpent > 0,
+          `up to ${bullets} bullets in flight, ammunition ${before.gauges.AMMO} -> ${after.gauges.AMMO}`);
+    check('forward under the first finger moves the craft', moved > 5, `${moved.toFixed(1)} units off its idle drift in 1 s`);
+
+    // --- Pause by touch.
+    state = await probe();
+    await tap(control(state, 'II'), phone);
+    state = await until('the pause panel', async () => { const s = await probe(); return s.time_scale === 0 && control(s, 'MAIN MENU') ? s : null; }, 5000).catch(() => null);
+    check('a touch on II pauses the level', !!state, state ? 'time scale 0, pause panel up' : '');
+    await screenshot('pause-phone.png');
+    const stored = (await probe()).prefs.kayit;
+    const saved = await until('the saved progress written to IndexedDB', () => page.eval('Module.prefsSaved || 0'), 5000).catch(() => 0);
+
+    // --- The tab closes mid-level (a reload): the stored level is still there, and PLAY
+    // continues from it.
+    await open(server.url, phone);
+    state = await until('the menu after a reload', async () => { const s = await probe(); return s && s.scene === 'mainmenu' && control(s, 'PLAY') ? s : null; });
+    check('the stored level survives a reload', saved > 0 && stored === 1 && state.prefs.kayit === 1,
+          `"kayit" ${stored} before, ${state.prefs.kayit} after; ${saved} IndexedDB syncs`);
+    await tap(control(state, 'PLAY'), phone);
+    state = await until('the saved level', async () => { const s = await probe(); return s && s.scene === '1' && control(s, 'II') ? s : null; }, 20000).catch(() => null);
+    check('after the reload PLAY continues at the saved level', !!state);
+    await screenshot('level1-after-reload.png');
+
+    // --- Pause, then MAIN MENU: back at the menu, where the game forgets the level; that
+    // change is saved too.
+    if (state) {
+      await tap(control(state, 'II'), phone);
+      state = await until('the pause panel', async () => { const s = await probe(); return control(s, 'MAIN MENU') ? s : null; }, 5000).catch(() => null);
+    }
+    const syncsBefore = await page.eval('Module.prefsSaved || 0');
+    if (state) {
+      await tap(control(state, 'MAIN MENU'), phone);
+      state = await until('the menu', async () => { const s = await probe(); return s.scene === 'mainmenu' ? s : null; }, 10000).catch(() => null);
+    }
+    check('MAIN MENU from the pause panel returns to the menu', !!state, state ? '' : ((s) => JSON.stringify([s.scene, s.frame, s.time_scale, s.advert, s.controls.filter((c) => /MENU/.test(c.caption))]))(await probe()) + ` exit ${await page.eval('String(Module.exitCode)')} frame ${(await probe()).frame}`);
+    await until('the change saved', async () => (await probe()).prefs.kayit === 0 && (await page.eval('Module.prefsSaved || 0')) > syncsBefore, 5000).catch(() => 0);
+    const savedDetail = await page.eval(`JSON.stringify([Module.prefsSaved, (() => { try { return FS.readdir('/libsdl/skyfront/skyfront'); } catch (e) { return String(e); } })()])`);
+    await open(server.url, phone);
+    state = await until('the menu after a reload', async () => { const s = await probe(); return s && s.scene === 'mainmenu' ? s : null; });
+    check('a change made after the last reload is saved as well', (state.prefs.kayit || 0) === 0, `"kayit" ${state.prefs.kayit}; ${savedDetail}; ${syncsBefore} syncs before`);
+  }
+  check('no errors in the page', problems.length === 0, problems.slice(0, 3).join(' | '));
+  if (advertsClosed) console.log(`(closed ${advertsClosed} interstitial advert${advertsClosed > 1 ? 's' : ''} on the way)`);
+
+  // --- The same scripted frame, in the browser and natively.
+  const runArgs = ['run', '--scene', '1', '--seed', '5', '--screenshot-frame', '90'];
+  const desktop = { width: 1280, height: 720, deviceScaleFactor: 1, mobile: false };
+  await open(`${server.url}?args=${encodeURIComponent([...runArgs, '--screenshot', '/tmp/frame.png', '--prefs-dir', '/tmp/prefs'].join(' '))}`, desktop);
+  const code = await until('the scripted frame', () => page.eval('Module.exitCode === undefined ? null : String(Module.exitCode)'), 60000);
+  const webPng = Buffer.from(await page.eval('btoa(Array.from(FS.readFile("/tmp/frame.png"), (b) => String.fromCharCode(b)).join(""))'), 'base64');
+  fs.writeFileSync(path.join(out, 'frame-browser.png'), webPng);
+  const prefsDir = fs.mkdtempSync(path.join(os.tmpdir(), 'skyfront-prefs-'));
+  execFileSync(native, [...runArgs, '--screenshot', path.join(out, 'frame-native.png'), '--prefs-dir', prefsDir], { stdio: 'ignore' });
+  fs.rmSync(prefsDir, { recursive: true, force: true });
+  const a = decodePng(webPng), b = decodePng(fs.readFileSync(path.join(out, 'frame-native.png')));
+  let differing = 0;
+  if (a.width === b.width && a.height === b.height) {
+    for (let i = 0; i < a.rgba.length; i += 4) {
+      if (Math.abs(a.rgba[i] - b.rgba[i]) > 2 || Math.abs(a.rgba[i + 1] - b.rgba[i + 1]) > 2 || Math.abs(a.rgba[i + 2] - b.rgba[i + 2]) > 2) ++differing;
+    }
+  }
+  const share = a.width === b.width && a.height === b.height ? differing / (a.width * a.height) : 1;
+  check('the same scripted frame drawn in the browser and natively differs in under 1 % of pixels',
+        code === '0' && share < 0.01, `${(share * 100).toFixed(3)} % of ${a.width}x${a.height} (native ${b.width}x${b.height})`);
+} catch (e) {
+  check('the smoke test ran to its end', false, e.stack || String(e));
+} finally {
+  await browser.close();
+  server.close();
+}
+console.log(`${passed} passed, ${failed} failed`);
+process.exit(failed ? 1 : 0);
