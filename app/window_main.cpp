@@ -178,6 +178,7 @@ int play(const WindowOptions& o) {
       hud.overlay(frame_ms, sim_ms, draw_ms, world.physics_ticks_last_frame(), static_cast<int>(world.live_objects()),
                   renderer.draw_calls());
     hud.end_frame();
+    renderer.finish();  // the drawing time includes the GPU's work
     const auto t2 = Clock::now();
     sim_ms = std::chrono::duration<float, std::milli>(t1 - t0).count();
     draw_ms = std::chrono::duration<float, std::milli>(t2 - t1).count();

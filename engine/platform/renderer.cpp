@@ -2,6 +2,7 @@
 
 #include <glm/common.hpp>
 #include <glm/geometric.hpp>
+#include <glm/gtc/constants.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/matrix.hpp>
@@ -25,11 +26,8 @@ namespace {
 constexpr float kOpaqueAlpha = 0.999f;
 // Sky cube map faces get about one texel per screen pixel, within these bounds.
 constexpr int kSkyCubeMin = 256, kSkyCubeMax = 1024;
-// Daylight skies are a smooth gradient (the sun is drawn live), which needs few texels.
-constexpr int kDaySkyCube = 128;
 
-int sky_cube_size(const CameraView& cam, int height, bool starry) {
-  if (!starry) return kDaySkyCube;
+int sky_cube_size(const CameraView& cam, int height) {
   const float wanted = static_cast<float>(height) / std::tan(glm::radians(cam.fov_deg) / 2);
   int size = kSkyCubeMin;
   while (size < kSkyCubeMax && size * 1.41f < wanted) size *= 2;
@@ -85,6 +83,37 @@ struct ViewVolume {
     if (std::abs(glm::dot(v, up)) > z * tan_y + slack_y) return -1;
     return z <= radius ? 1e9f : radius * pixels_per_unit_at_1 / z;
   }
+  float depth(glm::vec3 p) const { return glm::dot(p - eye, forward); }
+};
+
+// The world is drawn in two depth slices: what is near (the craft, its fire, the
+// ground under it) first, into the front half of the depth buffer, then the rest of
+// the level into the back half. Each slice's projection spends its precision on its
+// own stretch of distance, so a plain depth buffer serves a near plane of 1 and a far
+// plane of 150 km, no fragment writes its own depth, and hidden fragments are rejected
+// before they are shaded. Within a slice opaque things go nearest first.
+constexpr int kSlices = 2;
+// The near slice ends at this share of the far plane: about 2.3 km for the levels'
+// 150 km, where a step of the depth buffer is half a unit in either slice.
+constexpr float kSplitOfFar = 1.0f / 64;
+// Opaque surfaces of the near slice reach this much past the split, so a triangle cut
+// in two by it overlaps itself rather than leaving a hairline crack.
+constexpr float kSliceOverlap = 1.02f;
+// The far slice stops just short of the sky's depth (1), so the sky never paints over it.
+constexpr float kFarSliceDepth = 1.0f - 1.0f / 65536;
+// How far from the sun its tight halo reaches, in degrees.
+constexpr float kHaloDeg = 21;
+
+struct DepthSlice {
+  float near_plane, far_plane;  // along the view axis
+  float depth_lo, depth_hi;     // its share of the depth buffer
+  glm::mat4 view_proj, view_proj_see_through;
+
+  // Whether a bounding sphere at view depth z reaches into the slice.
+  bool holds(float z, float radius, bool opaque) const {
+    const float reach = (opaque && depth_hi < kFarSliceDepth) ? far_plane * kSliceOverlap : far_plane;
+    return z - radius < reach && z + radius > near_plane;
+  }
 };
 
 ViewVolume view_volume(const CameraView& cam, int width, int height) {
@@ -116,6 +145,16 @@ struct Batch {
   std::size_t first, count;  // in the instance buffer
   Blend blend;
   std::size_t first_range = 0, range_count = 0;  // visible chunks; none: the whole mesh
+  int slice = 0;
+  float distance2 = 0;  // of its nearest instance or chunk, for drawing front to back
+};
+
+// An item in view: its mesh (at the detail level its size on screen asks for) and
+// bounding sphere in the world.
+struct Seen {
+  const GpuMesh* mesh = nullptr;
+  glm::vec3 centre{0};
+  float radius = 0;
 };
 
 // Meshes this big are split into chunks of this many triangles for culling.
@@ -322,14 +361,16 @@ void set_blend(Blend blend) {
 
 struct Renderer::Impl {
   bool gles = false;
-  GLuint mesh_program = 0, sky_program = 0;
-  GLuint sky_vao = 0;
+  GLuint mesh_program = 0, day_sky_program = 0, starry_sky_program = 0, sun_program = 0;
+  GLuint sky_vao = 0, dome_vao = 0, dome_vbo = 0, dome_ebo = 0;
+  GLsizei dome_index_count = 0;
   GLuint instance_vbo = 0;
   std::size_t instance_capacity = 0;
   std::map<std::string, GpuMesh, std::less<>> meshes;
   std::vector<Instance> instances;
   std::vector<Batch> batches;
   std::vector<IndexRange> ranges;
+  DepthSlice slices[kSlices];
   int draw_calls = 0;
   int skipped = 0;
   int culled = 0;
@@ -337,17 +378,19 @@ struct Renderer::Impl {
   ~Impl();
   const GpuMesh* mesh(std::string_view name);
   GpuMesh* upload(const std::string& key, const MeshData& data);
-  // The mesh to draw an item with, or null when it is unknown or out of view.
-  const GpuMesh* pick(const DrawItem& item, const ViewVolume& view);
+  // The mesh to draw an item with (null when it is unknown or out of view).
+  Seen pick(const DrawItem& item, const ViewVolume& view);
   void build_batches(const RenderFrame& frame, const ViewVolume& view, bool frame_is_dark);
   void upload_instances();
-  // Adds the runs of a chunked mesh's visible chunks to `ranges`; returns how many.
-  std::size_t visible_ranges(const GpuMesh& m, const glm::mat4& model, const ViewVolume& view);
+  // Adds a batch per slice for a chunked mesh, its chunks in view nearest first.
+  void add_chunked(const DrawItem& item, const GpuMesh& m, const ViewVolume& view);
   void draw_range(IndexRange r, const GpuMesh& m, std::size_t instances);
-  void draw_world(const RenderFrame& frame, const glm::mat4& view_proj, const SkyStyle& sky,
-                  bool transparent);
-  void draw_sky(const RenderFrame& frame, const glm::mat4& view_proj, const SkyStyle& sky, int height);
+  void draw_world(const RenderFrame& frame, const SkyStyle& sky, bool transparent);
+  void draw_sky(const RenderFrame& frame, const ViewVolume& view, const glm::mat4& sky_view_proj, const SkyStyle& sky,
+                int height);
+  void draw_sun(glm::vec3 sun, glm::vec3 sun_color, const glm::mat4& sky_view_proj, const SkyStyle& sky);
   void bake_sky(const SkyStyle& sky, glm::vec3 sun, int size);
+  void make_dome();
 
   // What the sky cube map currently shows.
   struct SkyKey {
@@ -370,8 +413,13 @@ Renderer::Impl::~Impl() {
   }
   if (instance_vbo) glDeleteBuffers(1, &instance_vbo);
   if (sky_vao) glDeleteVertexArrays(1, &sky_vao);
+  if (dome_vao) glDeleteVertexArrays(1, &dome_vao);
+  if (dome_vbo) glDeleteBuffers(1, &dome_vbo);
+  if (dome_ebo) glDeleteBuffers(1, &dome_ebo);
+  if (day_sky_program) glDeleteProgram(day_sky_program);
+  if (starry_sky_program) glDeleteProgram(starry_sky_program);
+  if (sun_program) glDeleteProgram(sun_program);
   if (mesh_program) glDeleteProgram(mesh_program);
-  if (sky_program) glDeleteProgram(sky_program);
   if (sky_bake_program) glDeleteProgram(sky_bake_program);
   if (starry_bake_program) glDeleteProgram(starry_bake_program);
   if (sky_cube) glDeleteTextures(1, &sky_cube);
@@ -459,38 +507,56 @@ GpuMesh* Renderer::Impl::upload(const std::string& key, const MeshData& mesh_dat
   return &meshes.emplace(key, gpu).first->second;
 }
 
-const GpuMesh* Renderer::Impl::pick(const DrawItem& item, const ViewVolume& view) {
+Seen Renderer::Impl::pick(const DrawItem& item, const ViewVolume& view) {
+  Seen seen;
   const GpuMesh* m = mesh(item.mesh);
   if (!m) {
     ++skipped;
-    return nullptr;
+    return seen;
   }
-  const glm::vec3 centre = glm::vec3(item.model * glm::vec4(m->centre, 1));
-  const float pixels = view.screen_radius(centre, m->radius * max_scale(item.model));
+  seen.centre = glm::vec3(item.model * glm::vec4(m->centre, 1));
+  seen.radius = m->radius * max_scale(item.model);
+  const float pixels = view.screen_radius(seen.centre, seen.radius);
   if (pixels < 0) {
     ++culled;
-    return nullptr;
+    return seen;
   }
   for (float limit : kFarMeshPixels)
     if (m->far && pixels < limit) m = m->far;
-  return m;
+  seen.mesh = m;
+  return seen;
 }
 
-std::size_t Renderer::Impl::visible_ranges(const GpuMesh& m, const glm::mat4& model, const ViewVolume& view) {
-  const float scale = max_scale(model);
-  std::size_t added = 0;
-  for (const MeshChunk& c : m.chunks) {
-    const glm::vec3 centre = glm::vec3(model * glm::vec4(c.centre, 1));
-    if (view.screen_radius(centre, c.radius * scale) < 0) continue;
-    // Neighbouring visible chunks are one draw.
-    if (added > 0 && ranges.back().first + ranges.back().count == c.first_index) {
-      ranges.back().count += c.index_count;
-    } else {
-      ranges.push_back({c.first_index, c.index_count});
-      ++added;
+void Renderer::Impl::add_chunked(const DrawItem& item, const GpuMesh& m, const ViewVolume& view) {
+  const float scale = max_scale(item.model);
+  struct Visible {
+    const MeshChunk* chunk;
+    float distance2;
+  };
+  std::vector<Visible> visible;
+  for (int s = 0; s < kSlices; ++s) {
+    visible.clear();
+    for (const MeshChunk& c : m.chunks) {
+      const glm::vec3 centre = glm::vec3(item.model * glm::vec4(c.centre, 1));
+      const float radius = c.radius * scale;
+      if (view.screen_radius(centre, radius) < 0 || !slices[s].holds(view.depth(centre), radius, true)) continue;
+      const glm::vec3 d = centre - view.eye;
+      visible.push_back({&c, glm::dot(d, d)});
     }
+    if (visible.empty()) continue;
+    std::sort(visible.begin(), visible.end(), [](const Visible& a, const Visible& b) { return a.distance2 < b.distance2; });
+    const std::size_t first_range = ranges.size();
+    for (const Visible& v : visible) {
+      // Chunks that follow each other in the index buffer as well are one draw.
+      if (ranges.size() > first_range && ranges.back().first + ranges.back().count == v.chunk->first_index)
+        ranges.back().count += v.chunk->index_count;
+      else
+        ranges.push_back({v.chunk->first_index, v.chunk->index_count});
+    }
+    batches.push_back({&m, instances.size(), 1, Blend::opaque, first_range, ranges.size() - first_range, s,
+                       visible.front().distance2});
+    instances.push_back(make_instance(item, view.eye, m.emissive));
   }
-  return added;
 }
 
 void Renderer::Impl::draw_range(IndexRange r, const GpuMesh& m, std::size_t instance_count) {
@@ -508,48 +574,64 @@ void Renderer::Impl::build_batches(const RenderFrame& frame, const ViewVolume& v
   skipped = culled = 0;
   const glm::vec3 eye = frame.camera.position;
 
-  // Opaque: one batch per mesh, whatever order the items came in.
-  std::map<const GpuMesh*, std::vector<const DrawItem*>> opaque;
-  struct Far {
+  struct Placed {
     const DrawItem* item;
     const GpuMesh* mesh;
     float distance2;
+    int slice;
   };
-  std::vector<Far> see_through;
+  std::vector<Placed> solid, see_through;
   for (const DrawItem& item : frame.items) {
     if (item.alpha <= 0.0f) continue;
-    const GpuMesh* m = pick(item, view);
-    if (!m) continue;
-    if (item.alpha >= kOpaqueAlpha && !m->chunks.empty()) {
-      // Big meshes go one by one, each with the chunks its own placement leaves in view.
-      const std::size_t first_range = ranges.size();
-      const std::size_t count = visible_ranges(*m, item.model, view);
-      if (count == 0) continue;
-      batches.push_back({m, instances.size(), 1, Blend::opaque, first_range, count});
-      instances.push_back(make_instance(item, eye, m->emissive));
-    } else if (item.alpha >= kOpaqueAlpha) {
-      opaque[m].push_back(&item);
-    } else {
-      const glm::vec3 d = glm::vec3(item.model[3]) - eye;
-      see_through.push_back({&item, m, glm::dot(d, d)});
+    const Seen seen = pick(item, view);
+    if (!seen.mesh) continue;
+    const bool opaque = item.alpha >= kOpaqueAlpha;
+    // Big meshes go one by one, each with the chunks its own placement leaves in view.
+    if (opaque && !seen.mesh->chunks.empty()) {
+      add_chunked(item, *seen.mesh, view);
+      continue;
     }
+    const glm::vec3 d = seen.centre - eye;
+    const float z = view.depth(seen.centre);
+    for (int s = 0; s < kSlices; ++s)
+      if (slices[s].holds(z, seen.radius, opaque))
+        (opaque ? solid : see_through).push_back({&item, seen.mesh, glm::dot(d, d), s});
   }
-  for (const auto& [m, items] : opaque) {
-    batches.push_back({m, instances.size(), items.size(), Blend::opaque, 0, 0});
-    for (const DrawItem* item : items) instances.push_back(make_instance(*item, eye, m->emissive));
-  }
-  // See-through: strictly back to front; neighbours with the same mesh and blend
-  // still share a draw, which is the common case of a cloud of fading explosions.
-  std::sort(see_through.begin(), see_through.end(),
-            [](const Far& a, const Far& b) { return a.distance2 > b.distance2; });
-  for (const Far& f : see_through) {
-    const GpuMesh* m = f.mesh;
-    // Glowing things add light only where it is dark enough not to wash out to white.
-    const Blend blend = (f.item->emissive || m->emissive) && frame_is_dark ? Blend::additive : Blend::alpha;
-    if (batches.empty() || batches.back().mesh != m || batches.back().blend != blend)
-      batches.push_back({m, instances.size(), 0, blend, 0, 0});
+
+  // Opaque: one batch per mesh and slice, whatever order the items came in, its
+  // instances nearest first; then the batches nearest first, the near slice ahead.
+  std::sort(solid.begin(), solid.end(), [](const Placed& a, const Placed& b) {
+    if (a.slice != b.slice) return a.slice < b.slice;
+    if (a.mesh != b.mesh) return std::less<>()(a.mesh, b.mesh);
+    return a.distance2 < b.distance2;
+  });
+  for (const Placed& p : solid) {
+    if (batches.empty() || batches.back().mesh != p.mesh || batches.back().slice != p.slice ||
+        batches.back().range_count != 0)
+      batches.push_back({p.mesh, instances.size(), 0, Blend::opaque, 0, 0, p.slice, p.distance2});
     ++batches.back().count;
-    instances.push_back(make_instance(*f.item, eye, m->emissive));
+    instances.push_back(make_instance(*p.item, eye, p.mesh->emissive));
+  }
+  std::stable_sort(batches.begin(), batches.end(), [](const Batch& a, const Batch& b) {
+    return a.slice != b.slice ? a.slice < b.slice : a.distance2 < b.distance2;
+  });
+
+  // See-through: strictly back to front, the far slice first; neighbours with the
+  // same mesh and blend still share a draw, which is the common case of a cloud of
+  // fading explosions.
+  std::sort(see_through.begin(), see_through.end(), [](const Placed& a, const Placed& b) {
+    return a.slice != b.slice ? a.slice > b.slice : a.distance2 > b.distance2;
+  });
+  const std::size_t first_see_through = batches.size();
+  for (const Placed& p : see_through) {
+    const GpuMesh* m = p.mesh;
+    // Glowing things add light only where it is dark enough not to wash out to white.
+    const Blend blend = (p.item->emissive || m->emissive) && frame_is_dark ? Blend::additive : Blend::alpha;
+    if (batches.size() == first_see_through || batches.back().mesh != m || batches.back().blend != blend ||
+        batches.back().slice != p.slice)
+      batches.push_back({m, instances.size(), 0, blend, 0, 0, p.slice, p.distance2});
+    ++batches.back().count;
+    instances.push_back(make_instance(*p.item, eye, m->emissive));
   }
 }
 
@@ -568,11 +650,9 @@ void Renderer::Impl::upload_instances() {
                     instances.data());
 }
 
-void Renderer::Impl::draw_world(const RenderFrame& frame, const glm::mat4& view_proj,
-                                const SkyStyle& sky, bool transparent) {
+void Renderer::Impl::draw_world(const RenderFrame& frame, const SkyStyle& sky, bool transparent) {
   glUseProgram(mesh_program);
   auto loc = [&](const char* n) { return glGetUniformLocation(mesh_program, n); };
-  glUniformMatrix4fv(loc("u_view_proj"), 1, GL_FALSE, glm::value_ptr(view_proj));
   const glm::vec3 light = glm::normalize(frame.light_dir);
   glUniform3fv(loc("u_light_dir"), 1, glm::value_ptr(light));
   const glm::vec3 sun_color = sky.starry ? glm::vec3(0.95f, 0.93f, 0.9f) : glm::vec3(0.85f, 0.8f, 0.7f);
@@ -585,11 +665,18 @@ void Renderer::Impl::draw_world(const RenderFrame& frame, const glm::mat4& view_
   glUniform3fv(loc("u_ground_ambient"), 1, glm::value_ptr(ground_ambient));
   glUniform3fv(loc("u_fog_color"), 1, glm::value_ptr(frame.sky.fog_color));
   glUniform2f(loc("u_fog_range"), frame.sky.fog_start, std::max(frame.sky.fog_end, frame.sky.fog_start + 1));
-  glUniform1f(loc("u_log_depth_scale"), 1.0f / std::log2(frame.camera.far_plane + 1.0f));
 
-  const GLint shine_loc = loc("u_shine");
+  const GLint shine_loc = loc("u_shine"), view_proj_loc = loc("u_view_proj");
+  int slice = -1;
   for (const Batch& b : batches) {
     if ((b.blend != Blend::opaque) != transparent) continue;
+    if (b.slice != slice) {
+      slice = b.slice;
+      const DepthSlice& ds = slices[slice];
+      glUniformMatrix4fv(view_proj_loc, 1, GL_FALSE,
+                         glm::value_ptr(transparent ? ds.view_proj_see_through : ds.view_proj));
+      glDepthRangef(ds.depth_lo, ds.depth_hi);
+    }
     set_blend(b.blend);
     if (b.mesh->double_sided)
       glDisable(GL_CULL_FACE);
@@ -605,6 +692,7 @@ void Renderer::Impl::draw_world(const RenderFrame& frame, const glm::mat4& view_
       for (std::size_t i = b.first_range; i < b.first_range + b.range_count; ++i) draw_range(ranges[i], *b.mesh, b.count);
     }
   }
+  glDepthRangef(0, 1);
   set_blend(Blend::opaque);
 }
 
@@ -678,38 +766,106 @@ void Renderer::Impl::bake_sky(const SkyStyle& sky, glm::vec3 sun, int size) {
   ++sky_bakes;
 }
 
-void Renderer::Impl::draw_sky(const RenderFrame& frame, const glm::mat4& view_proj,
+void Renderer::Impl::make_dome() {
+  // Rings of latitude close together at the horizon, where the haze changes fastest.
+  constexpr int kRingsPerHalf = 12, kSegments = 64;
+  std::vector<glm::vec3> corners;
+  for (int k = -kRingsPerHalf; k <= kRingsPerHalf; ++k) {
+    const float t = static_cast<float>(std::abs(k)) / kRingsPerHalf;
+    const float elevation = glm::radians(90.0f) * std::pow(t, 1.6f) * (k < 0 ? -1.0f : 1.0f);
+    for (int j = 0; j <= kSegments; ++j) {
+      const float azimuth = glm::two_pi<float>() * static_cast<float>(j) / kSegments;
+      corners.emplace_back(std::cos(elevation) * std::sin(azimuth), std::sin(elevation),
+                           std::cos(elevation) * std::cos(azimuth));
+    }
+  }
+  std::vector<std::uint16_t> indices;
+  for (int ring = 0; ring < 2 * kRingsPerHalf; ++ring)
+    for (int j = 0; j < kSegments; ++j) {
+      const auto a = static_cast<std::uint16_t>(ring * (kSegments + 1) + j);
+      const auto b = static_cast<std::uint16_t>(a + kSegments + 1);
+      indices.insert(indices.end(), {a, b, static_cast<std::uint16_t>(a + 1), static_cast<std::uint16_t>(a + 1), b,
+                                     static_cast<std::uint16_t>(b + 1)});
+    }
+  dome_index_count = static_cast<GLsizei>(indices.size());
+  glGenVertexArrays(1, &dome_vao);
+  glBindVertexArray(dome_vao);
+  glGenBuffers(1, &dome_vbo);
+  glBindBuffer(GL_ARRAY_BUFFER, dome_vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(corners.size() * sizeof(glm::vec3)), corners.data(),
+               GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(glm::vec3), nullptr);
+  glGenBuffers(1, &dome_ebo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, dome_ebo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 2), indices.data(), GL_STATIC_DRAW);
+  glBindVertexArray(0);
+}
+
+void Renderer::Impl::draw_sky(const RenderFrame& frame, const ViewVolume& view, const glm::mat4& sky_view_proj,
                               const SkyStyle& sky, int height) {
   const glm::vec3 sun = -glm::normalize(frame.light_dir);
-  // Only starry skies light their planets by the sun; a daylight gradient ignores it.
-  const SkyKey key{frame.sky.kind, frame.sky.fog_color, sky.starry ? glm::round(sun * 100.0f) : glm::vec3(0),
-                   sky_cube_size(frame.camera, height, sky.starry)};
-  if (!(key == baked)) {
-    bake_sky(sky, sun, key.size);
-    baked = key;
+  if (sky.starry) {
+    // Only starry skies light their planets by the sun, so only they are baked with it.
+    const SkyKey key{frame.sky.kind, frame.sky.fog_color, glm::round(sun * 100.0f), sky_cube_size(frame.camera, height)};
+    if (!(key == baked)) {
+      bake_sky(sky, sun, key.size);
+      baked = key;
+    }
   }
-  glUseProgram(sky_program);
-  auto loc = [&](const char* n) { return glGetUniformLocation(sky_program, n); };
-  const glm::mat4 inv = glm::inverse(view_proj);
-  glUniformMatrix4fv(loc("u_inv_view_proj"), 1, GL_FALSE, glm::value_ptr(inv));
+  const glm::vec3 sun_color(1.0f, 0.9f, 0.7f);
+  // All of the sky lies at the far end of the depth range, behind the world.
+  glDepthRangef(1, 1);
+  glDisable(GL_CULL_FACE);
+  glDepthMask(GL_FALSE);
+
+  const GLuint program = sky.starry ? starry_sky_program : day_sky_program;
+  glUseProgram(program);
+  auto loc = [&](const char* n) { return glGetUniformLocation(program, n); };
+  glUniformMatrix4fv(loc("u_view_proj"), 1, GL_FALSE, glm::value_ptr(sky_view_proj));
   const float turn = glm::radians(frame.sky.rotation_deg);
   const float s = std::sin(turn), c = std::cos(turn);
   const glm::mat3 sky_turn({c, 0, s}, {0, 1, 0}, {-s, 0, c});
   glUniformMatrix3fv(loc("u_sky_turn"), 1, GL_FALSE, glm::value_ptr(sky_turn));
   glUniform3fv(loc("u_sun_dir"), 1, glm::value_ptr(sun));
-  const glm::vec3 sun_color(1.0f, 0.9f, 0.7f);
   glUniform3fv(loc("u_sun_color"), 1, glm::value_ptr(sun_color));
   glUniform1f(loc("u_sun_glow"), sky.sun_glow);
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_CUBE_MAP, sky_cube);
-  glUniform1i(loc("u_sky"), 0);
-
-  glDisable(GL_CULL_FACE);
-  glDepthMask(GL_FALSE);
-  glBindVertexArray(sky_vao);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glUniform3fv(loc("u_zenith"), 1, glm::value_ptr(sky.zenith));
+  glUniform3fv(loc("u_horizon"), 1, glm::value_ptr(sky.horizon));
+  glUniform3fv(loc("u_nadir"), 1, glm::value_ptr(sky.nadir));
+  if (sky.starry) {
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, sky_cube);
+    glUniform1i(loc("u_sky"), 0);
+  }
+  glBindVertexArray(dome_vao);
+  glDrawElements(GL_TRIANGLES, dome_index_count, GL_UNSIGNED_SHORT, nullptr);
   ++draw_calls;
+
+  // The halo's tight part is below a 512th of its peak 21 degrees from the sun; it is
+  // drawn only when that much of it can be in view.
+
+  const float half_diagonal = std::atan(std::hypot(view.tan_x, view.tan_y));
+  if (glm::dot(sun, view.forward) > std::cos(std::min(glm::pi<float>(), half_diagonal + glm::radians(kHaloDeg))))
+    draw_sun(sun, sun_color, sky_view_proj, sky);
   glDepthMask(GL_TRUE);
+  glDepthRangef(0, 1);
+}
+
+void Renderer::Impl::draw_sun(glm::vec3 sun, glm::vec3 sun_color, const glm::mat4& sky_view_proj, const SkyStyle& sky) {
+  glUseProgram(sun_program);
+  auto sun_loc = [&](const char* n) { return glGetUniformLocation(sun_program, n); };
+  glUniformMatrix4fv(sun_loc("u_view_proj"), 1, GL_FALSE, glm::value_ptr(sky_view_proj));
+  glUniform3fv(sun_loc("u_sun_dir"), 1, glm::value_ptr(sun));
+  glUniform3fv(sun_loc("u_sun_color"), 1, glm::value_ptr(sun_color));
+  glUniform1f(sun_loc("u_sun_glow"), sky.sun_glow);
+  glUniform1f(sun_loc("u_reach"), std::tan(glm::radians(kHaloDeg)));
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE);
+  glBindVertexArray(sky_vao);
+  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  glDisable(GL_BLEND);
+  ++draw_calls;
 }
 
 Renderer::Renderer() = default;
@@ -725,15 +881,20 @@ bool Renderer::init(std::string* error) {
   }
   impl_->gles = std::strstr(version, "OpenGL ES") != nullptr;
   impl_->mesh_program = link_program(impl_->gles, shaders::kMeshVertex, shaders::kMeshFragment, error);
-  impl_->sky_program = link_program(impl_->gles, shaders::kSkyVertex, shaders::kSkyFragment, error);
+  impl_->day_sky_program = link_program(impl_->gles, shaders::kSkyDomeVertex, shaders::kSkyDomeFragment, error);
+  impl_->starry_sky_program =
+      link_program(impl_->gles, shaders::kSkyDomeVertex, shaders::kSkyDomeFragment, error, "#define STARRY 1\n");
+  impl_->sun_program = link_program(impl_->gles, shaders::kSunVertex, shaders::kSunFragment, error);
   impl_->sky_bake_program = link_program(impl_->gles, shaders::kSkyBakeVertex, shaders::kSkyBakeFragment, error);
   impl_->starry_bake_program =
       link_program(impl_->gles, shaders::kSkyBakeVertex, shaders::kSkyBakeFragment, error, "#define STARRY 1\n");
-  if (!impl_->mesh_program || !impl_->sky_program || !impl_->sky_bake_program || !impl_->starry_bake_program) {
+  if (!impl_->mesh_program || !impl_->day_sky_program || !impl_->starry_sky_program || !impl_->sun_program ||
+      !impl_->sky_bake_program || !impl_->starry_bake_program) {
     impl_.reset();
     return false;
   }
   glGenVertexArrays(1, &impl_->sky_vao);
+  impl_->make_dome();
   glGenBuffers(1, &impl_->instance_vbo);
   return true;
 }
@@ -747,10 +908,16 @@ void Renderer::draw(const RenderFrame& frame, int width, int height) {
   const CameraView& cam = frame.camera;
   const float aspect = static_cast<float>(width) / static_cast<float>(height);
   const float near_plane = std::max(0.01f, cam.near_plane);
-  const glm::mat4 projection = glm::perspective(glm::radians(cam.fov_deg), aspect, near_plane,
-                                                std::max(cam.far_plane, near_plane * 2));
+  const float far_plane = std::max(cam.far_plane, near_plane * 64);
   const glm::mat4 view = view_rotation(cam);
-  const glm::mat4 view_proj = projection * view;
+  const float split = std::max(far_plane * kSplitOfFar, near_plane * 4);
+  r.slices[0] = {near_plane, split, 0.0f, 0.5f, {}, {}};
+  r.slices[1] = {split, far_plane, 0.5f, kFarSliceDepth, {}, {}};
+  for (DepthSlice& s : r.slices) {
+    const float opaque_far = s.depth_hi < kFarSliceDepth ? s.far_plane * kSliceOverlap : s.far_plane;
+    s.view_proj = glm::perspective(glm::radians(cam.fov_deg), aspect, s.near_plane, opaque_far) * view;
+    s.view_proj_see_through = glm::perspective(glm::radians(cam.fov_deg), aspect, s.near_plane, s.far_plane) * view;
+  }
 
   glViewport(0, 0, width, height);
   glClearColor(sky.horizon.x, sky.horizon.y, sky.horizon.z, 1);
@@ -764,11 +931,14 @@ void Renderer::draw(const RenderFrame& frame, int width, int height) {
   glFrontFace(glm::determinant(glm::mat3(view)) < 0 ? GL_CW : GL_CCW);
   glCullFace(GL_BACK);
 
-  r.build_batches(frame, view_volume(cam, width, height), sky.starry);
+  const ViewVolume volume = view_volume(cam, width, height);
+  r.build_batches(frame, volume, sky.starry);
   r.upload_instances();
-  r.draw_world(frame, view_proj, sky, false);
-  r.draw_sky(frame, view_proj, sky, height);
-  r.draw_world(frame, view_proj, sky, true);
+  r.draw_world(frame, sky, false);
+  // The dome has radius 1 about the eye; its near plane only cuts away what is behind.
+  const glm::mat4 sky_view_proj = glm::perspective(glm::radians(cam.fov_deg), aspect, 0.05f, 2.0f) * view;
+  r.draw_sky(frame, volume, sky_view_proj, sky, height);
+  r.draw_world(frame, sky, true);
 
   glBindVertexArray(0);
   glUseProgram(0);
@@ -776,6 +946,8 @@ void Renderer::draw(const RenderFrame& frame, int width, int height) {
   glDisable(GL_CULL_FACE);
   glDisable(GL_DEPTH_TEST);
 }
+
+void Renderer::finish() { glFinish(); }
 
 int Renderer::draw_calls() const { return impl_ ? impl_->draw_calls : 0; }
 int Renderer::skipped_items() const { return impl_ ? impl_->skipped : 0; }

@@ -61,6 +61,10 @@ class Renderer {
   // Draws into the current framebuffer. Items are batched by mesh (one instanced draw
   // per mesh for the opaque world) so thousands of asteroids stay cheap.
   void draw(const RenderFrame& frame, int width, int height);
+  // Waits until the GPU has carried out everything issued so far. A frame's timing
+  // only means something after it; and SDL's offscreen swap never flushes, so without
+  // it an offscreen run queues frame after frame of commands in memory.
+  static void finish();
   // Draw calls issued by the last draw(), the sky included.
   int draw_calls() const;
   // Items of the last draw() whose mesh name is unknown (they are skipped).

@@ -2,14 +2,25 @@
 
 namespace sf::platform::shaders {
 
+// Exponential ramps keep the horizon a soft haze band instead of a crisp seam.
+#define SKY_GRADIENT \
+  "vec3 gradient(vec3 d) {\n" \
+  "  if (d.y >= 0.0) return mix(u_horizon, u_zenith, 1.0 - exp(-d.y * 3.5));\n" \
+  "  return mix(u_horizon, u_nadir, 1.0 - exp(d.y * 6.0));\n" \
+  "}\n"
+
 const char* header(bool gles) {
   return gles ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n";
 }
 
 // Positions arrive camera-relative (the CPU subtracts the eye), which keeps float
-// precision at the far end of a 100 km level. Depth is logarithmic, written per
-// fragment, so a near plane of 1 and a far plane of 120 km share one depth buffer
-// without nearby craft z-fighting.
+// precision at the far end of a 100 km level. The renderer draws the world in two depth
+// slices (near and far, each with its own projection and half the depth range), so a
+// plain depth buffer holds both a craft a few metres away and a hill 100 km out, and
+// the GPU can reject hidden fragments before shading them.
+//
+// Flat shading lets the whole lighting model run once per triangle, on its provoking
+// vertex; what is left per fragment is the fog, which follows the distance.
 const char* const kMeshVertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
@@ -23,13 +34,15 @@ layout(location = 8) in float i_emissive;
 layout(location = 9) in float a_glow;
 
 uniform mat4 u_view_proj;
+uniform vec3 u_light_dir;
+uniform vec3 u_sun_color;
+uniform vec3 u_sky_ambient;
+uniform vec3 u_ground_ambient;
+uniform float u_shine;
 
-flat out vec3 v_color;
-flat out vec3 v_normal;
-flat out float v_emissive;
+flat out vec4 v_color;     // lit colour and alpha
+flat out float v_fog_keep;  // how much of the fog this surface takes
 out vec3 v_eye_offset;
-out float v_alpha;
-out float v_log_w;
 
 void main() {
   mat4 model = mat4(i_model0, i_model1, i_model2, i_model3);
@@ -38,50 +51,37 @@ void main() {
   vec3 c0 = i_model0.xyz, c1 = i_model1.xyz, c2 = i_model2.xyz;
   mat3 cofactor = mat3(cross(c1, c2), cross(c2, c0), cross(c0, c1));
   float handed = dot(c0, cross(c1, c2)) < 0.0 ? -1.0 : 1.0;
-  v_normal = normalize(cofactor * a_normal) * handed;
-  v_color = a_color * i_tint_alpha.rgb;
-  v_alpha = i_tint_alpha.a;
-  v_emissive = max(i_emissive, a_glow);
+  vec3 n = normalize(cofactor * a_normal) * handed;
+  vec3 base = a_color * i_tint_alpha.rgb;
+  float emissive = max(i_emissive, a_glow);
+
+  float sun = max(dot(n, -u_light_dir), 0.0);
+  vec3 ambient = mix(u_ground_ambient, u_sky_ambient, n.y * 0.5 + 0.5);
+  vec3 lit = base * (ambient + u_sun_color * sun);
+  // Per-face glints: a plane banking into the sun flashes facet by facet.
+  vec3 to_eye = normalize(-world.xyz);
+  float glint = pow(max(dot(n, normalize(to_eye - u_light_dir)), 0.0), 32.0);
+  lit += u_sun_color * glint * 0.35 * u_shine * step(0.0, sun);
+  v_color = vec4(mix(lit, base * 1.15, emissive), i_tint_alpha.a);
+  v_fog_keep = 1.0 - 0.6 * emissive;  // tracer fire and fireballs carry through haze
   v_eye_offset = world.xyz;
   gl_Position = u_view_proj * world;
-  v_log_w = 1.0 + gl_Position.w;
 }
 )";
 
 const char* const kMeshFragment = R"(
-uniform vec3 u_light_dir;
-uniform vec3 u_sun_color;
-uniform vec3 u_sky_ambient;
-uniform vec3 u_ground_ambient;
 uniform vec3 u_fog_color;
 uniform vec2 u_fog_range;
-uniform float u_log_depth_scale;
-uniform float u_shine;
 
-flat in vec3 v_color;
-flat in vec3 v_normal;
-flat in float v_emissive;
+flat in vec4 v_color;
+flat in float v_fog_keep;
 in vec3 v_eye_offset;
-in float v_alpha;
-in float v_log_w;
 
 out vec4 frag_color;
 
 void main() {
-  vec3 n = normalize(v_normal);
-  float sun = max(dot(n, -u_light_dir), 0.0);
-  vec3 ambient = mix(u_ground_ambient, u_sky_ambient, n.y * 0.5 + 0.5);
-  vec3 lit = v_color * (ambient + u_sun_color * sun);
-  // Per-face glints: a plane banking into the sun flashes facet by facet.
-  vec3 to_eye = normalize(-v_eye_offset);
-  float glint = pow(max(dot(n, normalize(to_eye - u_light_dir)), 0.0), 32.0);
-  lit += u_sun_color * glint * 0.35 * u_shine * step(0.0, sun);
-  vec3 glow = v_color * 1.15;
-  vec3 color = mix(lit, glow, v_emissive);
-  float fog = smoothstep(u_fog_range.x, u_fog_range.y, length(v_eye_offset));
-  fog *= 1.0 - 0.6 * v_emissive;  // tracer fire and fireballs carry through haze
-  frag_color = vec4(mix(color, u_fog_color, fog), v_alpha);
-  gl_FragDepth = log2(v_log_w) * u_log_depth_scale;
+  float fog = smoothstep(u_fog_range.x, u_fog_range.y, length(v_eye_offset)) * v_fog_keep;
+  frag_color = vec4(mix(v_color.rgb, u_fog_color, fog), v_color.a);
 }
 )";
 
@@ -92,23 +92,6 @@ void main() {
   vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
   v_ndc = corner * 2.0 - 1.0;
   gl_Position = vec4(v_ndc, 1.0, 1.0);
-}
-)";
-
-// The same triangle on screen. View directions at its corners interpolate linearly
-// (up to length) across the screen, so each pixel only normalises its own.
-const char* const kSkyVertex = R"(
-uniform mat4 u_inv_view_proj;
-uniform mat3 u_sky_turn;  // world directions into the sky's own, turned frame
-out vec3 v_world_dir;
-out vec3 v_sky_dir;
-void main() {
-  vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-  vec2 ndc = corner * 2.0 - 1.0;
-  vec4 far_point = u_inv_view_proj * vec4(ndc, 1.0, 1.0);
-  v_world_dir = far_point.xyz * sign(far_point.w);
-  v_sky_dir = u_sky_turn * v_world_dir;
-  gl_Position = vec4(ndc, 1.0, 1.0);
 }
 )";
 
@@ -175,11 +158,7 @@ vec3 star_layer(vec3 d, float cells, float chance, float size_px) {
   return tint * twinkle * max(0.0, 1.0 - dist * dist);
 }
 
-// Exponential ramps keep the horizon a soft haze band instead of a crisp seam.
-vec3 gradient(vec3 d) {
-  if (d.y >= 0.0) return mix(u_horizon, u_zenith, 1.0 - exp(-d.y * 3.5));
-  return mix(u_horizon, u_nadir, 1.0 - exp(d.y * 6.0));
-}
+)" SKY_GRADIENT R"(
 
 vec3 planet(vec3 d, int i, vec3 sky) {
   vec3 centre = u_planet_dir[i].xyz;
@@ -239,25 +218,80 @@ void main() {
 }
 )";
 
-// Every frame: the baked sky turned by the sky's rotation, plus the sun's glow, which
-// follows the light and so is not baked.
-const char* const kSkyFragment = R"(
-uniform samplerCube u_sky;
-uniform vec3 u_sun_dir;  // world space, towards the sun
+// Every frame the sky is a dome of a few thousand triangles around the eye. A daylight
+// sky is a smooth gradient with a broad glow about the sun, worked out per corner, so
+// its pixels only blend two colours; a starry sky adds its baked cube map, turned by
+// the sky's rotation. The sun's own disc and its tight halo are a small quad of their
+// own, added on top.
+const char* const kSkyDomeVertex = R"(
+layout(location = 0) in vec3 a_dir;  // unit sphere
+uniform mat4 u_view_proj;             // rotation only: the dome moves with the eye
+uniform mat3 u_sky_turn;              // world directions into the sky's own, turned frame
+uniform vec3 u_sun_dir;               // world space, towards the sun
 uniform vec3 u_sun_color;
 uniform float u_sun_glow;
-
-in vec3 v_world_dir;
-in vec3 v_sky_dir;
-out vec4 frag_color;
-
+uniform vec3 u_zenith;
+uniform vec3 u_horizon;
+uniform vec3 u_nadir;
+out vec3 v_color;
+#ifdef STARRY
+out vec3 v_sky_dir;
+#endif
+)" SKY_GRADIENT R"(
 void main() {
-  vec3 world_d = normalize(v_world_dir);
-  vec3 color = texture(u_sky, v_sky_dir).rgb;
-  float sun = max(dot(world_d, u_sun_dir), 0.0);
-  color += u_sun_color * u_sun_glow * (0.22 * pow(sun, 6.0) + 0.45 * pow(sun, 90.0));
-  color = mix(color, vec3(1.0, 0.98, 0.9), smoothstep(0.9993, 0.9997, sun));
-  frag_color = vec4(color, 1.0);
+  float sun = max(dot(a_dir, u_sun_dir), 0.0);
+  vec3 glow = u_sun_color * u_sun_glow * 0.22 * pow(sun, 6.0);
+#ifdef STARRY
+  v_color = glow;
+  v_sky_dir = u_sky_turn * a_dir;
+#else
+  v_color = gradient(a_dir) + glow;
+#endif
+  gl_Position = u_view_proj * vec4(a_dir, 1.0);
+}
+)";
+
+const char* const kSkyDomeFragment = R"(
+#ifdef STARRY
+uniform samplerCube u_sky;
+in vec3 v_sky_dir;
+#endif
+in vec3 v_color;
+out vec4 frag_color;
+void main() {
+#ifdef STARRY
+  frag_color = vec4(texture(u_sky, v_sky_dir).rgb + v_color, 1.0);
+#else
+  frag_color = vec4(v_color, 1.0);
+#endif
+}
+)";
+
+// A square about the sun, as wide as its halo reaches, drawn with additive blending.
+const char* const kSunVertex = R"(
+uniform mat4 u_view_proj;
+uniform vec3 u_sun_dir;
+uniform float u_reach;  // tangent of the halo's angular radius
+out vec3 v_dir;
+void main() {
+  vec2 corner = vec2(float(gl_VertexID & 1), float((gl_VertexID >> 1) & 1)) * 2.0 - 1.0;
+  vec3 side = normalize(cross(abs(u_sun_dir.y) < 0.99 ? vec3(0.0, 1.0, 0.0) : vec3(1.0, 0.0, 0.0), u_sun_dir));
+  vec3 up = cross(u_sun_dir, side);
+  v_dir = u_sun_dir + (side * corner.x + up * corner.y) * u_reach;
+  gl_Position = u_view_proj * vec4(v_dir, 1.0);
+}
+)";
+
+const char* const kSunFragment = R"(
+uniform vec3 u_sun_dir;
+uniform vec3 u_sun_color;
+uniform float u_sun_glow;
+in vec3 v_dir;
+out vec4 frag_color;
+void main() {
+  float sun = max(dot(normalize(v_dir), u_sun_dir), 0.0);
+  vec3 halo = u_sun_color * u_sun_glow * 0.45 * pow(sun, 90.0);
+  frag_color = vec4(halo + vec3(1.0, 0.98, 0.9) * smoothstep(0.9993, 0.9997, sun), 1.0);
 }
 )";
 

@@ -7,9 +7,11 @@ namespace sf::platform::shaders {
 const char* header(bool gles);
 extern const char* const kMeshVertex;
 extern const char* const kMeshFragment;
-extern const char* const kSkyVertex;
 extern const char* const kSkyBakeVertex;
-extern const char* const kSkyFragment;
 extern const char* const kSkyBakeFragment;
+extern const char* const kSkyDomeVertex;
+extern const char* const kSkyDomeFragment;
+extern const char* const kSunVertex;
+extern const char* const kSunFragment;
 
 }  // namespace sf::platform::shaders

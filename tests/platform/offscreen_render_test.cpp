@@ -4,6 +4,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -178,7 +179,7 @@ TEST_F(OffscreenFrame, UnknownMeshesAreSkippedAndCounted) {
   EXPECT_EQ(renderer().draw_calls(), 1 + 1);
 }
 
-// Log depth: two walls 2 units apart, 60 km out, must not z-fight.
+// Depth slices: two walls 2 units apart, 60 km out, must not z-fight.
 TEST_F(OffscreenFrame, NearSurfacesStaySortedFarAway) {
   RenderFrame f = frame_with({{"cube", placed({0, 0, 60000}, 2000), {0.1f, 1, 0.1f}},
                               {"cube", placed({0, 0, 60002}, 2000), {1, 0.1f, 0.1f}}});
@@ -189,6 +190,37 @@ TEST_F(OffscreenFrame, NearSurfacesStaySortedFarAway) {
       const glm::vec3 c = img.at(x, y);
       ASSERT_GT(c.y, c.x) << "red wall showing through at " << x << "," << y;
     }
+}
+
+// A floor running from the camera out past where the near depth slice ends: no sky
+// shows through where the two slices meet, and a block standing on it at the seam hides it.
+TEST_F(OffscreenFrame, SurfacesCrossingTheDepthSlicesLeaveNoGap) {
+  RenderFrame f = frame_with({{"cube", glm::scale(glm::translate(glm::mat4(1), {0, -40, 4000}), {600, 1, 8000}), {1, 0.1f, 0.1f}},
+                              {"cube", placed({0, -20, 1900}, 40), {0.1f, 1, 0.1f}}});
+  f.sky.fog_start = f.sky.fog_end = 1e6f;
+  const Image img = render(f);
+  int floor = 0, block = 0;
+  for (int y = kHeight / 2 + 1; y < kHeight; ++y)
+    for (int x = kWidth / 2 - 6; x < kWidth / 2 + 6; ++x) {
+      const glm::vec3 c = img.at(x, y);
+      ASSERT_FALSE(c.z > c.x && c.z > c.y) << "sky showing through the floor at " << x << "," << y;
+      floor += c.x > c.y;
+      block += c.y > c.x;
+    }
+  EXPECT_GT(floor, 100);
+  EXPECT_GT(block, 4);
+}
+
+TEST_F(OffscreenFrame, TheSunIsDrawnOnlyWhenItCanBeSeen) {
+  RenderFrame ahead = frame_with({});
+  ahead.light_dir = {0, 0, -1};  // sunlight coming straight at the camera
+  const Image sun = render(ahead);
+  EXPECT_EQ(renderer().draw_calls(), 2) << "the dome and the sun";
+  const glm::vec3 centre = sun.at(kWidth / 2, kHeight / 2);
+  EXPECT_GT(std::min({centre.x, centre.y, centre.z}), 240) << "the sun's disc is white";
+  const Image behind = render(frame_with({}));
+  EXPECT_EQ(renderer().draw_calls(), 1) << "the sun is behind: the dome only";
+  EXPECT_LT(glm::length(sun.mean({0, 0}, {0.1f, 0.1f}) - behind.mean({0, 0}, {0.1f, 0.1f})), 40.0f);
 }
 
 TEST_F(OffscreenFrame, FarObjectsFadeIntoTheFogColour) {

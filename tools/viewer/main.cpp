@@ -10,6 +10,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -167,32 +168,49 @@ bool skybox_sheet(App& app, const std::string& path) {
   return write_png(path, sheet, sheet_w, sheet_h);
 }
 
+// Times whole frames, the GPU's work included (glFinish before the clock is read), with
+// a trivial frame (clear and swap) beside them: on a shared machine the ratio of the two
+// says more than either figure alone.
 int bench(App& app, int items, const std::string& sky) {
   RenderFrame f = space_scene(sky, items);
   InputEvents in = app.window.poll();
   app.renderer.draw(f, in.width, in.height);
-  glFinish();
+  Renderer::finish();
   const int frames = 20;
   using clock = std::chrono::steady_clock;
-  double world_ms = 0, hud_ms = 0, swap_ms = 0;
   auto since = [](clock::time_point t) { return std::chrono::duration<double, std::milli>(clock::now() - t).count(); };
+  double trivial_ms = 0;
+  for (int i = 0; i < frames; ++i) {
+    in = app.window.poll();
+    const auto t = clock::now();
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    app.window.swap();
+    Renderer::finish();
+    trivial_ms += since(t);
+  }
+  double world_ms = 0, hud_ms = 0, swap_ms = 0;
   for (int i = 0; i < frames; ++i) {
     in = app.window.poll();
     auto t = clock::now();
     app.renderer.draw(f, in.width, in.height);
-    glFinish();
+    Renderer::finish();
     world_ms += since(t);
     t = clock::now();
     draw_hud(app.hud, in, app.renderer.draw_calls(), items);
-    glFinish();
+    Renderer::finish();
     hud_ms += since(t);
     t = clock::now();
     app.window.swap();
+    Renderer::finish();
     swap_ms += since(t);
   }
-  std::printf("%dx%d, %d items under %s: %.1f ms per frame (world %.1f, hud %.1f, swap %.1f), %d draw calls, %d culled\n",
-              in.width, in.height, items, sky.c_str(), (world_ms + hud_ms + swap_ms) / frames, world_ms / frames,
-              hud_ms / frames, swap_ms / frames, app.renderer.draw_calls(), app.renderer.culled_items());
+  const double frame_ms = (world_ms + hud_ms + swap_ms) / frames;
+  std::printf("%dx%d, %d items under %s: %.1f ms per frame (world %.1f, hud %.1f, swap %.1f), %d draw calls, %d culled;"
+              " trivial frame %.2f ms (%.0fx)\n",
+              in.width, in.height, items, sky.c_str(), frame_ms, world_ms / frames, hud_ms / frames, swap_ms / frames,
+              app.renderer.draw_calls(), app.renderer.culled_items(), trivial_ms / frames,
+              frame_ms / std::max(1e-6, trivial_ms / frames));
   return 0;
 }
 
