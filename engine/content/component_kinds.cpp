@@ -225,6 +225,8 @@ OpBinding read_binding(const nlohmann::json& j, LoadContext& ctx) {
   if (!op) throw LoadError(f.where() + "/op: " + b.behaviour + " has no bound operation \"" + b.op + "\"");
   if (op->arg_types.size() != b.args.size())
     throw LoadError(f.where() + "/args: " + b.op + " takes " + std::to_string(op->arg_types.size()) + " argument(s)");
+  b.cls = cls;
+  b.op_info = op;
   return b;
 }
 

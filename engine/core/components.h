@@ -110,6 +110,10 @@ struct OpBinding {
   std::string behaviour;
   std::string op;
   nlohmann::json args = nlohmann::json::array();
+  // The operation it calls, found when the content was compiled (null for a call made
+  // up at run time, which is looked up by name).
+  const struct BehaviourClass* cls = nullptr;
+  const struct OpInfo* op_info = nullptr;
   // Further calls made after this one, in order (content writes a list of calls).
   std::vector<OpBinding> then;
   bool empty() const { return op.empty(); }

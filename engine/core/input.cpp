@@ -13,7 +13,6 @@ bool Input::button(std::string_view name) const {
 }
 
 bool Input::key_down(std::string_view name) const { return down_keys_.count(name) > 0; }
-bool Input::key_held(std::string_view name) const { return held_keys_.count(name) > 0; }
 bool Input::mouse_button(int index) const { return index >= 0 && index < 8 && mouse_[index]; }
 
 void Input::press_key(std::string_view name) {

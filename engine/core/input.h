@@ -13,7 +13,6 @@ class Input {
   float axis(std::string_view name) const;
   bool button(std::string_view name) const;         // held
   bool key_down(std::string_view name) const;       // went down this frame
-  bool key_held(std::string_view name) const;
   bool mouse_button(int index) const;               // 0 primary, 1 secondary
 
   void set_axis(std::string_view name, float value) { axes_[std::string(name)] = value; }

@@ -40,8 +40,6 @@ void SlotTable::remove(Handle h) {
   free_list().push_back(h.index);
 }
 
-std::size_t SlotTable::live_count() { return slots().size() - 1 - free_list().size(); }
-
 std::string demangle(const char* mangled) {
   int status = 0;
   std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);

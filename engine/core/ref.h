@@ -34,7 +34,6 @@ class SlotTable {
     const Slot& slot = s[h.index];
     return slot.generation == h.generation ? slot.target : nullptr;
   }
-  static std::size_t live_count();
 
  private:
   struct Slot {

@@ -223,13 +223,19 @@ void World::report_failure(Behaviour* b, std::string_view hook, const std::excep
 
 bool World::call_op(const Ref<SceneObject>& target, std::string_view behaviour, std::string_view op,
                     const nlohmann::json& args) {
+  const BehaviourClass* cls = Registry::instance().behaviour(behaviour);
+  return call_op(target, behaviour, op, cls, cls ? cls->op(op) : nullptr, args);
+}
+
+// A call whose class and operation are already found (content compiled them), or null.
+bool World::call_op(const Ref<SceneObject>& target, std::string_view behaviour, std::string_view op,
+                    const BehaviourClass* cls, const OpInfo* info, const nlohmann::json& args) {
   const std::string hook = std::string(op);
   SceneObject* o = target.get();
   if (!o) {
     report_failure(nullptr, hook, NullReference("no object for the call of " + std::string(behaviour) + "." + hook));
     return false;
   }
-  const BehaviourClass* cls = Registry::instance().behaviour(behaviour);
   Behaviour* b = nullptr;
   for (auto& c : o->components_)
     if (auto* bh = c->as_behaviour(); bh && bh->kind() == behaviour && !bh->destroy_requested()) {
@@ -241,7 +247,6 @@ bool World::call_op(const Ref<SceneObject>& target, std::string_view behaviour, 
                    NullReference("\"" + o->path() + "\" has no behaviour " + std::string(behaviour)));
     return false;
   }
-  const OpInfo* info = cls->op(op);
   if (!info) {
     report_failure(b, hook, std::invalid_argument(std::string(behaviour) + " has no operation " + hook));
     return false;
@@ -252,7 +257,8 @@ bool World::call_op(const Ref<SceneObject>& target, std::string_view behaviour, 
 bool World::call_binding(const OpBinding& binding) {
   if (binding.empty()) return true;
   Ref<SceneObject> target = binding.tag.empty() ? find_path(binding.object) : find_with_tag(binding.tag);
-  bool ok = call_op(target, binding.behaviour, binding.op, binding.args);
+  bool ok = binding.op_info ? call_op(target, binding.behaviour, binding.op, binding.cls, binding.op_info, binding.args)
+                            : call_op(target, binding.behaviour, binding.op, binding.args);
   // Each call of a list finds its own target when its turn comes: an earlier one may
   // have shown or hidden it.
   for (const OpBinding& next : binding.then) ok = call_binding(next) && ok;

@@ -29,6 +29,7 @@ namespace physics {
 class PhysicsWorld;
 }
 class PhysicsSync;
+struct OpInfo;
 
 struct WorldConfig {
   float fixed_step = 0.02f;
@@ -151,6 +152,8 @@ class World {
   void register_tag(SceneObject& o, const std::string& old_tag);
 
   void report_failure(Behaviour* b, std::string_view hook, const std::exception& e);
+  bool call_op(const Ref<SceneObject>& target, std::string_view behaviour, std::string_view op,
+               const BehaviourClass* cls, const OpInfo* info, const nlohmann::json& args);
   void run_starts();
   void tick_held_controls();
   void physics_tick();
