@@ -105,6 +105,8 @@ ComponentPrototype compile_label(const nlohmann::json& j, LoadContext& ctx) {
   f.opt("size", l->size);
   f.opt("wrap", l->wrap);
   f.opt("sound", l->sound);
+  f.opt("hide_after", l->hide_after);
+  f.opt("hide_once_held", l->hide_once_held);
   if (const auto* c = f.raw("color")) l->color = read_vec4(*c, ctx, "a colour [r, g, b, a]");
   f.done();
   if (!l->sound.empty()) AssetNames::instance().check(AssetKind::Clip, l->sound, f.where() + "/sound");
@@ -114,6 +116,8 @@ ComponentPrototype compile_label(const nlohmann::json& j, LoadContext& ctx) {
     to.size = from.size;
     to.wrap = from.wrap;
     to.sound = from.sound;
+    to.hide_after = from.hide_after;
+    to.hide_once_held = from.hide_once_held;
     to.color = from.color;
   });
 }
@@ -154,7 +158,14 @@ ComponentPrototype compile_gauge(const nlohmann::json& j, LoadContext& ctx) {
   f.opt("warn_clip", g->warn_clip);
   f.opt("rise_by", g->rise_by);
   f.opt("rise_clip", g->rise_clip);
+  f.opt("track_tag", g->track_tag);
+  f.opt("track_axis", g->track_axis);
+  f.opt("track_from", g->track_from);
+  f.opt("track_to", g->track_to);
   f.done();
+  if (g->track_axis < 0 || g->track_axis > 2) throw LoadError(f.where() + "/track_axis: expected 0 (x), 1 (y) or 2 (z)");
+  if (!g->track_tag.empty() && g->track_to == g->track_from)
+    throw LoadError(f.where() + "/track_to: expected a value other than track_from");
   const AssetNames& names = AssetNames::instance();
   if (!g->warn_clip.empty()) names.check(AssetKind::Clip, g->warn_clip, f.where() + "/warn_clip");
   if (!g->rise_clip.empty()) names.check(AssetKind::Clip, g->rise_clip, f.where() + "/rise_clip");
@@ -166,6 +177,10 @@ ComponentPrototype compile_gauge(const nlohmann::json& j, LoadContext& ctx) {
     to.warn_clip = from.warn_clip;
     to.rise_by = from.rise_by;
     to.rise_clip = from.rise_clip;
+    to.track_tag = from.track_tag;
+    to.track_axis = from.track_axis;
+    to.track_from = from.track_from;
+    to.track_to = from.track_to;
   });
 }
 

@@ -28,6 +28,10 @@ class TextLabel : public Component {
   glm::vec4 color{1, 1, 1, 1};
   float wrap = 0;  // line width in 0..1 of the screen's width; 0: the room around the anchor
   std::string sound;  // a clip the window plays when the text changes to something
+  // A hint the window shows only for the first `hide_after` seconds of the scene's time
+  // (0: always) and only until the control at `hide_once_held` (a path) is first held.
+  float hide_after = 0;
+  std::string hide_once_held;
 
  private:
   std::string text_;
@@ -78,6 +82,11 @@ class Gauge : public Component {
   std::string warn_clip;
   float rise_by = 0;
   std::string rise_clip;
+  // A gauge that shows how far an object has come instead: the position of the object
+  // tagged `track_tag` along `track_axis` (0 x, 1 y, 2 z) from `track_from` to `track_to`.
+  std::string track_tag;
+  int track_axis = 2;
+  float track_from = 0, track_to = 1;
 };
 
 // A flat panel on the HUD: behind a panel's text and buttons, or over the whole screen to

@@ -504,6 +504,7 @@ void World::load_scene_now(int build_index) {
   delayed_destroys_.clear();
   scene_name_ = name;
   scene_index_ = build_index;
+  scene_loaded_at_ = time_;
   content_.build_scene(*this, name);
   emit({{"event", "scene"}, {"name", name}, {"index", build_index}});
 }

@@ -85,6 +85,8 @@ class World {
   float delta_time() const { return in_physics_ ? config_.fixed_step : delta_; }
   float fixed_delta_time() const { return config_.fixed_step; }
   float time_scale() const { return time_scale_; }
+  // Game time since the active scene loaded.
+  double scene_time() const { return time_ - scene_loaded_at_; }
   void set_time_scale(float s) { time_scale_ = s < 0 ? 0 : s; }
   int physics_ticks_last_frame() const { return ticks_last_frame_; }
 
@@ -202,6 +204,7 @@ class World {
   int requested_scene_ = -1;
 
   double time_ = 0, fixed_time_ = 0, fixed_accumulator_ = 0;
+  double scene_loaded_at_ = 0;
   float delta_ = 0;
   float time_scale_ = 1;
   bool in_physics_ = false;

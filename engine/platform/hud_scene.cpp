@@ -9,6 +9,16 @@
 
 namespace sf::platform {
 
+namespace {
+
+bool shown(const World& world, const TextLabel& l, const PlayerInput* input) {
+  if (l.hide_after > 0 && world.scene_time() > l.hide_after) return false;
+  if (!l.hide_once_held.empty() && input && input->was_held(world, l.hide_once_held)) return false;
+  return true;
+}
+
+}  // namespace
+
 std::vector<HudItem> collect_hud(const World& world, const PlayerInput* input) {
   std::vector<HudItem> items;
   for (const auto& o : world.objects()) {
@@ -28,13 +38,18 @@ std::vector<HudItem> collect_hud(const World& world, const PlayerInput* input) {
       item.color = g->color;
       item.text = g->caption;
       item.value = o->transform().local_scale().x;
+      if (!g->track_tag.empty()) {
+        const Ref<SceneObject> tracked = world.find_with_tag(g->track_tag);
+        item.value = tracked ? (tracked->transform().position()[g->track_axis] - g->track_from) / (g->track_to - g->track_from)
+                             : 0.0f;
+      }
       if (g->warn_below > 0 && item.value < g->warn_below) {
         // Low: the bar turns red and pulses, about twice a second.
         const float pulse = 0.5f + 0.5f * std::sin(static_cast<float>(world.frame()) * 0.2f);
         item.color = glm::mix(glm::vec4(0.95f, 0.2f, 0.15f, 0.95f), glm::vec4(1, 0.75f, 0.3f, 1), pulse);
       }
       items.push_back(std::move(item));
-    } else if (const TextLabel* l = o->get<TextLabel>().get(); l && !l->text().empty()) {
+    } else if (const TextLabel* l = o->get<TextLabel>().get(); l && !l->text().empty() && shown(world, *l, input)) {
       HudItem item;
       item.kind = HudItem::Kind::Label;
       item.text = l->text();

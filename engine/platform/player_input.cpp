@@ -304,6 +304,7 @@ void PlayerInput::work_pads(World& world, const InputEvents& in) {
     }
     set_control(*c, held);
     if (!c->held()) continue;
+    ever_held_.insert(key_of(*c));
     if (!c->axis.empty()) pad_axes_[c->axis] += c->axis_value;
     if (!c->button.empty()) pad_buttons_.insert(c->button);
   }
@@ -375,6 +376,12 @@ bool PlayerInput::pause_if_running(World& world) {
       return fire(world, *c);
     }
   return false;
+}
+
+bool PlayerInput::was_held(const World& world, const std::string& path) const {
+  const Ref<SceneObject> o = world.find_path(path);
+  const Control* c = o ? o->get<Control>().get() : nullptr;
+  return c && ever_held_.count(key_of(*c)) > 0;
 }
 
 ControlLook PlayerInput::look(const Control& c) const {

@@ -67,6 +67,8 @@ class PlayerInput {
   std::set<std::string> held_by_script;
 
   ControlLook look(const Control& c) const;
+  // The control at `path` has been held (by any device) since it appeared.
+  bool was_held(const World& world, const std::string& path) const;
   // Draws every visible control of the world with its look.
   void draw_controls(World& world, Hud& hud) const;
 
@@ -116,6 +118,7 @@ class PlayerInput {
   std::set<std::string> pad_buttons_;      // and the named buttons they hold
   std::map<std::uint64_t, Seen> visible_;  // visible controls by handle, and since when
   std::uint64_t focus_ = 0;
+  std::set<std::uint64_t> ever_held_;
   bool nav_active_ = false;
 };
 
