@@ -947,7 +947,13 @@ void Renderer::draw(const RenderFrame& frame, int width, int height) {
   glDisable(GL_DEPTH_TEST);
 }
 
-void Renderer::finish() { glFinish(); }
+void Renderer::finish() {
+#if !defined(__EMSCRIPTEN__)
+  glFinish();
+#endif
+  // In a browser a finish stalls the page until the GPU process has drawn the frame, every
+  // frame: the browser build's timings are the CPU's.
+}
 
 int Renderer::draw_calls() const { return impl_ ? impl_->draw_calls : 0; }
 int Renderer::skipped_items() const { return impl_ ? impl_->skipped : 0; }

@@ -218,6 +218,23 @@ try {
   check('no errors in the page', problems.length === 0, problems.slice(0, 3).join(' | '));
   if (advertsClosed) console.log(`(closed ${advertsClosed} interstitial advert${advertsClosed > 1 ? 's' : ''} on the way)`);
 
+  // --- A phone held upright is asked to turn; a browser without WebGL 2 is told so.
+  await page.send('Emulation.setDeviceMetricsOverride', { width: 390, height: 844, deviceScaleFactor: 3, mobile: true,
+                                                          screenOrientation: { type: 'portraitPrimary', angle: 0 } });
+  await sleep(300);
+  const turn = await page.eval(`getComputedStyle(document.getElementById('turn')).display`);
+  await screenshot('portrait-phone.png');
+  check('a phone held upright shows the "turn your phone" hint', turn === 'flex', `hint display: ${turn}`);
+  const hideWebGL2 = await page.send('Page.addScriptToEvaluateOnNewDocument', { source: `
+    const getContext = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function(kind, ...rest) { return kind === 'webgl2' ? null : getContext.call(this, kind, ...rest); };` });
+  await page.send('Emulation.setDeviceMetricsOverride', phone);
+  await page.send('Page.navigate', { url: server.url });
+  const message = await until('the WebGL 2 message', () => page.eval(`window.skyfrontProblem ? document.getElementById('problem-title').textContent : ''`), 10000).catch(() => '');
+  await screenshot('no-webgl2.png');
+  await page.send('Page.removeScriptToEvaluateOnNewDocument', { identifier: hideWebGL2.identifier });
+  check('without WebGL 2 the page says so instead of loading', /WebGL 2/.test(message) && !(await page.eval('!!window.Module')), `"${message}"`);
+
   // --- The same scripted frame, in the browser and natively.
   const runArgs = ['run', '--scene', '1', '--seed', '5', '--screenshot-frame', '90'];
   const desktop = { width: 1280, height: 720, deviceScaleFactor: 1, mobile: false };
