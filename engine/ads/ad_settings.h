@@ -21,7 +21,7 @@ struct AdSettings {
   double video_duration = 5;
   double interstitial_duration = 3;
   double skip_after = 2;  // an interstitial can be closed this many seconds in
-  std::string reward_type = "joker";
+  std::string reward_type;  // what a finished rewarded video grants (the game names it in ads.json)
   double reward_amount = 1;
 
   bool scripted() const { return mode == "script"; }

@@ -209,7 +209,7 @@ ComponentPrototype compile_camera(const nlohmann::json& j, LoadContext& ctx) {
   f.opt("fog_start", c->fog_start);
   f.opt("fog_end", c->fog_end);
   f.done();
-  AssetNames::instance().check(AssetKind::Sky, c->sky, f.where() + "/sky");
+  if (!c->sky.empty()) AssetNames::instance().check(AssetKind::Sky, c->sky, f.where() + "/sky");
   return prototype(c, [](const Camera& from, Camera& to) {
     to.fov = from.fov;
     to.near_plane = from.near_plane;

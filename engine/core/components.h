@@ -107,7 +107,7 @@ class Camera : public Component {
   float fov = 60;
   float near_plane = 5;
   float far_plane = 150000;
-  std::string sky = "planet";
+  std::string sky;  // a sky the game registered; empty: a haze gradient over the fog colour
   vec3 fog_color{0.62f, 0.74f, 0.86f};
   float fog_start = 8000, fog_end = 110000;
 };

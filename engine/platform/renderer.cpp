@@ -16,12 +16,19 @@
 #include <unordered_map>
 
 #include "engine/platform/gl.h"
-#include "engine/platform/mesh_library.h"
+#include "engine/art/mesh_library.h"
+#include "engine/art/sky_style.h"
 #include "engine/platform/shaders.h"
-#include "engine/platform/sky_style.h"
 
 namespace sf::platform {
 namespace {
+
+using art::find_far_mesh;
+using art::find_mesh;
+using art::MeshData;
+using art::MeshVertex;
+using art::SkyStyle;
+
 
 constexpr float kOpaqueAlpha = 0.999f;
 // Sky cube map faces get about one texel per screen pixel, within these bounds.
@@ -903,7 +910,7 @@ void Renderer::draw(const RenderFrame& frame, int width, int height) {
   if (!impl_ || width <= 0 || height <= 0) return;
   Impl& r = *impl_;
   r.draw_calls = 0;
-  const SkyStyle sky = resolve_sky(frame.sky);
+  const SkyStyle sky = art::resolve_sky(frame.sky.kind, frame.sky.fog_color);
 
   const CameraView& cam = frame.camera;
   const float aspect = static_cast<float>(width) / static_cast<float>(height);
@@ -959,12 +966,5 @@ int Renderer::draw_calls() const { return impl_ ? impl_->draw_calls : 0; }
 int Renderer::skipped_items() const { return impl_ ? impl_->skipped : 0; }
 int Renderer::culled_items() const { return impl_ ? impl_->culled : 0; }
 int Renderer::sky_bakes() const { return impl_ ? impl_->sky_bakes : 0; }
-
-bool Renderer::has_mesh(std::string_view name) { return find_mesh(name) != nullptr; }
-
-glm::vec3 Renderer::mesh_size(std::string_view name) {
-  const MeshData* m = find_mesh(name);
-  return m ? m->bounds_max - m->bounds_min : glm::vec3(0);
-}
 
 }  // namespace sf::platform

@@ -1,6 +1,6 @@
 #pragma once
-// The 3D world renderer: flat-shaded low-poly meshes by name, one sun plus ambient,
-// distance fog that melts into the sky, and procedural skies.
+// The 3D world renderer: the flat-shaded meshes the game registered by name, one sun
+// plus ambient, distance fog that melts into the sky, and the registered skies.
 //
 // World axes: +X right, +Y up, +Z forward. The camera looks along rotation * (0,0,1)
 // with rotation * (0,1,0) as up, the same convention the meshes are modelled in.
@@ -34,9 +34,9 @@ struct CameraView {
 };
 
 struct SkyDesc {
-  // "planet": daylight gradient over a hazy horizon; "space": stars and distant
-  // planets; "Skybox2_1" .. "Skybox2_11": eleven distinct starscapes.
-  std::string kind = "planet";
+  // A sky the game registered by name (engine/art/sky_style.h); empty or unknown: a
+  // daylight gradient over the fog colour.
+  std::string kind;
   float rotation_deg = 0;  // about the vertical
   glm::vec3 fog_color{0.62f, 0.74f, 0.86f};
   float fog_start = 8000, fog_end = 110000;
@@ -73,10 +73,6 @@ class Renderer {
   int culled_items() const;
   // How often the sky was painted into its cube map (once per change of sky or sun).
   int sky_bakes() const;
-
-  static bool has_mesh(std::string_view name);
-  // Native extent of a mesh (bounds max - min); zero for unknown names.
-  static glm::vec3 mesh_size(std::string_view name);
 
  private:
   struct Impl;

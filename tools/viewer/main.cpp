@@ -114,24 +114,29 @@ struct App {
   Hud hud;
 };
 
-void draw_hud(Hud& hud, const InputEvents& in, int draw_calls, int items) {
+// The level's HUD as the game lays it out: gauges, the kill count, a hint, the touch
+// pads and the pause button.
+void draw_hud(Hud& hud, const InputEvents& in) {
   hud.begin_frame(in);
-  hud.text("WAVE 3", {0.5f, 0.12f}, 56, {1, 0.85f, 0.3f, 1});
-  hud.text("Score 12,450", {0.03f, 0.04f}, 30, {1, 1, 1, 1}, false);
-  hud.bar({0.03f, 0.9f}, {0.25f, 0.035f}, 0.7f, {0.2f, 0.85f, 0.35f, 0.9f}, "SHIELD");
-  hud.bar({0.03f, 0.845f}, {0.25f, 0.035f}, 0.35f, {0.95f, 0.6f, 0.15f, 0.9f}, "FUEL");
-  hud.touch_pad("left", {0.70f, 0.72f}, {0.11f, 0.2f}, "\u25C0");
-  hud.touch_pad("right", {0.85f, 0.72f}, {0.11f, 0.2f}, "\u25B6");
-  hud.touch_pad("fire", {0.03f, 0.55f}, {0.12f, 0.2f}, "FIRE");
-  hud.overlay(16.4f, 2.1f, 9.8f, 2, items, draw_calls);
-  hud.button({540, 600, 200, 56}, "Pause");
+  hud.bar({0.12f, 0.035f}, {0.22f, 0.03f}, 0.9f, {0.3f, 0.8f, 0.4f, 0.9f}, "FUEL");
+  hud.bar({0.12f, 0.085f}, {0.22f, 0.03f}, 0.6f, {0.95f, 0.75f, 0.25f, 0.9f}, "AMMO");
+  hud.text("ENEMY : 0/5", {0.5f, 0.05f}, 28, {1, 1, 1, 1});
+  hud.text("Shoot the asteroids to enhance your fuel level", {0.5f, 0.22f}, 30, {1, 1, 1, 1});
+  hud.touch_pad("up", {0.09f, 0.5f}, {0.09f, 0.14f}, "\u25B2");
+  hud.touch_pad("down", {0.09f, 0.82f}, {0.09f, 0.14f}, "\u25BC");
+  hud.touch_pad("left", {0.03f, 0.66f}, {0.09f, 0.14f}, "\u25C0");
+  hud.touch_pad("right", {0.15f, 0.66f}, {0.09f, 0.14f}, "\u25B6");
+  hud.touch_pad("turn_right", {0.69f, 0.58f}, {0.13f, 0.12f}, "TURN \u25B6");
+  hud.touch_pad("turn_left", {0.69f, 0.74f}, {0.13f, 0.12f}, "TURN \u25C0");
+  hud.touch_pad("fire", {0.85f, 0.66f}, {0.12f, 0.2f}, "FIRE");
+  hud.touch_pad("pause", {0.92f, 0.02f}, {0.06f, 0.08f}, "II");
   hud.end_frame();
 }
 
 bool shoot(App& app, const RenderFrame& f, const std::string& path, bool with_hud) {
   const InputEvents in = app.window.poll();
   app.renderer.draw(f, in.width, in.height);
-  if (with_hud) draw_hud(app.hud, in, app.renderer.draw_calls(), static_cast<int>(f.items.size()));
+  if (with_hud) draw_hud(app.hud, in);
   if (const GLenum e = glGetError(); e != GL_NO_ERROR) std::printf("GL error 0x%x\n", e);
   std::vector<std::uint8_t> px;
   int w = 0, h = 0;
@@ -197,7 +202,7 @@ int bench(App& app, int items, const std::string& sky) {
     Renderer::finish();
     world_ms += since(t);
     t = clock::now();
-    draw_hud(app.hud, in, app.renderer.draw_calls(), items);
+    draw_hud(app.hud, in);
     Renderer::finish();
     hud_ms += since(t);
     t = clock::now();
@@ -224,7 +229,7 @@ int live(App& app) {
     f.camera.position.z = -60 + t * 120;
     f.items[1].model = at({0, 880, t * 120}, 1, glm::angleAxis(std::sin(t) * 0.5f, glm::vec3(0, 0, 1)));
     app.renderer.draw(f, in.width, in.height);
-    draw_hud(app.hud, in, app.renderer.draw_calls(), static_cast<int>(f.items.size()));
+    draw_hud(app.hud, in);
     app.window.swap();
   }
 }

@@ -1,6 +1,6 @@
 // The generated models: every named mesh exists, is a sound flat-shaded solid, and
 // has the native size the renderer's callers scale from.
-#include "engine/platform/mesh_library.h"
+#include "engine/art/mesh_library.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,16 @@
 
 #include <string>
 
-#include "engine/platform/renderer.h"
 
-namespace sf::platform {
+namespace sf::art {
 namespace {
+
+// Native extent of a registered mesh (bounds max - min); zero for unknown names.
+glm::vec3 mesh_size(std::string_view name) {
+  const MeshData* m = find_mesh(name);
+  return m ? m->bounds_max - m->bounds_min : glm::vec3(0);
+}
+
 
 const char* const kGameMeshes[] = {"craft",     "jet",      "spaceship", "fighter",      "starship",
                                    "asteroid",  "asteroid2", "asteroid3", "rocket",       "bullet",
@@ -35,7 +41,7 @@ TEST(MeshLibrary, EveryGameMeshIsRegisteredAndListed) {
   const auto names = mesh_names();
   for (const char* name : kGameMeshes) {
     SCOPED_TRACE(name);
-    EXPECT_TRUE(Renderer::has_mesh(name));
+    EXPECT_NE(find_mesh(name), nullptr);
     EXPECT_NE(std::find(names.begin(), names.end(), name), names.end());
     const MeshData* m = find_mesh(name);
     ASSERT_NE(m, nullptr);
@@ -47,8 +53,8 @@ TEST(MeshLibrary, EveryGameMeshIsRegisteredAndListed) {
 TEST(MeshLibrary, UnknownAndInvisibleNamesHaveNoMesh) {
   for (const char* name : {"boundary", "", "Craft", "asteroid4", "terrain "}) {
     SCOPED_TRACE(name);
-    EXPECT_FALSE(Renderer::has_mesh(name));
-    EXPECT_EQ(Renderer::mesh_size(name), glm::vec3(0));
+    EXPECT_EQ(find_mesh(name), nullptr);
+    EXPECT_EQ(mesh_size(name), glm::vec3(0));
   }
 }
 
@@ -91,7 +97,7 @@ TEST(MeshLibrary, NativeSizesMatchTheDocumentedOnes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const glm::vec3 size = Renderer::mesh_size(c.name);
+    const glm::vec3 size = mesh_size(c.name);
     const bool flat = std::string(c.name) == "plane";
     for (int axis = 0; axis < 3; ++axis) {
       if (c.size[axis] > 0 || flat) {
@@ -165,4 +171,4 @@ TEST(MeshLibrary, TerrainIsAValleyBetweenRidgesAndFacesUp) {
 }
 
 }  // namespace
-}  // namespace sf::platform
+}  // namespace sf::art

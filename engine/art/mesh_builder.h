@@ -1,6 +1,6 @@
 #pragma once
 // Small kit for building the flat-shaded models: triangles, lofted hulls, extruded
-// plates and icospheres. Internal to the mesh library.
+// plates and icospheres. The game builds its models with it.
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
@@ -8,9 +8,9 @@
 #include <functional>
 #include <vector>
 
-#include "engine/platform/mesh_library.h"
+#include "engine/art/mesh_library.h"
 
-namespace sf::platform::mesh {
+namespace sf::art {
 
 // Deterministic hashing, so every run builds the very same rocks and hills.
 float hash01(std::uint32_t n);
@@ -59,4 +59,4 @@ class Builder {
   float glow_ = 0;
 };
 
-}  // namespace sf::platform::mesh
+}  // namespace sf::art

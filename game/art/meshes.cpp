@@ -1,6 +1,20 @@
-// The models themselves. Each one is built once, on first use, from the kit in
-// mesh_builder.h; sizes and axes are documented in mesh_library.h.
-#include "engine/platform/mesh_library.h"
+// The game's low-poly models, made in code from the engine's mesh kit and registered by
+// name; each is built once, on first use. Axes: +X right, +Y up, +Z forward (noses point
+// along +Z). Native sizes, in world units (1 unit = 1 m), which content scales to taste:
+//   craft        player jet, 20 long (z -10..10), wingspan 18
+//   jet          enemy jet, 18 long, wingspan 14, dark grey with red
+//   fighter      stubby enemy fighter, 14 long, wingspan 12
+//   spaceship    chunky transport with side pods, 30 long
+//   starship     capital ship, 120 long
+//   asteroid, asteroid2, asteroid3   irregular rocks, about 1 across (radius ~0.5)
+//   rocket       supply rocket, 8 long (z -4..4), fins 2.4 across
+//   bullet, enemy_bullet   glowing bolts, 4 long, 0.5 thick (emissive)
+//   explosion    spiky fireball with shards, radius ~1 (emissive; scale up, fade alpha)
+//   cube         1 x 1 x 1 centred;  sphere  diameter 1;  plane  1 x 1 in XZ facing +Y
+//   terrain      x,z in [-0.5, 0.5], heights y in [0, 0.06]; valley floor down the
+//                middle along Z, ridges rising to both sides
+// The level's boundary volume has no mesh: it is never drawn.
+#include "engine/art/mesh_library.h"
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/constants.hpp>
@@ -8,18 +22,20 @@
 
 #include <cmath>
 #include <functional>
-#include <map>
-#include <mutex>
 
-#include "engine/platform/mesh_builder.h"
+#include "engine/art/mesh_builder.h"
 
-namespace sf::platform {
+namespace game {
 namespace {
 
 using glm::vec2;
 using glm::vec3;
-using mesh::Builder;
-using mesh::Ring;
+using sf::art::MeshData;
+using sf::art::MeshRecipe;
+using sf::art::MeshRegistration;
+using sf::art::Builder;
+using sf::art::Ring;
+namespace mesh = sf::art;
 
 vec3 rgb(int r, int g, int b) { return vec3(r, g, b) / 255.0f; }
 
@@ -353,73 +369,30 @@ MeshData terrain() {
   return b.finish(false, false);
 }
 
-using Factory = std::function<MeshData()>;
-
-const std::map<std::string, Factory, std::less<>>& factories() {
-  static const std::map<std::string, Factory, std::less<>> table = {
-      {"craft", craft},
-      {"jet", enemy_jet},
-      {"fighter", fighter},
-      {"spaceship", spaceship},
-      {"starship", starship},
-      {"asteroid", [] { return asteroid(1, rgb(130, 118, 104), {1.0f, 0.85f, 1.1f}); }},
-      {"asteroid2", [] { return asteroid(2, rgb(150, 104, 84), {1.2f, 0.9f, 0.85f}); }},
-      {"asteroid3", [] { return asteroid(3, rgb(104, 104, 110), {0.9f, 1.1f, 1.0f}); }},
-      {"rocket", rocket},
-      {"bullet", [] { return bolt(rgb(255, 255, 210), rgb(255, 210, 60)); }},
-      {"enemy_bullet", [] { return bolt(rgb(255, 200, 240), rgb(255, 40, 90)); }},
-      {"explosion", explosion},
-      {"cube", cube},
-      {"sphere", [] { return sphere(); }},
-      {"plane", plane},
-      {"terrain", terrain},
-  };
-  return table;
+// Rocks and spheres are drawn by the thousand, so they have coarse stand-ins for far
+// away. The coarse rock keeps the fine one's outline: icosphere subdivision keeps the
+// earlier corners, and they get the same displacement.
+MeshRecipe rock(std::uint32_t seed, vec3 base, vec3 squash) {
+  auto at = [=](int detail) { return [=] { return asteroid(seed, base, squash, detail); }; };
+  return {at(2), {at(1), at(0)}};
 }
 
-// Coarse stand-ins for meshes that are drawn by the thousand, used once they are a
-// few dozen pixels across. The coarse rock keeps the fine one's outline: icosphere
-// subdivision keeps the earlier corners, and they get the same displacement.
-const std::map<std::string, Factory, std::less<>>& far_factories(int level) {
-  static const auto table_for = [](int detail) {
-    return std::map<std::string, Factory, std::less<>>{
-        {"asteroid", [detail] { return asteroid(1, rgb(130, 118, 104), {1.0f, 0.85f, 1.1f}, detail); }},
-        {"asteroid2", [detail] { return asteroid(2, rgb(150, 104, 84), {1.2f, 0.9f, 0.85f}, detail); }},
-        {"asteroid3", [detail] { return asteroid(3, rgb(104, 104, 110), {0.9f, 1.1f, 1.0f}, detail); }},
-        {"sphere", [detail] { return sphere(detail); }},
-    };
-  };
-  static const std::map<std::string, Factory, std::less<>> far = table_for(1), farther = table_for(0);
-  return level >= 2 ? farther : far;
-}
-
-const MeshData* build_once(std::string_view name, const std::map<std::string, Factory, std::less<>>& table,
-                           std::map<std::string, MeshData, std::less<>>& built) {
-  static std::mutex guard;
-  const std::lock_guard lock(guard);
-  if (auto it = built.find(name); it != built.end()) return &it->second;
-  const auto f = table.find(name);
-  if (f == table.end()) return nullptr;
-  return &built.emplace(std::string(name), f->second()).first->second;
-}
+const MeshRegistration kCraft("craft", {craft});
+const MeshRegistration kJet("jet", {enemy_jet});
+const MeshRegistration kFighter("fighter", {fighter});
+const MeshRegistration kSpaceship("spaceship", {spaceship});
+const MeshRegistration kStarship("starship", {starship});
+const MeshRegistration kAsteroid("asteroid", rock(1, rgb(130, 118, 104), {1.0f, 0.85f, 1.1f}));
+const MeshRegistration kAsteroid2("asteroid2", rock(2, rgb(150, 104, 84), {1.2f, 0.9f, 0.85f}));
+const MeshRegistration kAsteroid3("asteroid3", rock(3, rgb(104, 104, 110), {0.9f, 1.1f, 1.0f}));
+const MeshRegistration kRocket("rocket", {rocket});
+const MeshRegistration kBullet("bullet", {[] { return bolt(rgb(255, 255, 210), rgb(255, 210, 60)); }});
+const MeshRegistration kEnemyBullet("enemy_bullet", {[] { return bolt(rgb(255, 200, 240), rgb(255, 40, 90)); }});
+const MeshRegistration kExplosion("explosion", {explosion});
+const MeshRegistration kCube("cube", {cube});
+const MeshRegistration kSphere("sphere", {[] { return sphere(2); }, {[] { return sphere(1); }, [] { return sphere(0); }}});
+const MeshRegistration kPlane("plane", {plane});
+const MeshRegistration kTerrain("terrain", {terrain});
 
 }  // namespace
-
-const MeshData* find_mesh(std::string_view name) {
-  static std::map<std::string, MeshData, std::less<>> built;
-  return build_once(name, factories(), built);
-}
-
-const MeshData* find_far_mesh(std::string_view name, int level) {
-  static std::map<std::string, MeshData, std::less<>> built[2];
-  if (level < 1 || level > 2) return nullptr;
-  return build_once(name, far_factories(level), built[level - 1]);
-}
-
-std::vector<std::string> mesh_names() {
-  std::vector<std::string> names;
-  for (const auto& [name, factory] : factories()) names.push_back(name);
-  return names;
-}
-
-}  // namespace sf::platform
+}  // namespace game

@@ -1,4 +1,4 @@
-#include "engine/platform/mesh_builder.h"
+#include "engine/art/mesh_builder.h"
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/constants.hpp>
@@ -10,7 +10,7 @@
 #include <cmath>
 #include <map>
 
-namespace sf::platform::mesh {
+namespace sf::art {
 
 float hash01(std::uint32_t n) {
   n ^= n >> 16;
@@ -177,4 +177,4 @@ MeshData Builder::finish(bool emissive, bool closed) const {
   return out;
 }
 
-}  // namespace sf::platform::mesh
+}  // namespace sf::art

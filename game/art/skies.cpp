@@ -1,33 +1,28 @@
-#include "engine/platform/sky_style.h"
-
+// The game's skies, registered by name: "planet", a daylight gradient over the level's
+// haze; "space", stars and two distant planets; and eleven skyboxes, "Skybox2_1" to
+// "Skybox2_11", each its own starscape.
+#include <glm/common.hpp>
 #include <glm/geometric.hpp>
 
-#include <charconv>
+#include <cmath>
+#include <string>
 
-#include "engine/platform/renderer.h"
+#include "engine/art/sky_style.h"
 
-namespace sf::platform {
+namespace game {
 namespace {
 
 using glm::vec3;
+using sf::art::SkyRegistration;
+using sf::art::SkyStyle;
 
 vec3 rgb(int r, int g, int b) { return vec3(r, g, b) / 255.0f; }
 
-SkyStyle planet_sky(const SkyDesc& d) {
-  SkyStyle s;
-  s.horizon = d.fog_color;
-  // The zenith is a deeper, bluer take on the haze so any fog colour gets a sky.
-  s.zenith = glm::mix(d.fog_color, vec3(0.16f, 0.36f, 0.78f), 0.65f);
-  s.nadir = d.fog_color * 0.82f;
-  s.sun_glow = 1;
-  return s;
-}
-
-SkyStyle space_sky(const SkyDesc& d) {
+SkyStyle space_sky(vec3 fog_color) {
   SkyStyle s;
   s.starry = true;
   s.zenith = rgb(3, 4, 12);
-  s.horizon = glm::mix(rgb(8, 10, 24), d.fog_color, 0.08f);
+  s.horizon = glm::mix(rgb(8, 10, 24), fog_color, 0.08f);
   s.nadir = rgb(2, 2, 8);
   s.sun_glow = 0.6f;
   s.star_density = 0.5f;
@@ -87,22 +82,13 @@ SkyStyle skybox_sky(int n) {
   return s;
 }
 
+const SkyRegistration kPlanet("planet", sf::art::haze_sky);
+const SkyRegistration kSpace("space", space_sky);
+
+const bool kSkyboxesRegistered = [] {
+  for (int n = 1; n <= 11; ++n) sf::art::add_sky("Skybox2_" + std::to_string(n), [n](vec3) { return skybox_sky(n); });
+  return true;
+}();
+
 }  // namespace
-
-std::optional<int> skybox_number(std::string_view kind) {
-  constexpr std::string_view prefix = "Skybox2_";
-  if (!kind.starts_with(prefix)) return std::nullopt;
-  const std::string_view digits = kind.substr(prefix.size());
-  int n = 0;
-  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
-  if (ec != std::errc() || end != digits.data() + digits.size() || n < 1 || n > 11) return std::nullopt;
-  return n;
-}
-
-SkyStyle resolve_sky(const SkyDesc& desc) {
-  if (desc.kind == "space") return space_sky(desc);
-  if (auto n = skybox_number(desc.kind)) return skybox_sky(*n);
-  return planet_sky(desc);
-}
-
-}  // namespace sf::platform
+}  // namespace game
