@@ -156,8 +156,23 @@ void Hud::begin_frame(const InputEvents& input) {
       break;
     }
   if (!lead && !input.pointers.empty()) lead = &input.pointers.front();
-  io.MousePos = lead ? ImVec2(lead->x, lead->y) : ImVec2(-FLT_MAX, -FLT_MAX);
-  io.MouseDown[0] = lead && lead->down;
+  ImVec2 pos = lead ? ImVec2(lead->x, lead->y) : ImVec2(-FLT_MAX, -FLT_MAX);
+  bool down = lead && lead->down;
+  // ImGui reads one button state a frame, so a tap that went down and up inside one frame
+  // is shown held now and let go on the next frame where it was lifted: it still clicks once.
+  if (tap_release_pending_) {
+    tap_release_pending_ = false;
+    if (!(lead && lead->pressed)) {
+      pos = im(tap_at_);
+      down = false;
+    }
+  } else if (lead && lead->pressed && lead->released && !lead->down) {
+    tap_release_pending_ = true;
+    tap_at_ = glm::vec2(lead->x, lead->y);
+    down = true;
+  }
+  io.MousePos = pos;
+  io.MouseDown[0] = down;
 
   ImGui_ImplOpenGL3_NewFrame();
   ImGui::NewFrame();
@@ -310,8 +325,9 @@ bool Hud::touch_pad(std::string_view id, glm::vec2 pos01, glm::vec2 size01, std:
   const PixelRect rect = hud_rect(pos01, size01, screen_);
   const glm::vec2 p = rect.min, sz = rect.size;
   bool held = false;
+  // A tap that went down and up between two frames holds the pad for this one frame.
   for (const auto& ptr : input_.pointers)
-    if (ptr.down && rect.contains({ptr.x, ptr.y})) held = true;
+    if ((ptr.down || (ptr.pressed && ptr.released)) && rect.contains({ptr.x, ptr.y})) held = true;
   if (!in_frame_) return held;
   ImDrawList* dl = ImGui::GetBackgroundDrawList();
   const float round = std::min(sz.x, sz.y) * 0.28f;

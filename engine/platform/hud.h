@@ -89,6 +89,8 @@ class Hud : public sf::Gui {
   std::uint64_t last_ticks_ = 0;
   glm::vec2 screen_{0, 0};
   InputEvents input_;
+  bool tap_release_pending_ = false;  // a tap of last frame is let go this frame
+  glm::vec2 tap_at_{0, 0};
   std::map<std::string, Texture, std::less<>> textures_;
 };
 

@@ -301,6 +301,7 @@ TEST_F(OffscreenFrame, TouchPadsFollowEveryFingerAtOnce) {
       {"two thumbs", {{1, 40, 150, true, true, false}, {2, 290, 150, true, false, false}}, true, false, true},
       {"lifted finger", {{1, 40, 150, false, false, true}}, false, false, false},
       {"mouse on right pad", {{0, 120, 150, true, true, false}}, false, true, false},
+      {"tap shorter than a frame", {{1, 290, 150, false, true, true}}, false, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -335,6 +336,26 @@ TEST_F(OffscreenFrame, GuiButtonReportsAClickAndIgnoresCallsOutsideAFrame) {
     hud().end_frame();
   }
   EXPECT_TRUE(clicked);
+}
+
+TEST_F(OffscreenFrame, GuiButtonClicksOnceForATapShorterThanAFrame) {
+  // Down and up between two frames, then nothing: the button still reports one click.
+  int clicks = 0;
+  for (int frame = 0; frame < 4; ++frame) {
+    const bool tapped = frame == 1;
+    hud().begin_frame(touches({{0, 50, 30, false, tapped, tapped}}));
+    clicks += hud().button({10, 10, 100, 40}, "Play") ? 1 : 0;
+    hud().end_frame();
+  }
+  EXPECT_EQ(clicks, 1);
+  // The same quick tap beside the button clicks nothing.
+  for (int frame = 0; frame < 3; ++frame) {
+    const bool tapped = frame == 1;
+    hud().begin_frame(touches({{0, 300, 300, false, tapped, tapped}}));
+    clicks += hud().button({10, 10, 100, 40}, "Play") ? 1 : 0;
+    hud().end_frame();
+  }
+  EXPECT_EQ(clicks, 1);
 }
 
 TEST_F(OffscreenFrame, GuiDrawsLoadedTexturesAndIgnoresUnknownOnes) {
