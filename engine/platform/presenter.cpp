@@ -103,7 +103,7 @@ double Presenter::wait(double now) const {
 }
 
 void Presenter::before_step(double now) {
-  input_.set_held_off(options_.paced && curtain_.input_held_off(now));
+  input_.set_held_off(blocked_ || (options_.paced && curtain_.input_held_off(now)));
   if (have_pending_) {
     input_.feed(world_, pending_);
     pending_ = steady(pending_);

@@ -43,6 +43,10 @@ class Presenter {
   Presenter& operator=(const Presenter&) = delete;
 
   void set_audio(Audio* audio) { audio_ = audio; }
+  // Something covers the game (an advert): the player's input reaches nothing.
+  void set_blocked(bool blocked) { blocked_ = blocked; }
+  // The curtain is moving: the screen changes even when no world frame runs.
+  bool animating(double now) const { return options_.paced && curtain_.active(now); }
   PlayerInput& input() { return input_; }
 
   // A pass's events; they wait (merged) for the next world frame. Returns what the pass
@@ -74,6 +78,7 @@ class Presenter {
   SceneCurtain curtain_;
   FramePacer pacer_;
   Audio* audio_ = nullptr;
+  bool blocked_ = false;
 
   InputEvents pending_;
   bool have_pending_ = false;
