@@ -31,15 +31,11 @@ void contact_event::start() {
 
 void contact_event::on_trigger_enter(Collider& other) {
   if (tagged(other, tags::kursun)) {
-    world().destroy(other.object());
-    world().destroy(object());
-    create_at(world(), explosion, object());
+    destroy_both_and_explode(*this, other, explosion);
     barerisim->fuel += kAsteroidFuelBonus;
   }
   if (tagged(other, tags::Player)) {
-    world().destroy(other.object());
-    world().destroy(object());
-    create_at(world(), explosion, object());
+    destroy_both_and_explode(*this, other, explosion);
     create_at(world(), playerexplosion, other.object());
     playererisim->gameover();
   }
@@ -64,14 +60,10 @@ void contact_event_jet::start() {
 
 void contact_event_jet::on_trigger_enter(Collider& other) {
   if (!tagged(other, tags::terrain)) {
-    world().destroy(other.object());
-    world().destroy(object());
-    create_at(world(), explosion, object());
+    destroy_both_and_explode(*this, other, explosion);
   }
   if (tagged(other, tags::Player)) {
-    world().destroy(other.object());
-    world().destroy(object());
-    create_at(world(), playerexplosion, other.object());
+    destroy_both_and_explode(*this, other, playerexplosion, other.object());
     erisimjet->gameover();
   }
 }

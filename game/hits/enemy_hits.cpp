@@ -19,15 +19,11 @@ void enemy_hit_rule::start() {
 // that flies into an enemy is removed without one of its own.
 void enemy_hit_rule::on_trigger_enter(Collider& other) {
   if (tagged(other, tags::Player)) {
-    world().destroy(other.object());
-    world().destroy(object());
-    create_at(world(), jetexplosion, object());
+    destroy_both_and_explode(*this, other, jetexplosion);
     erisimplayer->gameover();
   }
   if (tagged(other, tags::kursun)) {
-    world().destroy(other.object());
-    world().destroy(object());
-    create_at(world(), jetexplosion, object());
+    destroy_both_and_explode(*this, other, jetexplosion);
     erisim->enhancescore(1);
   }
 }
