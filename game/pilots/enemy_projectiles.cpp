@@ -30,18 +30,10 @@ void describe_projectile(ClassBuilder<B>& c) {
   c.template own<decltype(B::fizik)>("fizik", &B::fizik);
 }
 
-template <class... B>
-bool register_projectiles() {
-  (sf::Registration<B>(describe_projectile<B>), ...);
-  return true;
-}
-
-const bool registered = register_projectiles<fbulletcontrol1, fbulletcontrol2, fbulletcontrol3, fbulletcontrol4, fbulletcontrol5,
-                  fbulletcontrol6, kursunkontrol1, kursunkontrol2, kursunkontrol3, kursunkontrol4,
-                  kursuncontrol5, kursuncontrol6, kursuncontrol7, kursuncontrol8, kursuncontrol9,
-                  kursuncontrol10, kursuncontrol11, kursuncontrol12, kursuncontrol14, kursuncontrol16,
-                  sbulletcontrol1, sbulletcontrol2, sbulletcontrol3, sbulletcontrol4, sbulletcontrol5,
-                  sbulletcontrol6>();
+#define SKYFRONT_REGISTER_PROJECTILE(NAME, TAG, PILOT, PUSH) \
+  const sf::Registration<NAME> reg_##NAME(describe_projectile<NAME>);
+SKYFRONT_ENEMY_PROJECTILES(SKYFRONT_REGISTER_PROJECTILE)
+#undef SKYFRONT_REGISTER_PROJECTILE
 
 }  // namespace
 
