@@ -69,6 +69,12 @@ Sequence wave_loop(Behaviour& owner, const WaveRule& rule, const Template& templ
   }
 }
 
+// The jet spawners run the loop on their shared timing and flags.
+Sequence jet_waves(jet_wave_spawner& spawner, const WaveRule& rule, const Template& templ) {
+  return wave_loop(spawner, rule, templ, spawner.baslangicbekle, spawner.dongubekle, spawner.gameovercontrol,
+                   &spawner.restartcontrol);
+}
+
 // Fixed slots of the space-war group, one per template, in creation order.
 constexpr vec3 kSpaceWarSlots[] = {
     {1600, 290, 2500}, {2100, 290, 3000}, {2600, 290, 3500}, {3100, 290, 4000}, {3600, 290, 4500}};
@@ -77,13 +83,9 @@ constexpr vec3 kSpaceWarSlots[] = {
 
 // ---------------------------------------------------------------- jet spawners
 
-void enemycontrol::start() {
-  start_sequence(wave_loop(*this, kEnemyJets, karsijet, baslangicbekle, dongubekle, gameovercontrol, &restartcontrol));
-}
+void enemycontrol::start() { start_sequence(jet_waves(*this, kEnemyJets, karsijet)); }
 
-void jetcontrol::start() {
-  start_sequence(wave_loop(*this, kJets, jet, baslangicbekle, dongubekle, gameovercontrol, &restartcontrol));
-}
+void jetcontrol::start() { start_sequence(jet_waves(*this, kJets, jet)); }
 
 // The flag goes up before the text, so a missing label still stops the waves.
 void jetcontrol::gameover() {
@@ -91,10 +93,7 @@ void jetcontrol::gameover() {
   gameovertext->set_text("GAME OVER");
 }
 
-void karsijetcontrol::start() {
-  start_sequence(
-      wave_loop(*this, kOpposingJets, karsijet, baslangicbekle, dongubekle, gameovercontrol, &restartcontrol));
-}
+void karsijetcontrol::start() { start_sequence(jet_waves(*this, kOpposingJets, karsijet)); }
 
 // Restart is offered only once the waves have really ended after game over.
 void karsijetcontrol::update() {
@@ -147,28 +146,35 @@ void spacewarcontrol::create_craft(const Template& which, vec3 where) {
 }
 
 namespace {
+// The jet spawners' shared fields, registered under each class in two runs (the timing,
+// the flags) so that each class keeps its own order.
+template <class B>
+void describe_wave_timing(ClassBuilder<B>& c) {
+  c.template field<float>("baslangicbekle", &jet_wave_spawner::baslangicbekle);
+  c.template field<float>("dongubekle", &jet_wave_spawner::dongubekle);
+}
+template <class B>
+void describe_wave_flags(ClassBuilder<B>& c) {
+  c.template field<bool>("gameovercontrol", &jet_wave_spawner::gameovercontrol);
+  c.template own<bool>("restartcontrol", &jet_wave_spawner::restartcontrol);
+}
+
 const sf::Registration<enemycontrol> reg_enemycontrol([](auto& c) {
   c.field("karsijet", &enemycontrol::karsijet);
-  c.field("baslangicbekle", &enemycontrol::baslangicbekle);
-  c.field("dongubekle", &enemycontrol::dongubekle);
-  c.field("gameovercontrol", &enemycontrol::gameovercontrol);
-  c.own("restartcontrol", &enemycontrol::restartcontrol);
+  describe_wave_timing(c);
+  describe_wave_flags(c);
 });
 const sf::Registration<jetcontrol> reg_jetcontrol([](auto& c) {
   c.field("jet", &jetcontrol::jet);
-  c.field("gameovercontrol", &jetcontrol::gameovercontrol);
-  c.own("restartcontrol", &jetcontrol::restartcontrol);
-  c.field("baslangicbekle", &jetcontrol::baslangicbekle);
-  c.field("dongubekle", &jetcontrol::dongubekle);
+  describe_wave_flags(c);
+  describe_wave_timing(c);
   c.field("gameovertext", &jetcontrol::gameovertext);
   c.op("gameover", &jetcontrol::gameover);
 });
 const sf::Registration<karsijetcontrol> reg_karsijetcontrol([](auto& c) {
   c.field("karsijet", &karsijetcontrol::karsijet);
-  c.field("baslangicbekle", &karsijetcontrol::baslangicbekle);
-  c.field("dongubekle", &karsijetcontrol::dongubekle);
-  c.field("gameovercontrol", &karsijetcontrol::gameovercontrol);
-  c.own("restartcontrol", &karsijetcontrol::restartcontrol);
+  describe_wave_timing(c);
+  describe_wave_flags(c);
   c.op("gameover", &karsijetcontrol::gameover);
 });
 const sf::Registration<rocket_control> reg_rocket_control([](auto& c) {

@@ -14,41 +14,40 @@ using namespace sf;
 
 class bulletbarscript;
 
-class enemycontrol : public Behaviour {
-  SF_BEHAVIOUR(enemycontrol)
+// What the three jet spawners share: the wait before the first wave and between waves,
+// the flag that stops the waves once the current one is out, and the flag raised when
+// they have stopped after it.
+class jet_wave_spawner : public Behaviour {
  public:
-  void start() override;
-  Template karsijet;
   float baslangicbekle = 0;
   float dongubekle = 0;
   bool gameovercontrol = false;
   bool restartcontrol = false;
 };
 
-class jetcontrol : public Behaviour {
+class enemycontrol : public jet_wave_spawner {
+  SF_BEHAVIOUR(enemycontrol)
+ public:
+  void start() override;
+  Template karsijet;
+};
+
+class jetcontrol : public jet_wave_spawner {
   SF_BEHAVIOUR(jetcontrol)
  public:
   void start() override;
   void gameover();
   Template jet;
-  bool gameovercontrol = false;
-  bool restartcontrol = false;
-  float baslangicbekle = 0;
-  float dongubekle = 0;
   Ref<TextLabel> gameovertext;
 };
 
-class karsijetcontrol : public Behaviour {
+class karsijetcontrol : public jet_wave_spawner {
   SF_BEHAVIOUR(karsijetcontrol)
  public:
   void start() override;
   void update() override;
   void gameover();
   Template karsijet;
-  float baslangicbekle = 0;
-  float dongubekle = 0;
-  bool gameovercontrol = false;
-  bool restartcontrol = false;
 };
 
 class rocket_control : public Behaviour {
