@@ -10,10 +10,7 @@
 #include "game/menus/menucontrol.h"
 #include "game/menus/pauseislemi.h"
 #include "game/player/cameracontrol.h"
-#include "game/player/gauges.h"
-#include "game/waves/goktasi_control.h"
-#include "game/waves/movers.h"
-#include "game/waves/spawners.h"
+#include "game/player/craft_parts.h"
 #include "game/world/names.h"
 
 namespace game {
@@ -27,8 +24,6 @@ constexpr float kAimRayLength = 300000;
 // Far above 1: the craft snaps to the aimed heading every frame.
 constexpr float kTurnFactor = 1000;
 constexpr float kTurnPerValue = 1.3f;
-constexpr float kFireCooldown = 0.5f;
-constexpr float kShotCost = 2;
 constexpr float kFuelPerFrame = 0.02f;
 constexpr float kClockStart = 120;
 constexpr float kSecondHintFrom = 115;
@@ -71,9 +66,7 @@ void kontrolwar::start() {
 
   // Each look-up keeps what it finds; a missing object with a behaviour to ask for ends
   // the start here, leaving the later references empty.
-  Randomgoktasi = world().find_with_tag(tags::rastgele);
-  erisimtemas = Randomgoktasi->get<goktasi_control>();
-  erisimgoktasihizi = Randomgoktasi->get<goktasi_hareket>();
+  craft::find_asteroid_field(*this);
   sol = world().find_with_tag(tags::sol);
   sag = world().find_with_tag(tags::sag);
   asagi = world().find_with_tag(tags::asagi);
@@ -81,12 +74,7 @@ void kontrolwar::start() {
   ates = world().find_with_tag(tags::ates);
   kamera = world().find_with_tag(tags::MainCamera);
   kameraerisim = kamera->get<cameracontrol>();
-  bar = world().find_with_tag(tags::fuelbar);
-  fuelerisim = bar->get<barscript>();
-  Bulletbar = world().find_with_tag(tags::bulletbar);
-  bulleterisim = Bulletbar->get<bulletbarscript>();
-  roketkontrol = world().find_with_tag(tags::roketkontrol);
-  erisimroket = roketkontrol->get<rocket_control>();
+  craft::find_gauges_and_supplies(*this);
   pause = world().find_with_tag(tags::pause);
   pauseerisim = pause->get<pauseislemi>();
   menu = world().find_with_tag(tags::menukontrol);
@@ -157,13 +145,7 @@ void kontrolwar::solsag(int miktarim) { horizontal = static_cast<float>(miktarim
 
 void kontrolwar::ilerigeri(int deger) { vertical = static_cast<float>(deger); }
 
-void kontrolwar::fire() {
-  if (!(world().time() > firetime && bulleterisim->bullet > 0)) return;
-  firetime = world().time() + kFireCooldown;
-  world().instantiate(bullet, exitofbullet->position());
-  bulleterisim->bullet -= kShotCost;
-  ses->play();
-}
+void kontrolwar::fire() { craft::fire(*this); }
 
 void kontrolwar::on_trigger_enter(Collider& other) {
   if (!is_fatal(other.object().tag())) return;

@@ -5,12 +5,7 @@
 #include <string_view>
 
 #include "engine/content/registry.h"
-#include "engine/core/world.h"
-#include "game/player/gauges.h"
-#include "game/waves/goktasi_control.h"
-#include "game/waves/movers.h"
-#include "game/waves/spawners.h"
-#include "game/world/names.h"
+#include "game/player/craft_parts.h"
 
 namespace game {
 
@@ -21,8 +16,6 @@ constexpr const char* kClockPrefix = "TIME: ";
 constexpr float kFlightHeight = 290;
 // The craft always faces +x and only banks with its sideways speed.
 constexpr float kHeading = 90;
-constexpr float kFireCooldown = 0.5f;
-constexpr float kShotCost = 2;
 constexpr float kFuelPerFrame = 0.05f;
 // The drain waits until the clock is at or below this (a scene may start it higher).
 constexpr float kDrainFrom = 90;
@@ -53,15 +46,8 @@ void kontrolwar2::start() {
   ses = object().get<AudioSource>();
   // A missing tagged object ends the start at the first behaviour asked of it; the clock
   // text is then never written here.
-  Randomgoktasi = world().find_with_tag(tags::rastgele);
-  erisimtemas = Randomgoktasi->get<goktasi_control>();
-  erisimgoktasihizi = Randomgoktasi->get<goktasi_hareket>();
-  bar = world().find_with_tag(tags::fuelbar);
-  fuelerisim = bar->get<barscript>();
-  Bulletbar = world().find_with_tag(tags::bulletbar);
-  bulleterisim = Bulletbar->get<bulletbarscript>();
-  roketkontrol = world().find_with_tag(tags::roketkontrol);
-  erisimroket = roketkontrol->get<rocket_control>();
+  craft::find_asteroid_field(*this);
+  craft::find_gauges_and_supplies(*this);
   show_clock();
 }
 
@@ -88,11 +74,7 @@ void kontrolwar2::drain_fuel() {
 void kontrolwar2::show_clock() { timetext->set_text(kClockPrefix + clock_number(timeLeft)); }
 
 void kontrolwar2::fire_when_held() {
-  if (!world().input().button("Fire1") || world().time() <= firetime || bulleterisim->bullet <= 0) return;
-  firetime = world().time() + kFireCooldown;
-  world().instantiate(bullet, exitofbullet->position());
-  bulleterisim->bullet -= kShotCost;
-  ses->play();
+  if (world().input().button("Fire1")) craft::fire(*this);
 }
 
 void kontrolwar2::fixed_update() {
