@@ -12,6 +12,21 @@ namespace sf {
 
 class Collider;
 
+// How a component's body stands in the physics world; PhysicsSync keeps it.
+struct BodyLink {
+  physics::BodyId body = 0;
+  std::size_t slot = 0;          // place in PhysicsSync's list of live or of parked owners
+  bool listed = false;           // in one of those lists
+  bool parked = false;           // waiting, without a body, for its object to become active
+  std::uint64_t park_order = 0;  // parked ones come back in the order they left
+  unsigned synced_version = ~0u;
+  physics::BodyDesc described;   // the fields the body was last built from
+};
+
+// Its fields are read when the body is built and again before every physics step: a
+// change made later is applied to the body then (a new shape, trigger or kind rebuilds it
+// in place, keeping its velocity and its trigger pairs). Without a collider the object
+// still moves by its velocity, gravity and forces, meeting nothing.
 class RigidBody : public Component {
  public:
   static constexpr std::string_view class_name = "rigid body";
@@ -36,18 +51,22 @@ class RigidBody : public Component {
   void add_force(vec3 f);
 
   Collider* collider() const;
+  void on_attach() override;
   void on_detach() override;
 
  private:
   friend class Collider;
   friend class PhysicsSync;
-  // Held here until the collider's body exists, then mirrored from it.
+  physics::BodyId live_body() const;  // the body that moves this object, if any
+  // Held here while no body exists, then mirrored from it.
   vec3 velocity_{0}, angular_velocity_{0};
   vec3 pending_force_{0};
+  BodyLink link_;  // its own body while the object has no collider
 };
 
 enum class ColliderShape { Sphere, Box, Capsule };
 
+// Fields are applied to the body before every physics step, like the rigid body's.
 class Collider : public Component {
  public:
   static constexpr std::string_view class_name = "collider";
@@ -62,14 +81,13 @@ class Collider : public Component {
   bool trigger = false;
   int layer = 0;
 
-  physics::BodyId body() const { return body_; }
+  physics::BodyId body() const { return link_.body; }
   RigidBody* rigidbody() const;
 
  private:
   friend class PhysicsSync;
   friend class RigidBody;
-  physics::BodyId body_ = 0;
-  unsigned synced_version_ = ~0u;
+  BodyLink link_;
   RigidBody* body_owner_ = nullptr;  // the object's rigid body while the body exists
 };
 

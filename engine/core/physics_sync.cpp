@@ -18,6 +18,50 @@ Collider* PhysicsSync::collider_of(std::uint64_t user) const {
   return it == by_user_.end() ? nullptr : it->second;
 }
 
+namespace {
+
+void describe_rigidbody(const RigidBody& rb, physics::BodyDesc& d) {
+  d.has_rigidbody = true;
+  d.mass = rb.mass;
+  d.use_gravity = rb.use_gravity;
+  d.drag = rb.drag;
+  d.angular_drag = rb.angular_drag;
+  d.kinematic = rb.kinematic;
+}
+
+void describe_pose(const Transform& t, physics::BodyDesc& d) {
+  d.position = t.position();
+  d.rotation = t.rotation();
+  d.scale = t.lossy_scale();
+}
+
+// The fields a component may change after its body is built (the pose aside).
+bool same_fields(const physics::BodyDesc& a, const physics::BodyDesc& b) {
+  return a.shape.kind == b.shape.kind && a.shape.size == b.shape.size && a.shape.center == b.shape.center &&
+         a.trigger == b.trigger && a.layer == b.layer && a.has_rigidbody == b.has_rigidbody && a.mass == b.mass &&
+         a.use_gravity == b.use_gravity && a.drag == b.drag && a.angular_drag == b.angular_drag &&
+         a.kinematic == b.kinematic;
+}
+
+template <typename Owner>
+void list_insert(std::vector<Owner*>& list, Owner& owner, BodyLink& link) {
+  link.slot = list.size();
+  link.listed = true;
+  list.push_back(&owner);
+}
+
+// Moves the last entry into the leaving one's place.
+template <typename Owner>
+void list_erase(std::vector<Owner*>& list, BodyLink& link, BodyLink& (*link_of)(Owner&)) {
+  const std::size_t at = link.slot;
+  list[at] = list.back();
+  link_of(*list[at]).slot = at;
+  list.pop_back();
+  link.listed = false;
+}
+
+}  // namespace
+
 physics::BodyDesc PhysicsSync::describe(const Collider& c) const {
   physics::BodyDesc d;
   d.shape.kind = c.shape == ColliderShape::Sphere    ? physics::ShapeKind::Sphere
@@ -27,96 +71,218 @@ physics::BodyDesc PhysicsSync::describe(const Collider& c) const {
   d.shape.center = c.center;
   d.trigger = c.trigger;
   d.layer = c.layer;
-  const Transform& t = c.object().transform();
-  d.position = t.position();
-  d.rotation = t.rotation();
-  d.scale = t.lossy_scale();
   d.user = user_of(c);
-  if (RigidBody* rb = c.object().get<RigidBody>().get()) {
-    d.has_rigidbody = true;
-    d.mass = rb->mass;
-    d.use_gravity = rb->use_gravity;
-    d.drag = rb->drag;
-    d.angular_drag = rb->angular_drag;
-    d.kinematic = rb->kinematic;
-  }
+  if (const RigidBody* rb = c.body_owner_) describe_rigidbody(*rb, d);
   return d;
 }
 
-void PhysicsSync::add(Collider& c) {
-  if (c.body_) return;
-  if (!c.object().active_in_hierarchy()) {
-    if (std::find(parked_.begin(), parked_.end(), &c) == parked_.end()) parked_.push_back(&c);
-    return;
-  }
+physics::BodyDesc PhysicsSync::describe(const RigidBody& rb) const {
+  physics::BodyDesc d;
+  d.collides = false;
+  describe_rigidbody(rb, d);
+  return d;
+}
+
+template <typename Owner>
+bool PhysicsSync::park_if_inactive(Owner& owner, Owners<Owner>& owners) {
+  if (owner.object().active_in_hierarchy()) return false;
+  owner.link_.parked = true;
+  owner.link_.park_order = next_park_++;
+  list_insert(owners.parked, owner, owner.link_);
+  return true;
+}
+
+template <typename Owner>
+void PhysicsSync::unlist(Owner& owner, Owners<Owner>& owners) {
+  auto link_of = [](Owner& o) -> BodyLink& { return o.link_; };
+  list_erase<Owner>(owner.link_.parked ? owners.parked : owners.live, owner.link_, +link_of);
+  owner.link_.parked = false;
+}
+
+void PhysicsSync::create_body(Collider& c) {
   auto& pw = world_.physics();
-  c.body_ = pw.add(describe(c));
   c.body_owner_ = c.object().get<RigidBody>().get();
-  c.synced_version_ = c.object().transform().version();
-  colliders_.push_back(&c);
+  physics::BodyDesc d = describe(c);
+  describe_pose(c.object().transform(), d);
+  c.link_.body = pw.add(d);
+  c.link_.described = d;
+  c.link_.synced_version = c.object().transform().version();
+  list_insert(colliders_.live, c, c.link_);
   by_user_[user_of(c)] = &c;
-  if (RigidBody* rb = c.rigidbody()) {
-    pw.set_velocity(c.body_, rb->velocity_);
-    pw.set_angular_velocity(c.body_, rb->angular_velocity_);
-    if (rb->pending_force_ != vec3{0}) pw.add_force(c.body_, rb->pending_force_);
+  if (RigidBody* rb = c.body_owner_) {
+    pw.set_velocity(c.link_.body, rb->velocity_);
+    pw.set_angular_velocity(c.link_.body, rb->angular_velocity_);
+    if (rb->pending_force_ != vec3{0}) pw.add_force(c.link_.body, rb->pending_force_);
     rb->pending_force_ = vec3{0};
   }
 }
 
+void PhysicsSync::create_body(RigidBody& rb) {
+  auto& pw = world_.physics();
+  physics::BodyDesc d = describe(rb);
+  describe_pose(rb.object().transform(), d);
+  rb.link_.body = pw.add(d);
+  rb.link_.described = d;
+  rb.link_.synced_version = rb.object().transform().version();
+  list_insert(free_bodies_.live, rb, rb.link_);
+  pw.set_velocity(rb.link_.body, rb.velocity_);
+  pw.set_angular_velocity(rb.link_.body, rb.angular_velocity_);
+  if (rb.pending_force_ != vec3{0}) pw.add_force(rb.link_.body, rb.pending_force_);
+  rb.pending_force_ = vec3{0};
+}
+
+void PhysicsSync::add(Collider& c) {
+  if (c.link_.listed) return;
+  // The collider's body takes over from the rigid body's own, keeping its motion.
+  if (RigidBody* rb = c.object().get<RigidBody>().get()) {
+    std::erase(orphans_, rb);
+    if (rb->link_.body) {
+      rb->velocity_ = world_.physics().velocity(rb->link_.body);
+      rb->angular_velocity_ = world_.physics().angular_velocity(rb->link_.body);
+    }
+    remove(*rb);
+  }
+  if (park_if_inactive(c, colliders_)) return;
+  create_body(c);
+}
+
+void PhysicsSync::add(RigidBody& rb) {
+  if (rb.link_.listed) return;
+  if (Collider* c = rb.collider()) {
+    if (c->link_.body) c->body_owner_ = &rb;  // applied to the collider's body before the next step
+    return;
+  }
+  if (park_if_inactive(rb, free_bodies_)) return;
+  create_body(rb);
+}
+
 void PhysicsSync::sync_activity() {
   std::vector<Collider*> leaving, returning;
-  for (Collider* c : colliders_)
+  std::vector<RigidBody*> free_leaving, free_returning;
+  for (Collider* c : colliders_.live)
     if (!c->object().active_in_hierarchy()) leaving.push_back(c);
-  for (Collider* c : parked_)
+  for (Collider* c : colliders_.parked)
     if (c->object().active_in_hierarchy()) returning.push_back(c);
+  for (RigidBody* rb : free_bodies_.live)
+    if (!rb->object().active_in_hierarchy()) free_leaving.push_back(rb);
+  for (RigidBody* rb : free_bodies_.parked)
+    if (rb->object().active_in_hierarchy()) free_returning.push_back(rb);
+  // Bodies leave in the order they were made and come back in the order they left, so
+  // their ids, and the order of the events they raise, do not depend on list order.
+  const auto by_body = [](const auto* a, const auto* b) { return a->link_.body < b->link_.body; };
+  const auto by_park = [](const auto* a, const auto* b) { return a->link_.park_order < b->link_.park_order; };
+  std::sort(leaving.begin(), leaving.end(), by_body);
+  std::sort(returning.begin(), returning.end(), by_park);
+  std::sort(free_leaving.begin(), free_leaving.end(), by_body);
+  std::sort(free_returning.begin(), free_returning.end(), by_park);
   for (Collider* c : leaving) {
+    RigidBody* rb = c->body_owner_;
     remove(*c);
-    parked_.push_back(c);
+    if (rb) std::erase(orphans_, rb);  // it leaves with its object
+    park_if_inactive(*c, colliders_);
+  }
+  for (RigidBody* rb : free_leaving) {
+    remove(*rb);
+    park_if_inactive(*rb, free_bodies_);
   }
   for (Collider* c : returning) {
-    std::erase(parked_, c);
+    unlist(*c, colliders_);
     add(*c);
+  }
+  for (RigidBody* rb : free_returning) {
+    if (!rb->link_.parked) continue;  // its collider came back and took it
+    unlist(*rb, free_bodies_);
+    add(*rb);
   }
 }
 
 void PhysicsSync::remove(Collider& c) {
-  std::erase(parked_, &c);
-  if (!c.body_) return;
-  world_.physics().remove(c.body_);
-  c.body_ = 0;
+  if (!c.link_.listed) return;
+  const bool had_body = c.link_.body != 0;
+  unlist(c, colliders_);
+  if (!had_body) return;
+  auto& pw = world_.physics();
+  // A rigid body left without its collider goes on moving as it was.
+  if (RigidBody* rb = c.body_owner_) {
+    rb->velocity_ = pw.velocity(c.link_.body);
+    rb->angular_velocity_ = pw.angular_velocity(c.link_.body);
+    orphans_.push_back(rb);
+  }
+  pw.remove(c.link_.body);
+  c.link_.body = 0;
   c.body_owner_ = nullptr;
-  std::erase(colliders_, &c);
   by_user_.erase(user_of(c));
 }
 
-void PhysicsSync::before_step() {
-  auto& pw = world_.physics();
-  for (Collider* c : colliders_) {
-    const Transform& t = c->object().transform();
-    if (t.version() == c->synced_version_) continue;
-    pw.set_pose(c->body_, t.position(), t.rotation());
-    c->synced_version_ = t.version();
+void PhysicsSync::remove(RigidBody& rb) {
+  std::erase(orphans_, &rb);
+  if (Collider* c = rb.object().get<Collider>().get(); c && c->body_owner_ == &rb) c->body_owner_ = nullptr;
+  if (!rb.link_.listed) return;
+  const bool had_body = rb.link_.body != 0;
+  unlist(rb, free_bodies_);
+  if (!had_body) return;
+  world_.physics().remove(rb.link_.body);
+  rb.link_.body = 0;
+}
+
+void PhysicsSync::adopt_orphans() {
+  auto orphans = std::move(orphans_);
+  orphans_.clear();
+  for (RigidBody* rb : orphans) add(*rb);
+}
+
+template <typename Owner>
+void PhysicsSync::apply_changes(Owner& owner) {
+  BodyLink& link = owner.link_;
+  const Transform& t = owner.object().transform();
+  const bool moved = t.version() != link.synced_version;
+  if (moved) {
+    world_.physics().set_pose(link.body, t.position(), t.rotation());
+    link.synced_version = t.version();
   }
+  physics::BodyDesc d = describe(owner);
+  const bool rescaled = moved && t.lossy_scale() != link.described.scale;
+  if (same_fields(d, link.described) && !rescaled) return;
+  d.scale = t.lossy_scale();
+  world_.physics().reconfigure(link.body, d);
+  link.described = d;
+}
+
+void PhysicsSync::before_step() {
+  if (!orphans_.empty()) adopt_orphans();
+  for (Collider* c : colliders_.live) apply_changes(*c);
+  for (RigidBody* rb : free_bodies_.live) apply_changes(*rb);
 }
 
 void PhysicsSync::after_step() {
   auto& pw = world_.physics();
-  for (Collider* c : colliders_) {
+  for (Collider* c : colliders_.live) {
     RigidBody* rb = c->body_owner_;
     if (!rb || rb->kinematic) continue;
     Transform& t = c->object().transform();
-    t.set_world_from_physics(pw.position(c->body_), pw.rotation(c->body_));
-    c->synced_version_ = t.version();
+    t.set_world_from_physics(pw.position(c->link_.body), pw.rotation(c->link_.body));
+    c->link_.synced_version = t.version();
+  }
+  for (RigidBody* rb : free_bodies_.live) {
+    if (rb->kinematic) continue;
+    Transform& t = rb->object().transform();
+    t.set_world_from_physics(pw.position(rb->link_.body), pw.rotation(rb->link_.body));
+    rb->link_.synced_version = t.version();
   }
 }
 
 // ---------------------------------------------------------------- components
 
 Collider* RigidBody::collider() const { return object().get<Collider>().get(); }
-RigidBody* Collider::rigidbody() const { return body_ ? body_owner_ : object().get<RigidBody>().get(); }
+RigidBody* Collider::rigidbody() const { return link_.body ? body_owner_ : object().get<RigidBody>().get(); }
 
-void RigidBody::on_detach() {
-  if (Collider* c = object().get<Collider>().get(); c && c->body_owner_ == this) c->body_owner_ = nullptr;
+void RigidBody::on_attach() { world().physics_sync().add(*this); }
+void RigidBody::on_detach() { world().physics_sync().remove(*this); }
+
+physics::BodyId RigidBody::live_body() const {
+  if (link_.body) return link_.body;
+  const Collider* c = collider();
+  return c && c->body() && c->body_owner_ == this ? c->body() : 0;
 }
 
 void Collider::on_attach() { world().physics_sync().add(*this); }
@@ -128,28 +294,28 @@ quat RigidBody::rotation() const { return object().transform().rotation(); }
 void RigidBody::set_rotation(quat q) { object().transform().set_rotation(q); }
 
 vec3 RigidBody::velocity() const {
-  Collider* c = collider();
-  return c && c->body() ? world().physics().velocity(c->body()) : velocity_;
+  const physics::BodyId body = live_body();
+  return body ? world().physics().velocity(body) : velocity_;
 }
 
 void RigidBody::set_velocity(vec3 v) {
   velocity_ = v;
-  if (Collider* c = collider(); c && c->body()) world().physics().set_velocity(c->body(), v);
+  if (const physics::BodyId body = live_body()) world().physics().set_velocity(body, v);
 }
 
 vec3 RigidBody::angular_velocity() const {
-  Collider* c = collider();
-  return c && c->body() ? world().physics().angular_velocity(c->body()) : angular_velocity_;
+  const physics::BodyId body = live_body();
+  return body ? world().physics().angular_velocity(body) : angular_velocity_;
 }
 
 void RigidBody::set_angular_velocity(vec3 w) {
   angular_velocity_ = w;
-  if (Collider* c = collider(); c && c->body()) world().physics().set_angular_velocity(c->body(), w);
+  if (const physics::BodyId body = live_body()) world().physics().set_angular_velocity(body, w);
 }
 
 void RigidBody::add_force(vec3 f) {
-  if (Collider* c = collider(); c && c->body())
-    world().physics().add_force(c->body(), f);
+  if (const physics::BodyId body = live_body())
+    world().physics().add_force(body, f);
   else
     pending_force_ += f;
 }

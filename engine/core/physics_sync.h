@@ -1,7 +1,9 @@
 #pragma once
-// Keeps the colliders of the scene and their bodies in the physics world in step: a body
-// exists while its object is in the world, behaviours' moves go in before each step, and
-// the simulated poses come back after it.
+// Keeps the colliders and rigid bodies of the scene and their bodies in the physics world
+// in step: a body exists while its object is in the world and active, behaviours' moves
+// and field changes go in before each step, and the simulated poses come back after it.
+// An object's body belongs to its collider; a rigid body without a collider has one of its
+// own. Adding and removing cost the same however many bodies there are.
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -17,19 +19,39 @@ class PhysicsSync {
   explicit PhysicsSync(World& world) : world_(world) {}
   void add(Collider& c);
   void remove(Collider& c);
+  void add(RigidBody& rb);     // gives it a body of its own if its object has no collider
+  void remove(RigidBody& rb);  // its own body, if it has one
   // Objects deactivated this frame leave the simulation, reactivated ones come back.
   void sync_activity();
   void before_step();
   void after_step();
   Collider* collider_of(std::uint64_t user) const;
   static std::uint64_t user_of(const Collider& c);
-  std::size_t body_count() const { return colliders_.size(); }
+  std::size_t body_count() const { return colliders_.live.size() + free_bodies_.live.size(); }
 
  private:
+  template <typename Owner>
+  struct Owners {
+    std::vector<Owner*> live, parked;
+  };
+
   physics::BodyDesc describe(const Collider& c) const;
+  physics::BodyDesc describe(const RigidBody& rb) const;
+  template <typename Owner>
+  bool park_if_inactive(Owner& owner, Owners<Owner>& owners);
+  template <typename Owner>
+  void unlist(Owner& owner, Owners<Owner>& owners);
+  template <typename Owner>
+  void apply_changes(Owner& owner);
+  void create_body(Collider& c);
+  void create_body(RigidBody& rb);
+  void adopt_orphans();
+
   World& world_;
-  std::vector<Collider*> colliders_;
-  std::vector<Collider*> parked_;  // colliders of inactive objects, out of the simulation
+  Owners<Collider> colliders_;
+  Owners<RigidBody> free_bodies_;  // rigid bodies without a collider
+  std::vector<RigidBody*> orphans_;  // rigid bodies whose collider left; they get a body before the next step
+  std::uint64_t next_park_ = 0;
   std::unordered_map<std::uint64_t, Collider*> by_user_;
 };
 

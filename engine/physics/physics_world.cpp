@@ -49,11 +49,19 @@ struct Body {
   std::unique_ptr<btRigidBody> rigid;
   btTransform step_start = btTransform::getIdentity();
   std::size_t dynamic_index = 0;  // slot in Impl::dynamic_bodies while dynamic
+  // The broadphase pairs this body is in: the other side, and where this body stands in
+  // the other side's list.
+  struct Partner {
+    btBroadphaseProxy* other;
+    std::size_t back;
+  };
+  std::vector<Partner> partners;
 
   bool is_dynamic() const { return desc.has_rigidbody && !desc.kinematic; }
   // A dynamic trigger pushes nothing and is pushed by nothing, so it skips Bullet's solver
   // and islands: the world moves it itself after the contacts of the step are found.
-  bool drifts() const { return desc.trigger && is_dynamic(); }
+  // A rigid body without a collider moves the same way, meeting nothing.
+  bool drifts() const { return (desc.trigger || !desc.collides) && is_dynamic(); }
   detail::PlacedPrimitive placed(const btCollisionObject& object) const {
     const btTransform& pose = object.getWorldTransform();
     if (primitive_centred) return {primitive, pose};
@@ -93,6 +101,72 @@ BodyId first_of(PairKey key) { return static_cast<BodyId>(key >> 32); }
 BodyId second_of(PairKey key) { return static_cast<BodyId>(key & 0xffffffffu); }
 
 // At least one trigger, and at least one side that a rigid body moves.
+Body& body_of_proxy(btBroadphaseProxy* proxy) {
+  return *static_cast<Body*>(static_cast<btCollisionObject*>(proxy->m_clientObject)->getUserPointer());
+}
+
+// Bullet's hashed pair cache finds the pairs of a leaving body by scanning every pair in
+// the world, twice; with a large volume around the level that makes each removal cost as
+// much as the whole level. This one keeps each body's partners, so a body leaves at the
+// cost of its own pairs.
+class PartnerPairCache : public btHashedOverlappingPairCache {
+ public:
+  btBroadphasePair* addOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b) override {
+    const int before = getNumOverlappingPairs();
+    btBroadphasePair* pair = btHashedOverlappingPairCache::addOverlappingPair(a, b);
+    if (getNumOverlappingPairs() != before) link(a, b);
+    return pair;
+  }
+
+  void* removeOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b, btDispatcher* dispatcher) override {
+    unlink(a, b);
+    return btHashedOverlappingPairCache::removeOverlappingPair(a, b, dispatcher);
+  }
+
+  void removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override {
+    auto& partners = body_of_proxy(proxy).partners;
+    while (!partners.empty()) removeOverlappingPair(proxy, partners.back().other, dispatcher);
+  }
+
+  void cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override {
+    for (const Body::Partner& partner : body_of_proxy(proxy).partners)
+      if (btBroadphasePair* pair = findPair(proxy, partner.other)) cleanOverlappingPair(*pair, dispatcher);
+  }
+
+ private:
+  static void link(btBroadphaseProxy* a, btBroadphaseProxy* b) {
+    auto& pa = body_of_proxy(a).partners;
+    auto& pb = body_of_proxy(b).partners;
+    pa.push_back({b, pb.size()});
+    pb.push_back({a, pa.size() - 1});
+  }
+
+  // Looks the pair up in the shorter of the two lists.
+  static void unlink(btBroadphaseProxy* a, btBroadphaseProxy* b) {
+    auto* pa = &body_of_proxy(a).partners;
+    auto* pb = &body_of_proxy(b).partners;
+    if (pa->size() > pb->size()) {
+      std::swap(a, b);
+      std::swap(pa, pb);
+    }
+    auto it = std::find_if(pa->begin(), pa->end(), [b](const Body::Partner& p) { return p.other == b; });
+    if (it == pa->end()) return;
+    const std::size_t in_b = it->back;
+    drop(*pa, static_cast<std::size_t>(it - pa->begin()));
+    drop(*pb, in_b);
+  }
+
+  // Removes entry `at` by moving the last one into its place and telling that one's
+  // partner where it went.
+  static void drop(std::vector<Body::Partner>& list, std::size_t at) {
+    if (at + 1 != list.size()) {
+      list[at] = list.back();
+      body_of_proxy(list[at].other).partners[list[at].back].back = at;
+    }
+    list.pop_back();
+  }
+};
+
 bool forms_trigger_pair(const Body& a, const Body& b) {
   return (a.desc.trigger || b.desc.trigger) && (a.desc.has_rigidbody || b.desc.has_rigidbody);
 }
@@ -181,6 +255,7 @@ float damping_factor(float per_second, float dt) {
 struct PhysicsWorld::Impl {
   explicit Impl(glm::vec3 gravity)
       : dispatcher(&configuration),
+        broadphase(&pairs),
         world(&dispatcher, &broadphase, &solver, &configuration) {
     world.setGravity(detail::to_bt(gravity));
     // Static colliders refresh their bounds in set_pose instead of every step.
@@ -193,7 +268,7 @@ struct PhysicsWorld::Impl {
   }
 
   ~Impl() {
-    for (auto& [id, body] : bodies) world.removeRigidBody(body->rigid.get());
+    for (auto& [id, body] : bodies) extract(*body);
   }
 
   Body* find(BodyId id) {
@@ -234,8 +309,13 @@ struct PhysicsWorld::Impl {
 
   void insert(Body& body) {
     btRigidBody& rigid = *body.rigid;
-    if (body.drifts()) world.addCollisionObject(&rigid, pair_group(body.desc), pair_mask(body.desc));
-    else world.addRigidBody(&rigid, pair_group(body.desc), pair_mask(body.desc));
+    if (!body.desc.collides) {
+      // Moved by the world alone, outside Bullet.
+    } else if (body.drifts()) {
+      world.addCollisionObject(&rigid, pair_group(body.desc), pair_mask(body.desc));
+    } else {
+      world.addRigidBody(&rigid, pair_group(body.desc), pair_mask(body.desc));
+    }
     apply_gravity(body);
     if (body.desc.has_rigidbody) rigid.forceActivationState(DISABLE_DEACTIVATION);
     if (body.is_dynamic()) {
@@ -245,7 +325,10 @@ struct PhysicsWorld::Impl {
   }
 
   void extract(Body& body) {
-    world.removeRigidBody(body.rigid.get());
+    // A drifting body never joined the dynamics world's own list, which removeRigidBody
+    // searches from end to end.
+    if (body.drifts() && body.desc.collides) world.btCollisionWorld::removeCollisionObject(body.rigid.get());
+    else if (body.desc.collides) world.removeRigidBody(body.rigid.get());
     if (!body.is_dynamic()) return;
     Body* last = dynamic_bodies.back();
     dynamic_bodies[body.dynamic_index] = last;
@@ -299,7 +382,7 @@ struct PhysicsWorld::Impl {
     for (const Body* body : dynamic_bodies) {
       const btTransform& end = body->rigid->getWorldTransform();
       const btScalar travelled = (end.getOrigin() - body->step_start.getOrigin()).length();
-      if (travelled <= body->shape.smallest_half_size) continue;
+      if (travelled <= body->shape.smallest_half_size || !body->desc.collides) continue;
       SweepCollector collector(*body, out);
       world.convexSweepTest(body->shape.core.get(), body->step_start * body->shape.core_local,
                             end * body->shape.core_local, collector);
@@ -335,6 +418,7 @@ struct PhysicsWorld::Impl {
 
   btDefaultCollisionConfiguration configuration;
   TriggerDispatcher dispatcher;
+  PartnerPairCache pairs;
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world;
@@ -381,7 +465,7 @@ void PhysicsWorld::set_pose(BodyId id, glm::vec3 pos, glm::quat rot) {
   rigid.setWorldTransform(pose);
   // A kinematic body keeps its last pose so Bullet can derive the velocity it pushes with.
   if (!body->desc.kinematic || !body->desc.has_rigidbody) rigid.setInterpolationWorldTransform(pose);
-  impl_->world.updateSingleAabb(&rigid);
+  if (body->desc.collides) impl_->world.updateSingleAabb(&rigid);
 }
 
 glm::vec3 PhysicsWorld::position(BodyId id) const {
@@ -454,18 +538,39 @@ std::size_t PhysicsWorld::body_count() const { return impl_->bodies.size(); }
 
 bool PhysicsWorld::contains(BodyId id) const { return impl_->find(id) != nullptr; }
 
+void PhysicsWorld::reconfigure(BodyId id, const BodyDesc& desc) {
+  Body* body = impl_->find(id);
+  if (!body) return;
+  const BodyDesc& was = body->desc;
+  const bool rebuilt = desc.collides != was.collides || desc.shape.kind != was.shape.kind ||
+                       desc.shape.size != was.shape.size || desc.shape.center != was.shape.center ||
+                       desc.scale != was.scale || desc.trigger != was.trigger ||
+                       desc.has_rigidbody != was.has_rigidbody || desc.kinematic != was.kinematic;
+  if (rebuilt) {
+    impl_->rebuild(*body, [&desc](Body& b) {
+      const BodyDesc kept = b.desc;
+      b.desc = desc;
+      b.desc.layer = std::clamp(desc.layer, 0, 31);
+      b.desc.position = kept.position;
+      b.desc.rotation = kept.rotation;
+      b.shape = detail::build_shape(desc.shape, desc.scale);
+    });
+    return;
+  }
+  body->desc.drag = desc.drag;
+  body->desc.angular_drag = desc.angular_drag;
+  body->desc.user = desc.user;
+  set_layer(id, desc.layer);
+  if (desc.mass != was.mass) set_mass(id, desc.mass);
+  if (desc.use_gravity != was.use_gravity) set_use_gravity(id, desc.use_gravity);
+}
+
 void PhysicsWorld::set_use_gravity(BodyId id, bool on) {
   Body* body = impl_->find(id);
   if (!body) return;
   body->desc.use_gravity = on;
   body->rigid->setFlags(on ? 0 : BT_DISABLE_WORLD_GRAVITY);
   impl_->apply_gravity(*body);
-}
-
-void PhysicsWorld::set_kinematic(BodyId id, bool on) {
-  Body* body = impl_->find(id);
-  if (!body || !body->desc.has_rigidbody || body->desc.kinematic == on) return;
-  impl_->rebuild(*body, [on](Body& b) { b.desc.kinematic = on; });
 }
 
 void PhysicsWorld::set_mass(BodyId id, float mass) {
@@ -483,21 +588,8 @@ void PhysicsWorld::set_mass(BodyId id, float mass) {
   impl_->apply_gravity(*body);
 }
 
-void PhysicsWorld::set_drag(BodyId id, float drag, float angular_drag) {
-  if (Body* body = impl_->find(id)) {
-    body->desc.drag = drag;
-    body->desc.angular_drag = angular_drag;
-  }
-}
-
 void PhysicsWorld::set_layer(BodyId id, int layer) {
   if (Body* body = impl_->find(id)) body->desc.layer = std::clamp(layer, 0, 31);
-}
-
-void PhysicsWorld::set_trigger(BodyId id, bool on) {
-  Body* body = impl_->find(id);
-  if (!body || body->desc.trigger == on) return;
-  impl_->rebuild(*body, [on](Body& b) { b.desc.trigger = on; });
 }
 
 void PhysicsWorld::set_gravity(glm::vec3 g) {

@@ -26,6 +26,7 @@ struct ShapeDesc {
 
 struct BodyDesc {
   ShapeDesc shape;
+  bool collides = true;        // false: a rigid body with no collider; it moves, but meets nothing and no ray hits it
   bool trigger = false;        // raises trigger events, no contact response
   int layer = 0;               // 0..31
   bool has_rigidbody = false;  // false: a static collider, moved only by set_pose
@@ -98,12 +99,13 @@ class PhysicsWorld {
 
   // Runtime changes the engine's components make after creation.
   bool contains(BodyId) const;
+  // Applies a changed description (all but the pose) to a live body. It keeps its id,
+  // pose and velocity, and its trigger pairs: a pair that still touches raises nothing, a
+  // pair the change ends or starts raises exit or enter at the next step.
+  void reconfigure(BodyId, const BodyDesc&);
   void set_use_gravity(BodyId, bool);
-  void set_kinematic(BodyId, bool);  // dynamic bodies only; a static collider stays static
   void set_mass(BodyId, float);
-  void set_drag(BodyId, float drag, float angular_drag);
   void set_layer(BodyId, int layer);
-  void set_trigger(BodyId, bool);
   void set_gravity(glm::vec3);
   glm::vec3 gravity() const;
 

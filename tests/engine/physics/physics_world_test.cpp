@@ -4,6 +4,7 @@
 
 #include <ostream>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,102 @@ TEST(PhysicsWorldTriggers, RemovingABodyInsideATriggerRaisesNoExit) {
   ASSERT_EQ(log.size(), 1u);
   EXPECT_FALSE(log[0].event.enter);
   EXPECT_TRUE(same_pair(log[0].event, 1, 3));
+}
+
+TEST(PhysicsWorldTriggers, RemovingAVolumeEndsItsPairsSilentlyAndAddingItAgainEntersThemAll) {
+  PhysicsWorld world(kNoGravity);
+  const BodyDesc volume = static_collider(box({1000, 1000, 1000}), {0, 0, 0}, 1, true);
+  BodyId volume_id = world.add(volume);
+  for (int i = 0; i < 20; ++i) world.add(dynamic_body(sphere(1), {i * 10.0f, 0, 0}, 100 + i));
+  ASSERT_EQ(run_steps(world, 1).size(), 20u);
+  world.remove(volume_id);
+  EXPECT_TRUE(run_steps(world, 3).empty());
+  volume_id = world.add(volume);
+  const auto log = run_steps(world, 2);
+  ASSERT_EQ(log.size(), 20u);
+  for (const LoggedEvent& e : log) {
+    EXPECT_TRUE(e.event.enter);
+    EXPECT_EQ(e.step, 0);
+  }
+}
+
+TEST(PhysicsWorldTriggers, ABodyRemovedAndAddedAgainInOneStepEntersAsNew) {
+  PhysicsWorld world(kNoGravity);
+  world.add(static_collider(sphere(3), {0, 0, 0}, 1, true));
+  const BodyDesc body = dynamic_body(sphere(1), {0, 0, 0}, 2);
+  const BodyId first = world.add(body);
+  ASSERT_EQ(run_steps(world, 1).size(), 1u);
+  world.remove(first);
+  const BodyId second = world.add(body);
+  EXPECT_NE(first, second);
+  const auto log = run_steps(world, 2);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_TRUE(log[0].event.enter);
+  EXPECT_TRUE(same_pair(log[0].event, 1, 2));
+}
+
+// Bodies come and go every step inside and around a large volume; the pairs the events
+// describe must always be exactly the pairs that touch.
+TEST(PhysicsWorldTriggers, EventsFollowTheTouchingPairsWhileBodiesComeAndGo) {
+  PhysicsWorld world(kNoGravity);
+  struct Live {
+    BodyId id;
+    std::uint64_t user;
+    float radius;
+    bool rigid;
+  };
+  std::vector<Live> live;
+  const glm::vec3 volume_half{20, 40, 40};
+  live.push_back({world.add(static_collider(box(volume_half * 2.0f), {0, 0, 0}, 1, true)), 1, 0, false});
+  live.push_back({world.add(static_collider(sphere(4), {-25, 0, 0}, 2)), 2, 4, false});
+  std::mt19937 rng(99);
+  std::uniform_real_distribution<float> pos(-40, 40), vel(-5, 5), radius(0.5f, 3);
+  std::uint64_t next_user = 10;
+  auto spawn = [&] {
+    const float r = radius(rng);
+    const BodyId id = world.add(dynamic_body(sphere(r), {pos(rng), pos(rng) / 4, pos(rng) / 4}, next_user, true));
+    world.set_velocity(id, {vel(rng), vel(rng), vel(rng)});
+    live.push_back({id, next_user++, r, true});
+  };
+  for (int i = 0; i < 150; ++i) spawn();
+
+  using Pair = std::pair<std::uint64_t, std::uint64_t>;
+  auto ordered = [](std::uint64_t a, std::uint64_t b) { return Pair{std::min(a, b), std::max(a, b)}; };
+  std::set<Pair> reported;
+  int changes = 0;
+  for (int step = 0; step < 200; ++step) {
+    // Churn: a few leave (their pairs end silently), a few arrive.
+    for (int k = 0; k < 3; ++k) {
+      const std::size_t at = 2 + rng() % (live.size() - 2);
+      world.remove(live[at].id);
+      std::erase_if(reported, [u = live[at].user](const Pair& p) { return p.first == u || p.second == u; });
+      live.erase(live.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    for (int k = 0; k < 3; ++k) spawn();
+
+    std::set<Pair> touching;
+    for (std::size_t i = 2; i < live.size(); ++i) {
+      const glm::vec3 p = world.position(live[i].id);
+      const glm::vec3 outside = glm::max(glm::abs(p) - volume_half, glm::vec3(0));
+      if (glm::length(outside) <= live[i].radius + 0.01f) touching.insert(ordered(1, live[i].user));
+      if (glm::distance(p, glm::vec3(-25, 0, 0)) <= live[i].radius + 4.01f) touching.insert(ordered(2, live[i].user));
+      for (std::size_t j = i + 1; j < live.size(); ++j)
+        if (glm::distance(p, world.position(live[j].id)) <= live[i].radius + live[j].radius + 0.01f)
+          touching.insert(ordered(live[i].user, live[j].user));
+    }
+    world.step(kStep);
+    for (const TriggerEvent& e : world.events()) {
+      const Pair pair = ordered(e.a, e.b);
+      if (e.enter) {
+        EXPECT_TRUE(reported.insert(pair).second) << "enter twice at step " << step;
+      } else {
+        EXPECT_EQ(reported.erase(pair), 1u) << "exit without enter at step " << step;
+      }
+      ++changes;
+    }
+    ASSERT_EQ(reported, touching) << "at step " << step;
+  }
+  EXPECT_GT(changes, 500);
 }
 
 TEST(PhysicsWorldTriggers, SameInputsGiveTheSameEventsInTheSameOrder) {
