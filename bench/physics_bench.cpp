@@ -1,99 +1,164 @@
-// Cost of one physics step for a field of moving trigger spheres, measured on Bullet
-// alone and through PhysicsWorld, so the bridge's own share (drag, sweeps, the pair
-// diff and its events) stays visible.
+// One physics step for a field of moving trigger spheres (about 0.25 touching pairs per
+// sphere), with or without one trigger box enclosing the whole field, measured four ways
+// side by side:
+//   EngineFrame           World::step: transform sync, PhysicsWorld::step, events to a
+//                         behaviour on each body, frame ticks
+//   PhysicsWorld          the engine's physics world alone, with its events
+//   BulletCollisionWorld  Bullet's collision world doing the same work: the same
+//                         broadphase and velocity prediction, the same exact overlap test
+//                         on its pair list, positions moved by their velocity, the sorted
+//                         pair list diffed into enter/exit events
+//   Grid                  a plain uniform grid, one thread: the lower bound for that work
+// Arguments: sphere count, then 1 for the enclosing volume.
 #include <benchmark/benchmark.h>
-#include <btBulletDynamicsCommon.h>
+#include <btBulletCollisionCommon.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <random>
 #include <vector>
 
+#include "engine/content/content.h"
+#include "engine/content/registry.h"
+#include "engine/core/physics_components.h"
+#include "engine/core/world.h"
+#include "engine/physics/overlap.h"
 #include "engine/physics/physics_world.h"
 
 namespace {
 
+using namespace sf;
+using PairKey = std::uint64_t;
+
 constexpr float kStep = 0.02f;
 constexpr float kRadius = 5;
 constexpr int kStepsPerLeg = 100;  // velocities turn round so the field stays the same size
+constexpr btScalar kTouchSlop = 0.01f;
 
 struct Spawn {
   glm::vec3 position, velocity;
 };
 
-// Spread so that each sphere overlaps about half a neighbour on average.
-std::vector<Spawn> make_field(int count) {
+struct Field {
+  std::vector<Spawn> spheres;
+  float side = 0;  // the field fills a cube of this side round the origin
+  bool enclosed = false;
+  glm::vec3 volume_half() const { return glm::vec3(side); }  // twice the field: room to wander
+};
+
+Field make_field(const benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  Field f;
+  f.enclosed = state.range(1) != 0;
   std::mt19937 rng(1234);
-  const float side = 20.0f * std::cbrt(static_cast<float>(count));
-  std::uniform_real_distribution<float> pos(-side / 2, side / 2), vel(-20, 20);
-  std::vector<Spawn> field(count);
-  for (Spawn& s : field) {
+  f.side = 20.0f * std::cbrt(static_cast<float>(count));
+  std::uniform_real_distribution<float> pos(-f.side / 2, f.side / 2), vel(-20, 20);
+  f.spheres.resize(count);
+  for (Spawn& s : f.spheres) {
     s.position = {pos(rng), pos(rng), pos(rng)};
     s.velocity = {vel(rng), vel(rng), vel(rng)};
   }
-  return field;
+  return f;
 }
 
-struct RawBullet {
-  btDefaultCollisionConfiguration configuration;
-  btCollisionDispatcher dispatcher{&configuration};
-  btDbvtBroadphase broadphase;
-  btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
-  btSphereShape shape{kRadius};
-  std::vector<std::unique_ptr<btRigidBody>> bodies;
+// Exits first, then enters, in pair order: the events the engine raises.
+int diff_pairs(std::vector<PairKey>& now, std::vector<PairKey>& before) {
+  std::sort(now.begin(), now.end());
+  now.erase(std::unique(now.begin(), now.end()), now.end());
+  std::vector<PairKey> changed;
+  std::set_symmetric_difference(now.begin(), now.end(), before.begin(), before.end(), std::back_inserter(changed));
+  std::swap(now, before);
+  now.clear();
+  return static_cast<int>(changed.size());
+}
 
-  explicit RawBullet(const std::vector<Spawn>& field) {
-    world.setGravity({0, 0, 0});
-    btVector3 inertia;
-    shape.calculateLocalInertia(1, inertia);
-    for (const Spawn& s : field) {
-      btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, &shape, inertia);
-      info.m_startWorldTransform.setOrigin({s.position.x, s.position.y, s.position.z});
-      auto body = std::make_unique<btRigidBody>(info);
-      body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
-      body->forceActivationState(DISABLE_DEACTIVATION);
-      body->setLinearVelocity({s.velocity.x, s.velocity.y, s.velocity.z});
-      world.addRigidBody(body.get(), -1, -1);
-      bodies.push_back(std::move(body));
+PairKey pair_key(std::uint32_t a, std::uint32_t b) {
+  const auto [lo, hi] = std::minmax(a, b);
+  return (static_cast<PairKey>(lo) << 32) | hi;
+}
+
+// ---------------------------------------------------------------- the engine
+
+class overlap_counter : public Behaviour {
+  SF_BEHAVIOUR(overlap_counter)
+ public:
+  int enters = 0, exits = 0;
+  void on_trigger_enter(Collider&) override { ++enters; }
+  void on_trigger_exit(Collider&) override { ++exits; }
+};
+const Registration<overlap_counter> reg([](auto& c) {
+  c.own("enters", &overlap_counter::enters);
+  c.own("exits", &overlap_counter::exits);
+});
+
+struct Engine {
+  Content content;
+  Prefs prefs;
+  World world{content, prefs, WorldConfig{kStep, 8, 1}};
+  std::vector<Ref<RigidBody>> bodies;
+
+  explicit Engine(const Field& field) {
+    world.physics().set_gravity({0, 0, 0});
+    if (field.enclosed) {
+      SceneObject& o = world.create_object("volume");
+      o.set_active(false);  // its body is built once its fields are set
+      auto& c = o.add<Collider>();
+      c.size = field.volume_half() * 2.0f;
+      c.trigger = true;
+      o.set_active(true);
     }
+    for (const Spawn& s : field.spheres) {
+      SceneObject& o = world.create_object("body");
+      o.set_active(false);
+      o.transform().set_position(s.position);
+      auto& rb = o.add<RigidBody>();
+      rb.use_gravity = false;
+      auto& c = o.add<Collider>();
+      c.shape = ColliderShape::Sphere;
+      c.size = {kRadius, kRadius, kRadius};
+      c.trigger = true;
+      o.add<overlap_counter>();
+      rb.set_velocity(s.velocity);
+      o.set_active(true);
+      bodies.emplace_back(&rb);
+    }
+    world.step(kStep);  // the bodies join at the end of this frame
   }
 
   int step() {
-    world.stepSimulation(kStep, 0, kStep);
-    int touching = 0;
-    for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
-      const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
-      for (int j = 0; j < m->getNumContacts(); ++j) {
-        if (m->getContactPoint(j).getDistance() <= 0.01f) {
-          ++touching;
-          break;
-        }
-      }
-    }
-    return touching;
+    world.step(kStep);
+    return 0;
   }
 
   void turn_round() {
-    for (auto& body : bodies) body->setLinearVelocity(-body->getLinearVelocity());
+    for (auto& b : bodies) b->set_velocity(-b->velocity());
   }
 };
 
-struct Bridge {
-  sf::physics::PhysicsWorld world{{0, 0, 0}};
-  std::vector<sf::physics::BodyId> ids;
+struct Physics {
+  physics::PhysicsWorld world{{0, 0, 0}};
+  std::vector<physics::BodyId> ids;
 
-  explicit Bridge(const std::vector<Spawn>& field) {
-    for (std::size_t i = 0; i < field.size(); ++i) {
-      sf::physics::BodyDesc d;
-      d.shape = {sf::physics::ShapeKind::Sphere, {kRadius, 0, 0}, {0, 0, 0}};
+  explicit Physics(const Field& field) {
+    if (field.enclosed) {
+      physics::BodyDesc d;
+      d.shape = {physics::ShapeKind::Box, field.volume_half() * 2.0f, {0, 0, 0}};
+      d.trigger = true;
+      d.user = 1u << 30;
+      world.add(d);
+    }
+    for (std::size_t i = 0; i < field.spheres.size(); ++i) {
+      physics::BodyDesc d;
+      d.shape = {physics::ShapeKind::Sphere, {kRadius, 0, 0}, {0, 0, 0}};
       d.trigger = true;
       d.has_rigidbody = true;
       d.use_gravity = false;
-      d.position = field[i].position;
+      d.position = field.spheres[i].position;
       d.user = i + 1;
       ids.push_back(world.add(d));
-      world.set_velocity(ids.back(), field[i].velocity);
+      world.set_velocity(ids.back(), field.spheres[i].velocity);
     }
   }
 
@@ -107,27 +172,183 @@ struct Bridge {
   }
 };
 
-template <typename World>
+// ---------------------------------------------------------------- Bullet's collision world
+
+struct PairGatherer : btCollisionDispatcher {
+  explicit PairGatherer(btCollisionConfiguration* c) : btCollisionDispatcher(c) { setNearCallback(&near); }
+
+  static void near(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo&) {
+    const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    auto& self = static_cast<PairGatherer&>(dispatcher);
+    const auto& pa = self.primitives[static_cast<std::size_t>(a->getUserIndex())];
+    const auto& pb = self.primitives[static_cast<std::size_t>(b->getUserIndex())];
+    if (physics::detail::overlaps({pa, a->getWorldTransform()}, {pb, b->getWorldTransform()}, kTouchSlop))
+      self.now.push_back(pair_key(static_cast<std::uint32_t>(a->getUserIndex()), static_cast<std::uint32_t>(b->getUserIndex())));
+  }
+
+  std::vector<physics::detail::LocalPrimitive> primitives;  // by user index
+  std::vector<PairKey> now;
+};
+
+struct BulletCollisionWorld {
+  btDefaultCollisionConfiguration configuration;
+  PairGatherer dispatcher{&configuration};
+  btDbvtBroadphase broadphase;
+  btCollisionWorld world{&dispatcher, &broadphase, &configuration};
+  btSphereShape sphere{kRadius};
+  std::unique_ptr<btBoxShape> volume_shape;
+  std::vector<std::unique_ptr<btCollisionObject>> objects;
+  std::vector<btCollisionObject*> moving;
+  std::vector<btVector3> velocities;
+  std::vector<PairKey> before;
+
+  explicit BulletCollisionWorld(const Field& field) {
+    broadphase.setVelocityPrediction(1);
+    world.setForceUpdateAllAabbs(false);
+    if (field.enclosed) {
+      const glm::vec3 half = field.volume_half();
+      volume_shape = std::make_unique<btBoxShape>(btVector3(half.x, half.y, half.z));
+      add(volume_shape.get(), {physics::detail::Primitive::Box, btVector3(half.x, half.y, half.z)}, {0, 0, 0}, false);
+    }
+    for (const Spawn& s : field.spheres) {
+      add(&sphere, {physics::detail::Primitive::Sphere, btVector3(kRadius, 0, 0)}, s.position, true);
+      velocities.emplace_back(s.velocity.x, s.velocity.y, s.velocity.z);
+    }
+  }
+
+  void add(btCollisionShape* shape, physics::detail::LocalPrimitive primitive, glm::vec3 at, bool moves) {
+    auto o = std::make_unique<btCollisionObject>();
+    o->setCollisionShape(shape);
+    o->getWorldTransform().setOrigin({at.x, at.y, at.z});
+    o->setUserIndex(static_cast<int>(dispatcher.primitives.size()));
+    o->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE | (moves ? 0 : btCollisionObject::CF_STATIC_OBJECT));
+    if (!moves) o->setActivationState(ISLAND_SLEEPING);
+    dispatcher.primitives.push_back(primitive);
+    // Moving spheres meet everything; the volume meets only what moves.
+    world.addCollisionObject(o.get(), moves ? 2 : 1, moves ? 3 : 2);
+    if (moves) moving.push_back(o.get());
+    objects.push_back(std::move(o));
+  }
+
+  // Pairs are found at the poses the step starts from, then the bodies move: the same
+  // order as the engine's.
+  int step() {
+    world.performDiscreteCollisionDetection();
+    for (std::size_t i = 0; i < moving.size(); ++i) {
+      btTransform& pose = moving[i]->getWorldTransform();
+      pose.setOrigin(pose.getOrigin() + velocities[i] * kStep);
+    }
+    return diff_pairs(dispatcher.now, before);
+  }
+
+  void turn_round() {
+    for (auto& v : velocities) v = -v;
+  }
+};
+
+// ---------------------------------------------------------------- the grid floor
+
+struct Grid {
+  std::vector<glm::vec3> position, velocity;
+  bool enclosed;
+  glm::vec3 volume_half;
+  float cell = 2 * kRadius;
+  std::uint32_t mask;
+  std::vector<std::uint32_t> cell_of, start, order;
+  std::vector<PairKey> now, before;
+
+  explicit Grid(const Field& field) : enclosed(field.enclosed), volume_half(field.volume_half()) {
+    for (const Spawn& s : field.spheres) {
+      position.push_back(s.position);
+      velocity.push_back(s.velocity);
+    }
+    std::uint32_t buckets = 1;
+    while (buckets < 2 * position.size()) buckets *= 2;
+    mask = buckets - 1;
+    start.resize(buckets + 1);
+  }
+
+  glm::ivec3 cell_at(glm::vec3 p) const { return glm::ivec3(glm::floor(p / cell)); }
+  std::uint32_t hash(glm::ivec3 c) const {
+    return (static_cast<std::uint32_t>(c.x) * 73856093u ^ static_cast<std::uint32_t>(c.y) * 19349663u ^
+            static_cast<std::uint32_t>(c.z) * 83492791u) & mask;
+  }
+
+  int step() {
+    const std::uint32_t n = static_cast<std::uint32_t>(position.size());
+    // Bucket every sphere by its cell (a counting sort).
+    cell_of.resize(n);
+    order.resize(n);
+    std::fill(start.begin(), start.end(), 0);
+    for (std::uint32_t i = 0; i < n; ++i) ++start[(cell_of[i] = hash(cell_at(position[i]))) + 1];
+    for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+    std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+    for (std::uint32_t i = 0; i < n; ++i) order[fill[cell_of[i]]++] = i;
+    // Each sphere against the spheres after it in its own and the 26 cells around.
+    const float reach2 = (2 * kRadius + kTouchSlop) * (2 * kRadius + kTouchSlop);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const glm::ivec3 c = cell_at(position[i]);
+      std::uint32_t seen[27];
+      int seen_count = 0;
+      for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dz = -1; dz <= 1; ++dz) {
+            const std::uint32_t b = hash(c + glm::ivec3(dx, dy, dz));
+            if (std::find(seen, seen + seen_count, b) != seen + seen_count) continue;
+            seen[seen_count++] = b;
+            for (std::uint32_t k = start[b]; k < start[b + 1]; ++k) {
+              const std::uint32_t j = order[k];
+              if (j <= i) continue;
+              const glm::vec3 d = position[i] - position[j];
+              if (glm::dot(d, d) <= reach2) now.push_back(pair_key(i + 1, j + 1));
+            }
+          }
+      if (enclosed) {
+        const glm::vec3 outside = glm::max(glm::abs(position[i]) - volume_half, glm::vec3(0));
+        if (glm::dot(outside, outside) <= (kRadius + kTouchSlop) * (kRadius + kTouchSlop)) now.push_back(pair_key(0, i + 1));
+      }
+    }
+    for (std::uint32_t i = 0; i < n; ++i) position[i] += velocity[i] * kStep;
+    return diff_pairs(now, before);
+  }
+
+  void turn_round() {
+    for (auto& v : velocity) v = -v;
+  }
+};
+
+template <typename Stepper>
 void step_field(benchmark::State& state) {
-  World world(make_field(static_cast<int>(state.range(0))));
-  world.step();
+  Stepper stepper(make_field(state));
+  stepper.step();
   int steps = 0;
   long long reported = 0;
   for (auto _ : state) {
-    reported += world.step();
-    if (++steps % kStepsPerLeg == 0) world.turn_round();
+    reported += stepper.step();
+    if (++steps % kStepsPerLeg == 0) stepper.turn_round();
   }
   benchmark::DoNotOptimize(reported);
-  state.counters["per_step"] = benchmark::Counter(static_cast<double>(reported) / steps);
+  state.counters["events_per_step"] = benchmark::Counter(static_cast<double>(reported) / steps);
 }
 
-void BM_RawBulletStep(benchmark::State& state) { step_field<RawBullet>(state); }
-void BM_PhysicsWorldStep(benchmark::State& state) { step_field<Bridge>(state); }
+void BM_EngineFrame(benchmark::State& state) { step_field<Engine>(state); }
+void BM_PhysicsWorld(benchmark::State& state) { step_field<Physics>(state); }
+void BM_BulletCollisionWorld(benchmark::State& state) { step_field<BulletCollisionWorld>(state); }
+void BM_Grid(benchmark::State& state) { step_field<Grid>(state); }
+
+void field_args(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"spheres", "volume"});
+  for (int volume : {0, 1})
+    for (int n : {1000, 10000}) b->Args({n, volume});
+  b->Unit(benchmark::kMicrosecond);
+}
 
 }  // namespace
 
-// per_step: touching pairs for raw Bullet, trigger events for PhysicsWorld.
-BENCHMARK(BM_RawBulletStep)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PhysicsWorldStep)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EngineFrame)->Apply(field_args);
+BENCHMARK(BM_PhysicsWorld)->Apply(field_args);
+BENCHMARK(BM_BulletCollisionWorld)->Apply(field_args);
+BENCHMARK(BM_Grid)->Apply(field_args);
 
 BENCHMARK_MAIN();
