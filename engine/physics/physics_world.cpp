@@ -62,6 +62,7 @@ struct Body {
   // and islands: the world moves it itself after the contacts of the step are found.
   // A rigid body without a collider moves the same way, meeting nothing.
   bool drifts() const { return (desc.trigger || !desc.collides) && is_dynamic(); }
+  btRigidBody& rigid_ref() const { return *rigid; }
   detail::PlacedPrimitive placed(const btCollisionObject& object) const {
     const btTransform& pose = object.getWorldTransform();
     if (primitive_centred) return {primitive, pose};
@@ -322,9 +323,25 @@ struct PhysicsWorld::Impl {
       body.dynamic_index = dynamic_bodies.size();
       dynamic_bodies.push_back(&body);
     }
+    count_kind(body, +1);
+  }
+
+  // Solid dynamic bodies need Bullet's solver; kinematic ones derive their velocity from
+  // their moves.
+  void count_kind(const Body& body, int change) {
+    if (!body.desc.collides) return;
+    if (body.is_dynamic() && !body.drifts()) pushed_bodies += change;
+    if (body.desc.has_rigidbody && body.desc.kinematic) {
+      if (change > 0) {
+        kinematic_bodies.push_back(&body.rigid_ref());
+      } else {
+        std::erase(kinematic_bodies, &body.rigid_ref());
+      }
+    }
   }
 
   void extract(Body& body) {
+    count_kind(body, -1);
     // A drifting body never joined the dynamics world's own list, which removeRigidBody
     // searches from end to end.
     if (body.drifts() && body.desc.collides) world.btCollisionWorld::removeCollisionObject(body.rigid.get());
@@ -407,7 +424,16 @@ struct PhysicsWorld::Impl {
     if (!(dt > 0)) return;
     begin_step(dt);
     now.clear();
-    world.stepSimulation(dt, 0, dt);  // the trigger pairs land in `now` on the way
+    // The trigger pairs land in `now` on the way.
+    if (pushed_bodies > 0) {
+      world.stepSimulation(dt, 0, dt);
+    } else {
+      // With nothing for the solver to push, a step is what Bullet's would do to the
+      // bodies here: kinematic ones take the velocity of their last move, then the pairs
+      // are found. Islands, the solver and its integration would find no work.
+      for (btRigidBody* k : kinematic_bodies) k->saveKinematicState(dt);
+      world.performDiscreteCollisionDetection();
+    }
     move_drifting_bodies(dt);
     collect_swept_pairs(now);
     std::sort(now.begin(), now.end());
@@ -424,6 +450,8 @@ struct PhysicsWorld::Impl {
   btDiscreteDynamicsWorld world;
   std::unordered_map<BodyId, std::unique_ptr<Body>> bodies;
   std::vector<Body*> dynamic_bodies;
+  std::vector<btRigidBody*> kinematic_bodies;  // few: the craft and the like
+  int pushed_bodies = 0;                       // solid dynamic bodies in the world
   std::vector<PairKey> overlapping;  // sorted; the pairs that touched in the last step
   std::vector<PairKey> now;          // this step's pairs; kept to reuse its storage
   std::vector<TriggerEvent> events;
