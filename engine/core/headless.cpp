@@ -83,7 +83,6 @@ Script Script::load(const std::string& path) {
 }
 
 bool ScriptedGui::button(Rect, std::string_view caption) {
-  buttons_seen.emplace_back(caption);
   return pressed_.count(caption) > 0;
 }
 

@@ -58,7 +58,6 @@ class ScriptedGui : public Gui {
   void press(std::string caption) { pressed_.insert(std::move(caption)); }
   void end_frame() { pressed_.clear(); }
   glm::vec2 size{1280, 720};
-  std::vector<std::string> buttons_seen;  // captions drawn in the last pass
 
  private:
   std::set<std::string, std::less<>> pressed_;
