@@ -115,7 +115,8 @@ void draw_hud(const World& world, platform::Hud& hud, glm::vec2 screen) {
 }
 
 void drive_controls(World& world, platform::Hud* hud, const platform::InputEvents& in,
-                    const std::vector<int>& held_keys, const std::set<std::string>& held_by_script) {
+                    const std::vector<int>& held_keys, const std::set<std::string>& held_by_script,
+                    Recording* recording) {
   for (auto& rc : world.live_controls()) {
     Control* c = rc.get();
     if (!c) continue;
@@ -123,38 +124,66 @@ void drive_controls(World& world, platform::Hud* hud, const platform::InputEvent
     if (c->visible && hud) held = hud->touch_pad(c->object().path(), {c->rect.x, c->rect.y}, {c->rect.z, c->rect.w}, c->caption);
     held = held || any_key_held(held_keys, c->keys) || (!c->gamepad.empty() && gamepad_held(in, c->gamepad)) ||
            held_by_script.count(c->object().path()) > 0;
+    if (recording && held != c->held()) recording->control(c->object().path(), held);
     c->set_held(held);  // the world repeats the hold call each frame while held
   }
 }
 
-void map_input(World& world, const platform::InputEvents& in, const std::vector<int>& held) {
+namespace {
+
+// The world's input, also written to the recording when there is one.
+struct InputFeed {
+  Input& input;
+  Recording* recording;
+  void axis(const std::string& name, float v) {
+    if (recording) recording->axis(name, v);
+    input.set_axis(name, v);
+  }
+  void button(const std::string& name, bool held) {
+    if (recording) recording->button(name, held);
+    input.set_button(name, held);
+  }
+  void mouse(int index, bool held) {
+    if (recording) recording->mouse(index, held);
+    input.set_mouse_button(index, held);
+  }
+  void key(const std::string& name, bool held) {
+    if (recording) recording->key(name, held);
+    if (held) input.press_key(name);
+    else input.release_key(name);
+  }
+};
+
+}  // namespace
+
+void map_input(World& world, const platform::InputEvents& in, const std::vector<int>& held, Recording* recording) {
   auto k = [&](SDL_Keycode a, SDL_Keycode b) { return key_held(held, a) || key_held(held, b) ? 1.0f : 0.0f; };
-  Input& input = world.input();
-  input.set_axis("Horizontal", std::clamp(k(SDLK_RIGHT, SDLK_d) - k(SDLK_LEFT, SDLK_a) + in.pad_lx, -1.0f, 1.0f));
-  input.set_axis("Vertical", std::clamp(k(SDLK_UP, SDLK_w) - k(SDLK_DOWN, SDLK_s) - in.pad_ly, -1.0f, 1.0f));
-  input.set_axis("Yaw", std::clamp(k(SDLK_e, SDLK_e) - k(SDLK_q, SDLK_q) + in.pad_rx, -1.0f, 1.0f));
-  input.set_axis("Mouse X", in.mouse_dx * 0.1f);
-  input.set_axis("Mouse Y", -in.mouse_dy * 0.1f);
+  InputFeed input{world.input(), recording};
+  input.axis("Horizontal", std::clamp(k(SDLK_RIGHT, SDLK_d) - k(SDLK_LEFT, SDLK_a) + in.pad_lx, -1.0f, 1.0f));
+  input.axis("Vertical", std::clamp(k(SDLK_UP, SDLK_w) - k(SDLK_DOWN, SDLK_s) - in.pad_ly, -1.0f, 1.0f));
+  input.axis("Yaw", std::clamp(k(SDLK_e, SDLK_e) - k(SDLK_q, SDLK_q) + in.pad_rx, -1.0f, 1.0f));
+  input.axis("Mouse X", in.mouse_dx * 0.1f);
+  input.axis("Mouse Y", -in.mouse_dy * 0.1f);
   bool mouse_left = false;
   for (const auto& p : in.pointers)
     if (p.id == 0 && p.down) mouse_left = true;
-  input.set_button("Fire1", key_held(held, SDLK_SPACE) || key_held(held, SDLK_LCTRL) || in.pad_a || mouse_left);
-  input.set_mouse_button(0, mouse_left);
-  input.set_mouse_button(1, in.mouse_right_held);
+  input.button("Fire1", key_held(held, SDLK_SPACE) || key_held(held, SDLK_LCTRL) || in.pad_a || mouse_left);
+  input.mouse(0, mouse_left);
+  input.mouse(1, in.mouse_right_held);
   for (int key : in.keys_down) {
     const char* name = SDL_GetKeyName(key);
-    if (name && *name) input.press_key(name);
+    if (name && *name) input.key(name, true);
   }
   for (int key : in.keys_up) {
     const char* name = SDL_GetKeyName(key);
-    if (name && *name) input.release_key(name);
+    if (name && *name) input.key(name, false);
   }
 }
 
-void draw_advert_overlay(platform::Hud& hud, glm::vec2 screen) {
+bool draw_advert_overlay(platform::Hud& hud, glm::vec2 screen) {
   auto& ads = sf::ads::AdService::instance();
   const auto s = ads.showing();
-  if (!s.active) return;
+  if (!s.active) return false;
   // The HUD draws on the background list: the veil goes there too, over the level's HUD
   // and controls and under the advert's own text.
   ImDrawList* dl = ImGui::GetBackgroundDrawList();
@@ -168,8 +197,25 @@ void draw_advert_overlay(platform::Hud& hud, glm::vec2 screen) {
           {1, 0.8f, 0.2f, 1}, "");
   if (s.can_skip || s.rewarded) {
     const char* caption = s.rewarded ? "CLOSE (no joker)" : "SKIP";
-    if (hud.touch_pad("advert-close", {0.74f, 0.06f}, {0.23f, 0.1f}, caption)) ads.skip_or_close();
+    if (hud.touch_pad("advert-close", {0.74f, 0.06f}, {0.23f, 0.1f}, caption)) {
+      ads.skip_or_close();
+      return true;
+    }
   }
+  return false;
+}
+
+bool RecordingGui::button(Rect r, std::string_view caption) {
+  const bool pressed = inner_.button(r, caption);
+  if (pressed && recording_) recording_->gui_press(std::string(caption));
+  return pressed;
+}
+
+float RecordingGui::horizontal_slider(Rect r, float value, float lo, float hi) {
+  const int index = sliders_drawn_++;
+  const float moved = inner_.horizontal_slider(r, value, lo, hi);
+  if (moved != value && recording_) recording_->slider(index, moved);
+  return moved;
 }
 
 }  // namespace app

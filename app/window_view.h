@@ -8,6 +8,7 @@
 #include "engine/platform/hud.h"
 #include "engine/platform/renderer.h"
 #include "engine/platform/window.h"
+#include "engine/runtime/recording.h"
 
 namespace app {
 
@@ -19,14 +20,36 @@ void draw_hud(const sf::World& world, sf::platform::Hud& hud, glm::vec2 screen);
 
 // Works the on-screen controls from touch, mouse, keys and gamepad; calls their bindings.
 // Without a HUD (tests) only keys and the gamepad work them.
-// Controls whose path is in `held_by_script` stay held whatever the devices say.
+// Controls whose path is in `held_by_script` stay held whatever the devices say. Every change
+// of a control is also written to `recording` when there is one.
 void drive_controls(sf::World& world, sf::platform::Hud* hud, const sf::platform::InputEvents& in,
-                    const std::vector<int>& held_keys, const std::set<std::string>& held_by_script = {});
+                    const std::vector<int>& held_keys, const std::set<std::string>& held_by_script = {},
+                    sf::Recording* recording = nullptr);
 
-// Maps devices onto the named axes, buttons and keys of the game.
-void map_input(sf::World& world, const sf::platform::InputEvents& in, const std::vector<int>& held_keys);
+// Maps devices onto the named axes, buttons and keys of the game (and into `recording`).
+void map_input(sf::World& world, const sf::platform::InputEvents& in, const std::vector<int>& held_keys,
+               sf::Recording* recording = nullptr);
 
-// The full-screen advert overlay while the simulated network shows an advert.
-void draw_advert_overlay(sf::platform::Hud& hud, glm::vec2 screen);
+// The full-screen advert overlay while the simulated network shows an advert; true when the
+// player closed or skipped it.
+bool draw_advert_overlay(sf::platform::Hud& hud, glm::vec2 screen);
+
+// The window's GUI for the behaviours: the HUD, with every button press and slider move
+// also written to a recording.
+class RecordingGui : public sf::Gui {
+ public:
+  RecordingGui(sf::Gui& inner, sf::Recording* recording) : inner_(inner), recording_(recording) {}
+  bool button(sf::Rect r, std::string_view caption) override;
+  void label(sf::Rect r, std::string_view text) override { inner_.label(r, text); }
+  float horizontal_slider(sf::Rect r, float value, float lo, float hi) override;
+  void draw_texture(sf::Rect r, std::string_view texture) override { inner_.draw_texture(r, texture); }
+  glm::vec2 screen_size() const override { return inner_.screen_size(); }
+  void end_frame() { sliders_drawn_ = 0; }
+
+ private:
+  sf::Gui& inner_;
+  sf::Recording* recording_;
+  int sliders_drawn_ = 0;
+};
 
 }  // namespace app

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/ads/ad_service.h"
-#include "engine/core/headless.h"
+#include "engine/core/script_actions.h"
 #include "engine/core/world.h"
 
 namespace sf::ads {
@@ -54,16 +54,25 @@ void attach(World& world, const AdSettings& settings) {
   world.frame_start_hooks.push_back([](World& w, double real_dt) {
     w.guarded(nullptr, "advert event", [real_dt] { AdService::instance().pump(real_dt); });
   });
-  script_ad_handler = [](World& w, const nlohmann::json& entry) {
-    try {
-      apply_entry(entry);
-    } catch (const NullReference& failure) {
-      // The game's own handler failed on the injected event: that is a game failure.
-      w.guarded(nullptr, "advert event", [&failure] { throw failure; });
-    } catch (const std::exception& e) {
-      w.log(std::string("script: ") + e.what());
-    }
-  };
+}
+
+void apply_script_entry(World& w, const nlohmann::json& entry) {
+  try {
+    apply_entry(entry);
+  } catch (const NullReference& failure) {
+    // The game's own handler failed on the injected event: that is a game failure.
+    w.guarded(nullptr, "advert event", [&failure] { throw failure; });
+  } catch (const std::exception& e) {
+    w.log(std::string("script: ") + e.what());
+  }
+}
+
+void add_script_actions(ScriptActions& actions) {
+  actions.add({"ad",
+               [](const nlohmann::json& e) -> std::string {
+                 return e["ad"].is_object() ? "" : "\"ad\" must be an object with an \"event\"";
+               },
+               [](World& w, ScriptedGui&, const nlohmann::json& e) { apply_script_entry(w, e["ad"]); }});
 }
 
 }  // namespace sf::ads

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "app/window_app.h"
+#include "app/window_game.h"
 #include <glm/glm.hpp>
 
 #include "engine/platform/image_io.h"
@@ -43,8 +43,12 @@ TEST(LevelScreenshot, ShowsSkyWorldAndHud) {
   const fs::path dir = fs::temp_directory_path() / ("skyfront-shot-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const std::string png = (dir / "level1.png").string();
-  const int rc = run_window({"run", "--scene", "1", "--seed", "3", "--screenshot", png, "--screenshot-frame", "45",
-                             "--prefs-dir", (dir / "prefs").string()});
+  sf::CommandLine cl = sf::parse_command_line({"run", "--scene", "1", "--seed", "3", "--screenshot", png, "--screenshot-frame",
+                                               "45", "--prefs-dir", (dir / "prefs").string()},
+                                              std::cout, std::cerr);
+  ASSERT_EQ(cl.mode, sf::CommandLine::Mode::run);
+  cl.run.content_dir = SKYFRONT_SOURCE_DIR "/content";
+  const int rc = app::run_window(cl, std::cout, std::cerr);
   if (rc == 1 && !fs::exists(png)) GTEST_SKIP() << "no GL context can be made here";
   ASSERT_EQ(rc, 0);
   Image img;

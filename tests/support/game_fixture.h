@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "engine/content/content.h"
-#include "engine/core/headless.h"
+#include "engine/core/script_actions.h"
+#include "engine/runtime/dump.h"
+#include "engine/runtime/script.h"
 #include "engine/core/world.h"
 
 namespace sf::test {

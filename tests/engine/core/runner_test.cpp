@@ -8,7 +8,8 @@
 
 #include "engine/content/registry.h"
 #include "engine/core/components.h"
-#include "engine/core/headless.h"
+#include "engine/runtime/runner.h"
+#include "engine/runtime/command_line.h"
 #include "engine/core/world.h"
 
 namespace sf {
@@ -160,16 +161,20 @@ struct BadRun {
 class RunnerRefuses : public Runner, public ::testing::WithParamInterface<BadRun> {};
 
 TEST_P(RunnerRefuses, BadArgumentsWithAClearMessage) {
-  try {
-    RunOptions o = parse_run_options(GetParam().args);
+  std::vector<std::string> args = {"run"};
+  args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+  CommandLine cl = parse_command_line(args, out, err);
+  if (cl.mode == CommandLine::Mode::run) {
+    RunOptions& o = cl.run;
     o.prefs_dir = (dir / "prefs").string();
     if (o.content_dir.empty()) o.content_dir = std::string(SKYFRONT_SCENARIO_DIR) + "/tiny";
     if (o.script_file == "BAD") o.script_file = file("bad.json", R"([{"frame": 0, "key": "R"}])");
     EXPECT_EQ(run_headless(o, out, err), 2);
-    EXPECT_NE(err.str().find(GetParam().message), std::string::npos) << err.str();
-  } catch (const std::invalid_argument& e) {
-    EXPECT_NE(std::string(e.what()).find(GetParam().message), std::string::npos) << e.what();
+  } else {
+    EXPECT_EQ(cl.mode, CommandLine::Mode::done);
+    EXPECT_EQ(cl.status, 2);
   }
+  EXPECT_NE(err.str().find(GetParam().message), std::string::npos) << err.str();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -177,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BadRun{"UnknownOption", {"--frams", "3"}, "unknown option \"--frams\""},
                       BadRun{"MissingValue", {"--frames"}, "--frames needs a value"},
                       BadRun{"NotANumber", {"--dt", "fast"}, "--dt expects a number"},
-                      BadRun{"NegativeFrames", {"--frames", "-3"}, "must not be negative"},
+                      BadRun{"NegativeFrames", {"--frames", "-3"}, "--frames expects a whole number from 0 to 1000000000, got \"-3\""},
                       BadRun{"UnknownScene", {"--scene", "nowhere"}, "no scene named or numbered \"nowhere\""},
                       BadRun{"SceneIndexOutOfRange", {"--scene", "7"}, "no scene named or numbered \"7\""},
                       BadRun{"NoContent", {"--content", "/nonexistent/skyfront"}, "not a content folder"},

@@ -10,7 +10,7 @@
 
 #include "engine/ads/ad_service.h"
 #include "engine/ads/world_glue.h"
-#include "engine/core/headless.h"
+#include "engine/runtime/script.h"
 #include "game/ads/reklamlar.h"
 #include "game/menus/menucontrol.h"
 #include "game/menus/pauseislemi.h"
@@ -96,7 +96,6 @@ class MenuWorld {
   }
   ~MenuWorld() {
     sf::ads::AdService::instance().reset_for_tests();
-    sf::script_ad_handler = nullptr;
   }
 
   sf::World& start(const std::string& scene = std::string(scenes::mainmenu)) {
@@ -114,7 +113,7 @@ class MenuWorld {
     return world().call_op(world().find_with_tag(tag), behaviour, op, json::array());
   }
   // Advert entries of a headless script, applied now.
-  void script(json entry) { sf::script_ad_handler(world(), entry); }
+  void script(json entry) { sf::ads::apply_script_entry(world(), entry); }
 
   int count_logs(const std::string& line) const {
     const auto lines = game.log_lines();

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/headless.h"
+#include "engine/runtime/script.h"
 #include "game/samples/skybox_browser.h"
 #include "support/game_fixture.h"
 

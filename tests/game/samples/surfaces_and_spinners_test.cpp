@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/content/registry.h"
-#include "engine/core/headless.h"
+#include "engine/runtime/script.h"
 #include "game/samples/fighter_surfaces.h"
 #include "game/samples/placeholders.h"
 #include "game/samples/spinners.h"

@@ -1,0 +1,44 @@
+#pragma once
+// The game in a window (or offscreen, for screenshots): the same Game, content, behaviours
+// and frame as the headless runner, with the platform layer on top (SDL2 window and input,
+// renderer, HUD, audio).
+//
+// The frame loop is split in two so that a browser can drive it: `start` opens everything
+// and returns the loop as one object on the heap that owns all it uses; `one_frame` runs
+// one frame. The desktop calls `one_frame` until it returns false; the web build hands the
+// object to emscripten_set_main_loop_arg, whose unwind leaves nothing on the stack.
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+#include "engine/runtime/command_line.h"
+
+namespace app {
+
+class WindowGame {
+ public:
+  // Opens the game and its window; null (with `status` set and the reason written to
+  // `err`) when it cannot start.
+  static std::unique_ptr<WindowGame> start(const sf::CommandLine& command_line, int& status, std::ostream& out,
+                                           std::ostream& err);
+  ~WindowGame();
+  WindowGame(const WindowGame&) = delete;
+  WindowGame& operator=(const WindowGame&) = delete;
+
+  // Runs one frame; false when the run is over (quit, its last frame, its screenshot, or
+  // a failure). Then `finish` writes what the run leaves behind.
+  bool one_frame();
+  // Writes the dump, the trace's end and the recording; returns the exit status.
+  int finish();
+  long long frames_run() const;
+
+ private:
+  struct State;
+  explicit WindowGame(std::unique_ptr<State> state);
+  std::unique_ptr<State> s_;
+};
+
+// The desktop loop: start, then one frame until the run is over; returns the exit status.
+int run_window(const sf::CommandLine& command_line, std::ostream& out, std::ostream& err);
+
+}  // namespace app

@@ -1,0 +1,13 @@
+#pragma once
+// `skyfront describe [CLASS]`: every behaviour class from the registry, with its fields
+// (name, kind, default, who sets it, meaning) and its bound operations.
+#include <iosfwd>
+#include <string>
+
+namespace sf {
+
+// Prints one class (or every class when `class_name` is empty); returns the exit status
+// (2 with the names that exist when there is no such class).
+int describe_classes(const std::string& class_name, std::ostream& out, std::ostream& err);
+
+}  // namespace sf

@@ -1,0 +1,43 @@
+#include "engine/runtime/runner.h"
+
+#include <ostream>
+
+#include "engine/core/world.h"
+#include "engine/runtime/run_files.h"
+
+namespace sf {
+
+int report_failure(const std::exception& e, std::ostream& err) {
+  err << "skyfront: " << e.what() << "\n";
+  return dynamic_cast<const WriteError*>(&e) ? 1 : 2;
+}
+
+int run_headless(const RunOptions& options, std::ostream& out, std::ostream& err) {
+  try {
+    Game game(options, 1, Prefs::default_dir());
+    World& world = game.world();
+    if (game.prefs().problem()) err << "skyfront: " << *game.prefs().problem() << "\n";
+    ScriptedGui gui;
+    world.set_gui(&gui);
+    TraceFile trace(world, options.trace_file);
+    if (game.prefs().problem()) world.emit({{"event", "log"}, {"text", *game.prefs().problem()}});
+
+    const long long frames = game.frames_to_run(options);
+    game.start();
+    long long ran = 0;
+    for (long long f = 1; f <= frames && !world.quit_requested(); ++f) {
+      game.script().apply(world, gui, static_cast<int>(f));
+      world.step(game.frame_time(options, f));
+      gui.end_frame();
+      ++ran;
+    }
+    write_dump(world, options.dump_file);
+    trace.finish();
+    out << "ran " << ran << " frames; scene \"" << world.scene_name() << "\"; " << world.failures() << " reported failures\n";
+    return 0;
+  } catch (const std::exception& e) {
+    return report_failure(e, err);
+  }
+}
+
+}  // namespace sf
