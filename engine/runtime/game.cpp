@@ -11,17 +11,6 @@ namespace sf {
 
 namespace {
 
-// The advertising settings of a content folder (its ads.json), or the defaults.
-ads::AdSettings advert_settings(const std::string& content_dir) {
-  const std::string path = content_dir + "/ads.json";
-  if (!std::filesystem::exists(path)) return {};
-  try {
-    return ads::load_ad_settings(path);
-  } catch (const std::runtime_error& e) {
-    throw LoadError(e.what());
-  }
-}
-
 std::unique_ptr<Prefs> open_prefs(const RunOptions& options, const RecordedStart& recorded, const std::string& default_dir) {
   if (options.prefs_dir.empty() && recorded.prefs) {
     auto prefs = std::make_unique<Prefs>();
@@ -32,6 +21,16 @@ std::unique_ptr<Prefs> open_prefs(const RunOptions& options, const RecordedStart
 }
 
 }  // namespace
+
+ads::AdSettings advert_settings(const std::string& content_dir) {
+  const std::string path = content_dir + "/ads.json";
+  if (!std::filesystem::exists(path)) return {};
+  try {
+    return ads::load_ad_settings(path);
+  } catch (const std::runtime_error& e) {
+    throw LoadError(e.what());
+  }
+}
 
 int resolve_start_scene(const Content& content, const std::string& scene) {
   if (scene.empty()) return 0;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/ads/ad_settings.h"
 #include "engine/runtime/script.h"
 
 namespace sf {
@@ -70,6 +71,10 @@ class Game {
   float fixed_step_ = 0.02f;
   int start_scene_ = 0;
 };
+
+// The advertising settings of a content folder (its ads.json), or the defaults; throws
+// LoadError for a bad file.
+ads::AdSettings advert_settings(const std::string& content_dir);
 
 // The build index of `--scene NAME|INDEX` (empty: 0); throws std::invalid_argument.
 int resolve_start_scene(const Content& content, const std::string& scene);

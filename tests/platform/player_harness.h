@@ -12,7 +12,7 @@
 #include "engine/ads/world_glue.h"
 #include "engine/content/content.h"
 #include "engine/core/components.h"
-#include "engine/core/headless.h"
+#include "engine/runtime/game.h"
 #include "engine/core/world.h"
 #include "engine/platform/player_input.h"
 #include "engine/platform/presenter.h"
