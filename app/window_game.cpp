@@ -99,8 +99,8 @@ void WindowGame::State::open(std::uint64_t fallback_seed) {
   config.fullscreen = cl.fullscreen;
   config.offscreen = screenshot_mode;
   std::string error;
-  if (!window.open(config, &error)) throw sf::WriteError("cannot open a window: " + error);
-  if (!renderer.init(&error)) throw sf::WriteError("cannot start the renderer: " + error);
+  if (!window.open(config, &error)) throw sf::RunFailure("cannot open a window: " + error);
+  if (!renderer.init(&error)) throw sf::RunFailure("cannot start the renderer: " + error);
   hud.init(window.sdl_window(), window.gl_context());
   audio.init();
 

@@ -29,9 +29,14 @@ struct RunOptions {
   std::string script_file, trace_file, dump_file, prefs_dir, content_dir;
 };
 
-// A failed write of one of the run's own files (trace, dump, screenshot, recording).
-struct WriteError : std::runtime_error {
+// A failure of the machine rather than of the input (exit status 1): no window could be
+// opened, or one of the run's own files could not be written.
+struct RunFailure : std::runtime_error {
   using std::runtime_error::runtime_error;
+};
+// A failed write of one of the run's own files (trace, dump, screenshot, recording).
+struct WriteError : RunFailure {
+  using RunFailure::RunFailure;
 };
 
 class Game {

@@ -9,7 +9,7 @@ namespace sf {
 
 int report_failure(const std::exception& e, std::ostream& err) {
   err << "skyfront: " << e.what() << "\n";
-  return dynamic_cast<const WriteError*>(&e) ? 1 : 2;
+  return dynamic_cast<const RunFailure*>(&e) ? 1 : 2;
 }
 
 int run_headless(const RunOptions& options, std::ostream& out, std::ostream& err) {

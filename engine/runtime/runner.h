@@ -14,7 +14,7 @@ namespace sf {
 int run_headless(const RunOptions& options, std::ostream& out, std::ostream& err);
 
 // The exit status and message for a failure escaping start-up or a run: 2 for bad input
-// (LoadError, std::invalid_argument, std::runtime_error), 1 for a WriteError.
+// (LoadError, std::invalid_argument, std::runtime_error), 1 for a RunFailure.
 int report_failure(const std::exception& e, std::ostream& err);
 
 }  // namespace sf
