@@ -21,6 +21,7 @@
 #include "engine/platform/hud.h"
 #include "engine/platform/image_io.h"
 #include "engine/platform/renderer.h"
+#include "engine/platform/start_up_log.h"
 #include "engine/platform/window.h"
 #include "engine/runtime/recording.h"
 #include "engine/runtime/run_files.h"
@@ -109,7 +110,8 @@ void WindowGame::State::open(std::uint64_t fallback_seed) {
                                                 game->prefs().all());
   gui = std::make_unique<RecordingGui>(hud, recording.get());
   world.set_gui(gui.get());
-  world.log_sink = [](std::string_view line) { std::cout << line << std::endl; };
+  world.log_sink = sf::platform::game_log;
+  world.failure_sink = sf::platform::report_problem;
   world.audio_sink = [this](std::string_view clip, float volume) { audio.play(clip, volume); };
   trace = std::make_unique<sf::TraceFile>(world, cl.run.trace_file);
   if (game->prefs().problem()) world.emit({{"event", "log"}, {"text", *game->prefs().problem()}});
