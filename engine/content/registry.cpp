@@ -48,4 +48,10 @@ const ComponentKind* Registry::component_kind(std::string_view name) const {
   return it == components_.end() ? nullptr : &it->second;
 }
 
+std::vector<const BehaviourClass*> Registry::behaviours() const {
+  std::vector<const BehaviourClass*> out;
+  for (const auto& [name, cls] : behaviours_) out.push_back(cls.get());
+  return out;
+}
+
 }  // namespace sf

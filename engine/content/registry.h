@@ -61,6 +61,8 @@ class Registry {
   static Registry& instance();
   BehaviourClass& add_behaviour(std::string name);
   const BehaviourClass* behaviour(std::string_view name) const;
+  // Every behaviour class in name order (`skyfront describe` prints them).
+  std::vector<const BehaviourClass*> behaviours() const;
   void add_component_kind(ComponentKind kind);
   const ComponentKind* component_kind(std::string_view name) const;
 

@@ -59,23 +59,23 @@ void describe(const BehaviourClass& cls, std::ostream& out) {
 
 int describe_classes(const std::string& class_name, std::ostream& out, std::ostream& err) {
   const Registry& registry = Registry::instance();
-  const std::vector<std::string> names = registry.behaviour_names();
+  const std::vector<const BehaviourClass*> classes = registry.behaviours();
   if (!class_name.empty()) {
     const BehaviourClass* cls = registry.behaviour(class_name);
     if (!cls) {
       err << "skyfront: describe: no behaviour class \"" << class_name << "\"; the classes are:";
-      for (const auto& n : names) err << " " << n;
+      for (const BehaviourClass* c : classes) err << " " << c->name;
       err << "\n";
       return 2;
     }
     describe(*cls, out);
     return 0;
   }
-  out << names.size() << " behaviour classes. Fields marked \"scene\" are set by scene files; \"own\" "
+  out << classes.size() << " behaviour classes. Fields marked \"scene\" are set by scene files; \"own\" "
          "fields are the behaviour's own state, shown in dumps.\n";
-  for (const auto& n : names) {
+  for (const BehaviourClass* c : classes) {
     out << "\n";
-    describe(*registry.behaviour(n), out);
+    describe(*c, out);
   }
   return 0;
 }
