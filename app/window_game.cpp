@@ -167,6 +167,11 @@ WindowGame::~WindowGame() {
 }
 
 long long WindowGame::frames_run() const { return s_->frame; }
+const sf::World& WindowGame::world() const { return s_->game->world(); }
+void WindowGame::last_frame_times(float& sim_ms, float& draw_ms) const {
+  sim_ms = s_->sim_ms;
+  draw_ms = s_->draw_ms;
+}
 
 std::unique_ptr<WindowGame> WindowGame::start(const sf::CommandLine& command_line, int& status, std::ostream& out,
                                               std::ostream& err) {

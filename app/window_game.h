@@ -13,6 +13,10 @@
 
 #include "engine/runtime/command_line.h"
 
+namespace sf {
+class World;
+}
+
 namespace app {
 
 class WindowGame {
@@ -31,6 +35,9 @@ class WindowGame {
   // Writes the dump, the trace's end and the recording; returns the exit status.
   int finish();
   long long frames_run() const;
+  // What tools and the page read between frames.
+  const sf::World& world() const;
+  void last_frame_times(float& sim_ms, float& draw_ms) const;
 
  private:
   struct State;
