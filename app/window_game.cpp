@@ -227,6 +227,7 @@ bool WindowGame::one_frame() {
       s.hud.overlay(s.frame_ms, s.sim_ms, s.draw_ms, world.physics_ticks_last_frame(), static_cast<int>(world.live_objects()),
                     s.renderer.draw_calls());
     s.hud.end_frame();
+    s.renderer.finish();  // the drawing time includes the GPU's work
     const auto t2 = Clock::now();
     s.sim_ms = std::chrono::duration<float, std::milli>(t1 - t0).count();
     s.draw_ms = std::chrono::duration<float, std::milli>(t2 - t1).count();
