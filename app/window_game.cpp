@@ -20,6 +20,7 @@
 #include "engine/platform/audio.h"
 #include "engine/platform/hud.h"
 #include "engine/platform/image_io.h"
+#include "engine/platform/presenter.h"
 #include "engine/platform/renderer.h"
 #include "engine/platform/start_up_log.h"
 #include "engine/platform/window.h"
@@ -42,12 +43,18 @@ std::string user_prefs_dir() {
   return sf::Prefs::default_dir();
 }
 
-// Keys held right now, from the frame's ups and downs.
-void track_keys(std::vector<int>& held, const sf::platform::InputEvents& in) {
-  for (int k : in.keys_down)
-    if (std::find(held.begin(), held.end(), k) == held.end()) held.push_back(k);
-  for (int k : in.keys_up) std::erase(held, k);
-}
+// What the player gives the game, written to the session's recording.
+struct RecordedInput : sf::platform::InputRecorder {
+  explicit RecordedInput(sf::Recording* r) : recording(r) {}
+  void axis(const std::string& name, float value) override { recording->axis(name, value); }
+  void button(const std::string& name, bool held) override { recording->button(name, held); }
+  void mouse(int index, bool held) override { recording->mouse(index, held); }
+  void key(const std::string& name, bool held) override { recording->key(name, held); }
+  void control(const std::string& path, bool held) override { recording->control(path, held); }
+  sf::Recording* recording;
+};
+
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 }  // namespace
 
@@ -71,7 +78,10 @@ struct WindowGame::State {
   std::unique_ptr<RecordingGui> gui;
   sf::ScriptedGui script_gui;  // receives the GUI entries of a script played in the window
 
-  std::vector<int> held_keys;
+  std::unique_ptr<sf::platform::Presenter> presenter;
+  std::unique_ptr<RecordedInput> recorded_input;
+  bool paced = false;  // on the wall clock, 60 frames a second (an interactive session)
+  Clock::time_point started = Clock::now();
   std::set<std::string> held_by_script;  // controls the script holds down
   bool show_overlay = false;
   float sim_ms = 0, draw_ms = 0, frame_ms = 16;
@@ -120,6 +130,17 @@ void WindowGame::State::open(std::uint64_t fallback_seed) {
   const bool limited = cl.run.frames >= 0 || cl.run.seconds >= 0 || !game->script().recorded().frame_times.empty();
   if (limited) last_frame = game->frames_to_run(cl.run);
   else if (screenshot_mode) last_frame = cl.screenshot_frame;
+  // An interactive session runs on the wall clock; screenshots, scripts with their own
+  // frame times and runs of a set length keep the frame-for-frame run of the runner.
+  paced = !screenshot_mode && !cl.dt_given && !limited;
+  presenter = std::make_unique<sf::platform::Presenter>(
+      world, game->content().settings(), [](const sf::World& w) { return build_render_frame(w, 1.0f); },
+      sf::platform::PresenterOptions{paced});
+  presenter->set_audio(&audio);
+  if (recording) {
+    recorded_input = std::make_unique<RecordedInput>(recording.get());
+    presenter->input().set_recorder(recorded_input.get());
+  }
   game->start();
 }
 
@@ -196,32 +217,40 @@ bool WindowGame::one_frame() {
   try {
     sf::platform::InputEvents in = s.window.poll();
     if (in.quit) return false;
-    ++s.frame;
-    track_keys(s.held_keys, in);
-    if (std::find(in.keys_down.begin(), in.keys_down.end(), SDLK_F3) != in.keys_down.end()) s.show_overlay = !s.show_overlay;
+    const double now = seconds_since(s.started);
+    const sf::platform::WindowRequests asked = s.presenter->take(in);
+    if (asked.toggle_overlay) s.show_overlay = !s.show_overlay;
+    if (asked.toggle_fullscreen) s.window.set_fullscreen(!s.window.fullscreen());
     const glm::vec2 screen{static_cast<float>(in.width), static_cast<float>(in.height)};
-    const double dt = s.frame_time();
-    s.frame_ms = static_cast<float>(dt * 1000.0);
 
+    // The world's frames due now: 60 a second whatever the display; none while the
+    // last picture of a scene holds.
+    const int due = s.presenter->frames_due(now);
+    if (due == 0 && !s.presenter->animating(now)) return true;
     s.hud.begin_frame(in);
-    if (s.recording) {
-      s.recording->begin_frame(s.frame);
-      const glm::vec2 size = s.gui->screen_size();
-      s.recording->screen(size.x, size.y);
-    }
-    s.apply_script();
-    map_input(world, in, s.held_keys, s.recording.get());
-    const bool advert_on_screen = sf::ads::AdService::instance().showing().active;
-    if (!advert_on_screen) drive_controls(world, &s.hud, in, s.held_keys, s.held_by_script, s.recording.get());
-
     const auto t0 = Clock::now();
-    world.step(dt);
-    s.gui->end_frame();
-    if (s.recording) s.recording->frame_time(dt);
+    for (int i = 0; i < due && s.frame < s.last_frame && !world.quit_requested(); ++i) {
+      ++s.frame;
+      const double dt = s.paced ? s.presenter->frame_seconds() : s.frame_time();
+      s.frame_ms = static_cast<float>(dt * 1000.0);
+      if (s.recording) {
+        s.recording->begin_frame(s.frame);
+        const glm::vec2 size = s.gui->screen_size();
+        s.recording->screen(size.x, size.y);
+      }
+      s.apply_script();
+      s.presenter->input().held_by_script = s.held_by_script;
+      s.presenter->set_blocked(sf::ads::AdService::instance().showing().active);
+      s.presenter->before_step(now);
+      world.step(dt);
+      s.gui->end_frame();
+      if (s.recording) s.recording->frame_time(dt);
+      s.presenter->after_step(now);
+    }
     const auto t1 = Clock::now();
-    const auto render_frame = build_render_frame(world, screen.x / std::max(1.0f, screen.y));
+    const auto& render_frame = s.presenter->picture(now);
     s.renderer.draw(render_frame, in.width, in.height);
-    draw_hud(world, s.hud, screen);
+    s.presenter->draw_hud(s.hud, now);
     if (draw_advert_overlay(s.hud, screen) && s.recording) s.recording->next_frame({{"ad", {{"action", "close"}}}});
     if (s.show_overlay)
       s.hud.overlay(s.frame_ms, s.sim_ms, s.draw_ms, world.physics_ticks_last_frame(), static_cast<int>(world.live_objects()),
@@ -247,6 +276,10 @@ bool WindowGame::one_frame() {
   }
 }
 
+double WindowGame::seconds_to_next_frame() const {
+  return s_->presenter->wait(seconds_since(s_->started));
+}
+
 int WindowGame::finish() {
   State& s = *s_;
   try {
@@ -265,6 +298,10 @@ int run_window(const sf::CommandLine& command_line, std::ostream& out, std::ostr
   std::unique_ptr<WindowGame> game = WindowGame::start(command_line, status, out, err);
   if (!game) return status;
   while (game->one_frame()) {
+    // Between frames, the desktop sleeps rather than spin (a display that does not hold
+    // the loop to its refresh, or a frame not due yet).
+    const double wait = game->seconds_to_next_frame();
+    if (wait > 0.001) SDL_Delay(static_cast<Uint32>(std::min(wait, 0.02) * 1000.0));
   }
   return game->finish();
 }

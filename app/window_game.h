@@ -32,6 +32,8 @@ class WindowGame {
   // Runs one frame; false when the run is over (quit, its last frame, its screenshot, or
   // a failure). Then `finish` writes what the run leaves behind.
   bool one_frame();
+  // How long the desktop may sleep before the next world frame is due.
+  double seconds_to_next_frame() const;
   // Writes the dump, the trace's end and the recording; returns the exit status.
   int finish();
   long long frames_run() const;
