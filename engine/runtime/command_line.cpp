@@ -2,7 +2,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <cmath>
 #include <functional>
 #include <ostream>
@@ -159,7 +161,17 @@ double parse_number(const std::string& flag, const std::string& value, double lo
   const char* end = value.data() + value.size();
   const bool starts_well =
       !value.empty() && (std::isdigit(static_cast<unsigned char>(value[0])) || value[0] == '-' || value[0] == '.');
+#if defined(__cpp_lib_to_chars)
   auto [p, ec] = std::from_chars(value.data(), end, d, std::chars_format::general);
+#else
+  // libc++ 14 (the browser build) reads no floating point with from_chars; strtod in the C
+  // locale reads the same text (hexadecimal and "inf" are refused by starts_well or below).
+  char* stop = nullptr;
+  errno = 0;
+  d = value.empty() ? 0 : std::strtod(value.c_str(), &stop);
+  const char* p = value.empty() || value.find_first_of("xX") != std::string::npos ? nullptr : stop;
+  const std::errc ec = errno == ERANGE ? std::errc::result_out_of_range : std::errc();
+#endif
   if (!starts_well || ec != std::errc() || p != end || !std::isfinite(d) || d < lo || d > hi)
     refuse(flag, value, "a number " + range_text(lo, hi));
   return d;

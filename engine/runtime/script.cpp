@@ -55,9 +55,11 @@ std::string actions_list(const ScriptActions& actions) {
 
 RecordedStart parse_recorded_start(const nlohmann::json& j, const std::string& where) {
   static const char* kKeys[] = {"seed", "scene", "fixed_step", "prefs", "frame_times", "inputs"};
-  for (const auto& [key, value] : j.items())
+  for (const auto& item : j.items()) {
+    const std::string& key = item.key();  // clang 14 cannot capture a structured binding
     if (std::find_if(std::begin(kKeys), std::end(kKeys), [&](const char* k) { return key == k; }) == std::end(kKeys))
       header_error(where, "unknown key \"" + key + "\" (a recording has seed, scene, fixed_step, prefs, frame_times, inputs)");
+  }
   RecordedStart r;
   if (j.contains("seed")) {
     if (!j["seed"].is_number_unsigned()) header_error(where, "\"seed\" must be a whole number from 0");
