@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/content/json_input.h"
+
 #include <fstream>
 #include <functional>
 #include <stdexcept>
@@ -17,7 +19,7 @@ using nlohmann::json;
 [[noreturn]] void fail(const std::string& where, std::string_view key, std::string_view expected,
                        const json& got) {
   throw std::runtime_error(where + ": key \"" + std::string(key) + "\" should be " +
-                           std::string(expected) + ", got " + got.dump());
+                           std::string(expected) + ", got " + json_quote(got));
 }
 
 void read_string(const json& value, const std::string& where, std::string_view key,
@@ -86,16 +88,6 @@ AdSettings parse_ad_settings(const json& settings_json, const std::string& where
   return settings;
 }
 
-AdSettings load_ad_settings(const std::string& path) {
-  std::ifstream file(path);
-  if (!file) throw std::runtime_error(path + ": cannot open the advert settings file");
-  json parsed;
-  try {
-    parsed = json::parse(file);
-  } catch (const json::parse_error& error) {
-    throw std::runtime_error(path + ": not valid JSON: " + error.what());
-  }
-  return parse_ad_settings(parsed, path);
-}
+AdSettings load_ad_settings(const std::string& path) { return parse_ad_settings(read_json_file(path), path); }
 
 }  // namespace sf::ads

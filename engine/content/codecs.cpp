@@ -2,14 +2,7 @@
 
 namespace sf {
 
-std::string json_type_name(const nlohmann::json& j) {
-  if (j.is_null()) return "null";
-  if (j.is_boolean()) return j.get<bool>() ? "true" : "false";
-  if (j.is_number()) return "the number " + j.dump();
-  if (j.is_string()) return "the string " + j.dump();
-  if (j.is_array()) return "a list";
-  return "an object";
-}
+std::string json_type_name(const nlohmann::json& j) { return json_kind(j); }
 
 void LoadContext::fail(const std::string& expected, const nlohmann::json& got) const {
   throw LoadError(where + ": expected " + expected + ", got " + json_type_name(got));
@@ -17,10 +10,18 @@ void LoadContext::fail(const std::string& expected, const nlohmann::json& got) c
 
 std::string path_of(const SceneObject* o) { return o ? o->path() : std::string(); }
 
+float finite_float(const nlohmann::json& j, LoadContext& ctx, std::size_t index) {
+  try {
+    return get_as<float>(j, pointer_to(ctx.where, index));
+  } catch (const InputError& e) {
+    throw LoadError(e.what());
+  }
+}
+
 vec3 read_vec3(const nlohmann::json& j, LoadContext& ctx) {
   if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() || !j[2].is_number())
     ctx.fail("a vector [x, y, z]", j);
-  return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
+  return {finite_float(j[0], ctx, 0), finite_float(j[1], ctx, 1), finite_float(j[2], ctx, 2)};
 }
 
 nlohmann::json vec3_json(vec3 v) { return nlohmann::json::array({v.x, v.y, v.z}); }
@@ -32,7 +33,8 @@ void Codec<quat>::from_json(const nlohmann::json& j, quat& q, LoadContext& ctx) 
     return;
   }
   if (j.is_array() && j.size() == 4 && j[0].is_number() && j[1].is_number() && j[2].is_number() && j[3].is_number()) {
-    q = glm::normalize(quat(j[3].get<float>(), j[0].get<float>(), j[1].get<float>(), j[2].get<float>()));
+    q = glm::normalize(quat(finite_float(j[3], ctx, 3), finite_float(j[0], ctx, 0), finite_float(j[1], ctx, 1),
+                            finite_float(j[2], ctx, 2)));
     return;
   }
   ctx.fail("Euler angles [x, y, z] or a quaternion [x, y, z, w]", j);

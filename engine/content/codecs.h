@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/content/json_input.h"
 #include "engine/core/physics_components.h"
 #include "engine/core/ref.h"
 #include "engine/core/resources.h"
@@ -18,8 +19,8 @@ namespace sf {
 
 // A scene or template file that cannot be used: names the file, the place in it and
 // what was expected.
-struct LoadError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+struct LoadError : InputError {
+  using InputError::InputError;
 };
 
 // Creating a template that was never set fails like any empty reference.
@@ -72,6 +73,7 @@ std::string json_type_name(const nlohmann::json& j);
 template <class T, class = void>
 struct Codec;
 
+// Numbers are read in range for their field: an int never wraps, a float is finite.
 #define SF_NUMBER_CODEC(T, NAME, CHECK)                                                   \
   template <>                                                                             \
   struct Codec<T> {                                                                       \
@@ -79,7 +81,11 @@ struct Codec;
     static nlohmann::json to_json(const T& v) { return v; }                               \
     static void from_json(const nlohmann::json& j, T& v, LoadContext& ctx) {              \
       if (!(CHECK)) ctx.fail(NAME, j);                                                    \
-      v = j.get<T>();                                                                     \
+      try {                                                                               \
+        v = get_as<T>(j, ctx.where);                                                      \
+      } catch (const InputError& e) {                                                     \
+        throw LoadError(e.what());                                                        \
+      }                                                                                   \
     }                                                                                     \
   };
 SF_NUMBER_CODEC(float, "float", j.is_number())
@@ -99,6 +105,8 @@ struct Codec<std::string> {
 };
 
 vec3 read_vec3(const nlohmann::json& j, LoadContext& ctx);
+// Element `index` of a list at ctx.where, as a finite float.
+float finite_float(const nlohmann::json& j, LoadContext& ctx, std::size_t index);
 nlohmann::json vec3_json(vec3 v);
 nlohmann::json quat_json(quat q);
 
@@ -135,8 +143,9 @@ struct Codec<LayerMask> {
   static std::string type_name() { return "layer mask"; }
   static nlohmann::json to_json(const LayerMask& m) { return m.bits; }
   static void from_json(const nlohmann::json& j, LayerMask& m, LoadContext& ctx) {
-    if (!j.is_number_unsigned() && !j.is_number_integer()) ctx.fail("a layer mask (integer)", j);
-    m.bits = static_cast<std::uint32_t>(j.get<std::int64_t>());
+    if (!j.is_number_integer() || (j.is_number_unsigned() ? j.get<std::uint64_t>() > 0xFFFFFFFFu : j.get<std::int64_t>() < 0))
+      ctx.fail("a layer mask (a whole number from 0 to 4294967295)", j);
+    m.bits = static_cast<std::uint32_t>(j.get<std::uint64_t>());
   }
 };
 
@@ -297,8 +306,12 @@ struct ArgCodec {
     }();
     if (!ok)
       throw std::invalid_argument("argument " + std::to_string(index + 1) + " must be " + type_name() + ", got " +
-                                  j.dump());
-    return j.get<T>();
+                                  json_quote(j));
+    try {
+      return get_as<T>(j, "argument " + std::to_string(index + 1));
+    } catch (const InputError& e) {
+      throw std::invalid_argument(e.what());
+    }
   }
 };
 

@@ -13,7 +13,7 @@ glm::vec4 read_vec4(const nlohmann::json& j, LoadContext& ctx, const char* what)
   if (!j.is_array() || j.size() != 4) ctx.fail(what, j);
   for (const auto& e : j)
     if (!e.is_number()) ctx.fail(what, j);
-  return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j[3].get<float>()};
+  return {finite_float(j[0], ctx, 0), finite_float(j[1], ctx, 1), finite_float(j[2], ctx, 2), finite_float(j[3], ctx, 3)};
 }
 
 // A component's settings are read once into a sample; every instance gets a copy of them.
@@ -100,7 +100,7 @@ ComponentPrototype compile_label(const nlohmann::json& j, LoadContext& ctx) {
   if (const auto* a = f.raw("anchor")) {
     if (!a->is_array() || a->size() != 2 || !(*a)[0].is_number() || !(*a)[1].is_number())
       ctx.fail("an anchor [x, y] in 0..1 of the screen", *a);
-    l->anchor = {(*a)[0].get<float>(), (*a)[1].get<float>()};
+    l->anchor = {finite_float((*a)[0], ctx, 0), finite_float((*a)[1], ctx, 1)};
   }
   f.opt("size", l->size);
   f.opt("wrap", l->wrap);

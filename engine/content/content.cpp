@@ -14,31 +14,47 @@ namespace sf {
 namespace fs = std::filesystem;
 
 nlohmann::json parse_json_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw LoadError(path + ": cannot be read");
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  const std::string text = buffer.str();
   try {
-    return nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
-    // Turn the byte offset into a line and column a person can find.
-    std::size_t line = 1, col = 1;
-    for (std::size_t i = 0; i < text.size() && i + 1 < e.byte; ++i) {
-      if (text[i] == '\n') {
-        ++line;
-        col = 1;
-      } else {
-        ++col;
-      }
-    }
-    std::string msg = e.what();
-    if (auto p = msg.find("syntax error"); p != std::string::npos) msg = msg.substr(p);
-    throw LoadError(path + ":" + std::to_string(line) + ":" + std::to_string(col) + ": " + msg);
+    return read_json_file(path);
+  } catch (const InputError& e) {
+    throw LoadError(e.what());
   }
 }
 
+namespace {
+
+// settings.json: every key known, every value in range (read here once, so later readers
+// can take the values as they are).
+void check_settings(const nlohmann::json& s, const std::string& file) {
+  try {
+    // A new setting is added here with its check, so a misspelt key is never ignored.
+    check_keys(s, file, {"fixed_step", "music", "button_clip", "arrival_clips"});
+    if (auto it = s.find("fixed_step"); it != s.end()) get_number(*it, file + ": /fixed_step", 0.001, 1);
+    if (auto it = s.find("button_clip"); it != s.end()) get_string(*it, file + ": /button_clip");
+    for (const char* map : {"music", "arrival_clips"}) {
+      auto it = s.find(map);
+      if (it == s.end()) continue;
+      const std::string where = file + ": " + pointer_to("", map);
+      if (!it->is_object()) input_fail(where, "an object of clip names by scene", *it);
+      for (auto c = it->begin(); c != it->end(); ++c) get_string(c.value(), where + pointer_to("", c.key()));
+    }
+  } catch (const InputError& e) {
+    throw LoadError(e.what());
+  }
+}
+
+}  // namespace
+
 std::unique_ptr<Content> Content::load(const std::string& dir) {
+  try {
+    return load_files(dir);
+  } catch (const fs::filesystem_error& e) {
+    // A folder that cannot be listed (permissions, a broken link) is a bad content folder.
+    throw LoadError(dir + ": cannot read the content folder (" + e.code().message() + ": " + e.path1().string() + ")");
+  }
+}
+
+std::unique_ptr<Content> Content::load_files(const std::string& dir) {
   auto c = std::make_unique<Content>();
   c->dir_ = dir;
   const fs::path root(dir);
@@ -48,6 +64,11 @@ std::unique_ptr<Content> Content::load(const std::string& dir) {
   const nlohmann::json build = parse_json_file(build_file);
   if (!build.is_object() || !build.contains("scenes") || !build["scenes"].is_array())
     throw LoadError(build_file + ": expected {\"scenes\": [names in build order]}");
+  try {
+    check_keys(build, build_file, {"scenes"});
+  } catch (const InputError& e) {
+    throw LoadError(e.what());
+  }
   for (std::size_t i = 0; i < build["scenes"].size(); ++i) {
     const auto& s = build["scenes"][i];
     if (!s.is_string()) throw LoadError(build_file + ": /scenes/" + std::to_string(i) + ": expected a scene name");
@@ -87,7 +108,10 @@ std::unique_ptr<Content> Content::load(const std::string& dir) {
       }
       c->resources_[key] = std::move(data);
     }
-  if (fs::exists(root / "settings.json")) c->settings_ = parse_json_file((root / "settings.json").string());
+  if (fs::exists(root / "settings.json")) {
+    c->settings_ = parse_json_file((root / "settings.json").string());
+    check_settings(c->settings_, (root / "settings.json").string());
+  }
 
   for (const auto& name : c->build_order_)
     if (!c->has_scene(name)) throw LoadError(build_file + ": scene \"" + name + "\" has no file scenes/" + name + ".json");

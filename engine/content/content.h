@@ -91,6 +91,7 @@ class Content {
  private:
   std::vector<SceneObject*> instantiate(World& world, const Prototype& p) const;
   void forget_compiled();
+  static std::unique_ptr<Content> load_files(const std::string& dir);
   std::string dir_;
   std::vector<std::string> build_order_;
   std::map<std::string, File, std::less<>> scenes_, fragments_;

@@ -104,7 +104,7 @@ class ClassBuilder {
     o.call = [fn, n = o.name](Behaviour& b, const nlohmann::json& args) {
       if (!args.is_array() || args.size() != sizeof...(A))
         throw std::invalid_argument(n + " takes " + std::to_string(sizeof...(A)) + " argument(s), got " +
-                                    (args.is_array() ? std::to_string(args.size()) : args.dump()));
+                                    (args.is_array() ? std::to_string(args.size()) : json_quote(args)));
       call_with(static_cast<B&>(b), fn, args, std::index_sequence_for<A...>{});
     };
     c_.ops.push_back(std::move(o));

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 
 #include "engine/ads/world_glue.h"
+#include "engine/content/json_input.h"
 #include "engine/content/registry.h"
 #include "engine/core/world.h"
 
@@ -145,17 +145,7 @@ Script Script::parse(const nlohmann::json& j, const std::string& where, std::sha
   return s;
 }
 
-Script Script::load(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) throw std::runtime_error(path + ": cannot be read");
-  nlohmann::json j;
-  try {
-    j = nlohmann::json::parse(in);
-  } catch (const nlohmann::json::exception& e) {
-    throw std::runtime_error(path + ": not valid JSON: " + e.what());
-  }
-  return parse(j, path);
-}
+Script Script::load(const std::string& path) { return parse(read_json_file(path), path); }
 
 void Script::apply(World& world, ScriptedGui& gui, int frame) const {
   auto it = std::lower_bound(entries_.begin(), entries_.end(), frame, [](const ScriptEntry& e, int f) { return e.frame < f; });

@@ -1,0 +1,178 @@
+// Bad files end a headless run with exit 2 and a message naming the file, the place and
+// what is wrong: never a library exception, an abort, a hang or a silently wrong value.
+// Each case damages one file of a small content folder (or the script) and runs it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/content/registry.h"
+#include "engine/core/world.h"
+#include "engine/runtime/runner.h"
+
+namespace sf {
+namespace {
+
+namespace fs = std::filesystem;
+
+class input_probe : public Behaviour {
+  SF_BEHAVIOUR(input_probe)
+ public:
+  int count = 0;
+  float speed = 0;
+  void add(int n) { count += n; }
+  void set_speed(float s) { speed = s; }
+};
+const Registration<input_probe> reg([](auto& c) {
+  c.field("count", &input_probe::count);
+  c.field("speed", &input_probe::speed);
+  c.op("add", &input_probe::add);
+  c.op("set_speed", &input_probe::set_speed);
+});
+
+const char* kScene = R"({"objects": [{"name": "Probe", "tag": "probe",
+  "behaviours": [{"class": "input_probe", "fields": {"count": 1, "speed": 2}}]}]})";
+
+std::string nested(const std::string& open, const std::string& leaf, const std::string& close, int n) {
+  std::string s;
+  s.reserve((open.size() + close.size()) * n + leaf.size());
+  for (int i = 0; i < n; ++i) s += open;
+  s += leaf;
+  for (int i = 0; i < n; ++i) s += close;
+  return s;
+}
+
+// One bad file: which file (relative to the content folder, or "script"), its text, and
+// the words the message must hold. An empty text with `special` set makes it a FIFO.
+struct BadFile {
+  const char* name;
+  const char* file;
+  std::string text;
+  std::vector<std::string> words;
+  bool fifo = false;
+};
+void PrintTo(const BadFile& c, std::ostream* os) { *os << c.name; }
+
+class BadInput : public ::testing::TestWithParam<BadFile> {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("skyfront-bad-" + std::to_string(::getpid()) + "-" + GetParam().name);
+    fs::remove_all(dir);
+    fs::create_directories(dir / "content/scenes");
+    write("content/build.json", R"({"scenes": ["start"]})");
+    write("content/settings.json", R"({"fixed_step": 0.02})");
+    write("content/scenes/start.json", kScene);
+    write("script.json", R"([{"frame": 1, "call": {"tag": "probe", "behaviour": "input_probe", "op": "add", "args": [1]}}])");
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  void write(const std::string& rel, const std::string& text) {
+    fs::remove(dir / rel);
+    std::ofstream(dir / rel, std::ios::binary) << text;
+  }
+  fs::path dir;
+};
+
+TEST_P(BadInput, EndsTheRunWithExit2AndAMessage) {
+  const BadFile& c = GetParam();
+  const std::string rel = std::string(c.file) == "script" ? "script.json" : "content/" + std::string(c.file);
+  if (c.fifo) {
+    fs::remove(dir / rel);
+    ASSERT_EQ(::mkfifo((dir / rel).c_str(), 0600), 0);
+  } else {
+    write(rel, c.text);
+  }
+  RunOptions o;
+  o.content_dir = (dir / "content").string();
+  o.script_file = (dir / "script.json").string();
+  o.prefs_dir = (dir / "prefs").string();
+  o.frames = 3;
+  std::ostringstream out, err;
+  EXPECT_EQ(run_headless(o, out, err), 2) << err.str();
+  const std::string msg = err.str();
+  EXPECT_NE(msg.find(rel.substr(rel.find_last_of('/') + 1)), std::string::npos) << "names the file: " << msg;
+  for (const auto& w : c.words) EXPECT_NE(msg.find(w), std::string::npos) << "'" << w << "' in: " << msg;
+}
+
+const std::string kCallHead = R"([{"frame": 1, "call": {"tag": "probe", "behaviour": "input_probe", "op": )";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BadInput,
+    ::testing::Values(
+        // settings.json and build.json: types, ranges and keys, like every other file.
+        BadFile{"SettingsWrongType", "settings.json", R"({"fixed_step": "0.02"})",
+                {"/fixed_step", "expected a number from 0.001 to 1", "got the string \"0.02\""}},
+        BadFile{"SettingsOutOfRange", "settings.json", R"({"fixed_step": 0})", {"/fixed_step", "from 0.001 to 1"}},
+        BadFile{"SettingsUnknownKey", "settings.json", R"({"fixed_step": 0.02, "fixedstep": 1})",
+                {"unknown key \"fixedstep\"", "fixed_step"}},
+        BadFile{"BuildUnknownKey", "build.json", R"({"scenes": ["start"], "scene": []})", {"unknown key \"scene\""}},
+        // Numbers beyond double range, or beyond their field's.
+        BadFile{"SceneNumberBeyondDouble", "scenes/start.json",
+                R"({"objects": [{"name": "A", "position": [0, 1e400, 0]}]})", {":1:44", "1e400", "range of a double"}},
+        BadFile{"SceneIntWraps", "scenes/start.json",
+                R"({"objects": [{"name": "A", "behaviours": [{"class": "input_probe", "fields": {"count": 2147483648}}]}]})",
+                {"/objects/0/behaviours/0/fields/count", "from -2147483648 to 2147483647", "2147483648"}},
+        BadFile{"SceneFloatInfinite", "scenes/start.json",
+                R"({"objects": [{"name": "A", "behaviours": [{"class": "input_probe", "fields": {"speed": 1e39}}]}]})",
+                {"/fields/speed", "expected a number from"}},
+        BadFile{"SceneVectorInfinite", "scenes/start.json", R"({"objects": [{"name": "A", "scale": [1, 1e39, 1]}]})",
+                {"/objects/0/scale/1", "expected a number from"}},
+        // Deep nesting: children, control arguments, advert settings, script arguments.
+        BadFile{"TenThousandNestedChildren", "scenes/start.json",
+                "{\"objects\": [" + nested("{\"name\": \"A\", \"children\": [", "{\"name\": \"B\"}", "]}", 10000) + "]}",
+                {"nested more than 128"}},
+        BadFile{"DeepControlArgs", "scenes/start.json",
+                R"({"objects": [{"name": "A", "components": {"control": {"press": {"tag": "probe", "behaviour": "input_probe", "op": "add", "args": )" +
+                    nested("[", "1", "]", 100000) + "}}}}]}",
+                {"nested more than 128"}},
+        BadFile{"DeepAdvertSettings", "ads.json", "{\"mode\": " + nested("[", "", "]", 50000) + "}", {"nested more than 128"}},
+        BadFile{"AdvertNumberBeyondDouble", "ads.json", R"({"load_delay": 1e400})", {"range of a double"}},
+        BadFile{"AdvertWrongType", "ads.json", R"({"load_delay": "soon"})", {"load_delay", "non-negative number"}},
+        BadFile{"DeepScriptArgs", "script", kCallHead + "\"add\", \"args\": " + nested("[", "1", "]", 100000) + "}}]",
+                {"nested more than 128"}},
+        // Script entries.
+        BadFile{"ScriptTagNotAString", "script", R"([{"frame": 1, "call": {"tag": 5, "behaviour": "input_probe", "op": "add"}}])",
+                {"entry 0", "\"tag\" must be a string"}},
+        BadFile{"ScriptObjectNotAString", "script",
+                R"([{"frame": 1, "call": {"object": ["Probe"], "behaviour": "input_probe", "op": "add"}}])",
+                {"entry 0", "\"object\" must be a string"}},
+        BadFile{"ScriptFrameBeyondInt", "script", R"([{"frame": 4294967297, "key": "R"}])", {"entry 0", "from 1 to 1000000000"}},
+        BadFile{"ScriptNumberBeyondDouble", "script", R"([{"frame": 1, "axis": "Horizontal", "value": -1e400}])",
+                {":1:46", "range of a double"}},
+        BadFile{"ScriptBytesAfterNul", "script", std::string("[]\0[{\"frame\": 1, \"key\": \"R\"}]", 30), {":1:3", "NUL"}},
+        BadFile{"ScriptNotUtf8", "script", "[{\"frame\": 1, \"key\": \"\xc3\x28\"}]", {"not UTF-8"}},
+        BadFile{"ScriptIsAFifo", "script", "", {"not a regular file (a pipe)"}, true},
+        BadFile{"SceneIsAFifo", "scenes/start.json", "", {"not a regular file (a pipe)"}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Arguments of calls are checked at the call: a value that does not fit its parameter is
+// a reported failure of that call, and the run goes on.
+TEST(BadCallArguments, AreReportedFailuresNotWrappedValues) {
+  const fs::path dir = fs::temp_directory_path() / ("skyfront-badargs-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "content/scenes");
+  std::ofstream(dir / "content/build.json") << R"({"scenes": ["start"]})";
+  std::ofstream(dir / "content/scenes/start.json") << kScene;
+  std::ofstream(dir / "script.json") << kCallHead << R"("add", "args": [2147483648]}},
+    {"frame": 2, "call": {"tag": "probe", "behaviour": "input_probe", "op": "set_speed", "args": [1e300]}},
+    {"frame": 3, "call": {"tag": "probe", "behaviour": "input_probe", "op": "add", "args": [5]}}])";
+  RunOptions o;
+  o.content_dir = (dir / "content").string();
+  o.script_file = (dir / "script.json").string();
+  o.prefs_dir = (dir / "prefs").string();
+  o.dump_file = (dir / "dump.json").string();
+  o.frames = 4;
+  std::ostringstream out, err;
+  ASSERT_EQ(run_headless(o, out, err), 0) << err.str();
+  EXPECT_NE(out.str().find("2 reported failures"), std::string::npos) << out.str();
+  const auto dump = nlohmann::json::parse(std::ifstream(dir / "dump.json"));
+  const auto& fields = dump["objects"][0]["behaviours"][0]["fields"];
+  EXPECT_EQ(fields["count"], 6);  // 1 from the scene, 5 from the third call
+  EXPECT_EQ(fields["speed"], 2);
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace sf

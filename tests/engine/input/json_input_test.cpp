@@ -1,0 +1,120 @@
+// Reading JSON files at the game's boundary: what is refused, and that the refusal names
+// the file, the place and what is wrong instead of escaping as a library exception.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/content/json_input.h"
+
+namespace sf {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string error_of(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const InputError& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+struct BadText {
+  const char* name;
+  std::string text;
+  std::vector<const char*> words;  // all in the message
+};
+
+class RefusedText : public ::testing::TestWithParam<BadText> {};
+
+TEST_P(RefusedText, NamesTheFileThePlaceAndTheFault) {
+  const std::string msg = error_of([] { parse_json_text(GetParam().text, "in.json", InputLimits{1024, 8}); });
+  for (const char* w : GetParam().words) EXPECT_NE(msg.find(w), std::string::npos) << "'" << w << "' in: " << msg;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, RefusedText,
+    ::testing::Values(BadText{"NumberBeyondDouble", "{\"a\": [1, 1e400]}", {"in.json:1:11", "1e400", "range of a double"}},
+                      BadText{"NegativeBeyondDouble", "\n -1e999", {"in.json:2:2", "-1e999"}},
+                      BadText{"HugeIntegerLiteral", "[" + std::string(400, '9') + "]", {"in.json:1:2", "range of a double"}},
+                      BadText{"NulByte", std::string("{\"a\": 1}\0{\"b\": 2}", 16), {"in.json:1:9", "NUL"}},
+                      BadText{"NulInsideString", std::string("[\"a\0b\"]", 7), {"NUL"}},
+                      BadText{"TooDeep", "[[[[[[[[[1]]]]]]]]]", {"in.json:1:9", "more than 8"}},
+                      BadText{"TooDeepObjects", "{\"a\":{\"a\":{\"a\":{\"a\":{\"a\":{\"a\":{\"a\":{\"a\":{\"a\":1}}}}}}}}}",
+                              {"more than 8"}},
+                      BadText{"StrayByte", "{\"a\": \"\xff\"}", {"in.json:1:8", "not UTF-8"}},
+                      BadText{"Overlong", "[\"\xc0\xaf\"]", {"not UTF-8"}},
+                      BadText{"Surrogate", "[\"\xed\xa0\x80\"]", {"not UTF-8"}},
+                      BadText{"CutSequence", "[\"\xe2\x82\"]", {"not UTF-8"}},
+                      BadText{"TooLarge", std::string(2000, ' '), {"in.json", "2000 bytes", "limit of 1024"}},
+                      BadText{"Syntax", "{\"a\": 1,\n  }", {"in.json:2:3", "syntax error"}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(JsonInput, DepthInStringsAndEscapesDoesNotCount) {
+  const auto j = parse_json_text(R"({"a": "[[[[[[[[[[[[", "b": "\"[[[[[[[[[[[[", "c": 1e300})", "in.json", {1024, 2});
+  EXPECT_EQ(j["c"].get<double>(), 1e300);
+  EXPECT_EQ(parse_json_text("[\"\xe2\x82\xac\"]", "in.json")[0], "\xe2\x82\xac");
+}
+
+TEST(JsonInput, SpecialFilesAreRefusedWithoutReading) {
+  const fs::path dir = fs::temp_directory_path() / ("skyfront-input-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string fifo = (dir / "pipe.json").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // A FIFO nobody writes to would block a plain read forever.
+  EXPECT_NE(error_of([&] { read_json_file(fifo); }).find("not a regular file (a pipe)"), std::string::npos);
+  EXPECT_NE(error_of([] { read_json_file("/dev/zero"); }).find("/dev/zero: not a regular file (a device)"),
+            std::string::npos);
+  EXPECT_NE(error_of([&] { read_json_file(dir.string()); }).find("a folder"), std::string::npos);
+  EXPECT_NE(error_of([&] { read_json_file((dir / "missing.json").string()); }).find("missing.json: cannot be read"),
+            std::string::npos);
+  std::ofstream(dir / "big.json") << std::string(5000, ' ') << "1";
+  EXPECT_NE(error_of([&] { read_json_file((dir / "big.json").string(), {4096, 8}); }).find("more than the limit"),
+            std::string::npos);
+  fs::remove_all(dir);
+}
+
+TEST(JsonInput, TypedGettersCheckRangeAndType) {
+  using nlohmann::json;
+  struct Case {
+    json value;
+    std::function<void(const json&)> read;
+    const char* words;
+  };
+  const std::vector<Case> refused = {
+      {json(2147483648LL), [](const json& j) { get_as<int>(j, "f.json: /n"); }, "f.json: /n: expected a whole number from -2147483648 to 2147483647, got the number 2147483648"},
+      {json(-2147483649LL), [](const json& j) { get_as<int>(j, "w"); }, "got the number -2147483649"},
+      {json(18446744073709551615ULL), [](const json& j) { get_as<std::int64_t>(j, "w"); }, "18446744073709551615"},
+      {json(-1), [](const json& j) { get_as<std::uint32_t>(j, "w"); }, "from 0 to 4294967295"},
+      {json(1.5), [](const json& j) { get_as<int>(j, "w"); }, "expected a whole number"},
+      {json("3"), [](const json& j) { get_as<int>(j, "w"); }, "got the string \"3\""},
+      {json(1e39), [](const json& j) { get_as<float>(j, "w"); }, "expected a number from"},
+      {json(std::numeric_limits<double>::infinity()), [](const json& j) { get_as<double>(j, "w"); }, "expected a finite number"},
+      {json(std::nan("")), [](const json& j) { get_as<double>(j, "w"); }, "expected a finite number"},
+      {json(5), [](const json& j) { get_number(j, "w", 0, 1); }, "expected a number from 0 to 1, got the number 5"},
+      {json(1), [](const json& j) { get_as<bool>(j, "w"); }, "expected true or false"},
+      {json::array(), [](const json& j) { get_as<std::string>(j, "w"); }, "expected a string, got a list"},
+      {json{{"x", 1}, {"y", 2}}, [](const json& j) { check_keys(j, "s.json", {"x"}); }, "s.json: unknown key \"y\" (expected one of: x)"},
+  };
+  for (const auto& c : refused) {
+    const std::string msg = error_of([&] { c.read(c.value); });
+    EXPECT_NE(msg.find(c.words), std::string::npos) << c.value.dump() << ": " << msg;
+  }
+  EXPECT_EQ(get_as<int>(json(-2147483648LL), "w"), -2147483647 - 1);
+  EXPECT_EQ(get_as<std::uint64_t>(json(9223372036854775807ULL), "w"), 9223372036854775807ULL);
+  EXPECT_EQ(get_as<float>(json(3.25), "w"), 3.25f);
+}
+
+TEST(JsonInput, LinesAndQuotesSurviveTextThatIsNotUtf8) {
+  nlohmann::json j = {{"key", std::string("bad\xff\xfe")}, {"n", 1}};
+  EXPECT_EQ(json_line(j), "{\"key\":\"bad\xef\xbf\xbd\xef\xbf\xbd\",\"n\":1}");
+  EXPECT_EQ(json_quote(nlohmann::json(std::string(200, 'a'))).size(), 83u);
+  EXPECT_EQ(pointer_to("/a", "b/c~d"), "/a/b~1c~0d");
+}
+
+}  // namespace
+}  // namespace sf
