@@ -134,7 +134,7 @@ void WindowGame::State::open(std::uint64_t fallback_seed) {
   // frame times and runs of a set length keep the frame-for-frame run of the runner.
   paced = !screenshot_mode && !cl.dt_given && !limited;
   presenter = std::make_unique<sf::platform::Presenter>(
-      world, game->content().settings(), [](const sf::World& w) { return build_render_frame(w, 1.0f); },
+      world, game->content().settings(), [tag = game->window_settings().camera_tag](const sf::World& w) { return build_render_frame(w, tag); },
       sf::platform::PresenterOptions{paced});
   presenter->set_audio(&audio);
   if (recording) {

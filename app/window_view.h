@@ -1,6 +1,6 @@
 #pragma once
-// What the window shows of the world each frame: the 3D scene as a render frame, the HUD
-// (labels and gauges), the on-screen controls, and the advert overlay.
+// What the window shows of the world each frame: the 3D scene as a render frame and the
+// advert overlay.
 #include <set>
 #include <string>
 
@@ -12,23 +12,9 @@
 
 namespace app {
 
-// Builds the render frame from the camera and every active mesh of the world.
-sf::platform::RenderFrame build_render_frame(const sf::World& world, float aspect);
-
-// Draws the labels and gauges of the active scene.
-void draw_hud(const sf::World& world, sf::platform::Hud& hud, glm::vec2 screen);
-
-// Works the on-screen controls from touch, mouse, keys and gamepad; calls their bindings.
-// Without a HUD (tests) only keys and the gamepad work them.
-// Controls whose path is in `held_by_script` stay held whatever the devices say. Every change
-// of a control is also written to `recording` when there is one.
-void drive_controls(sf::World& world, sf::platform::Hud* hud, const sf::platform::InputEvents& in,
-                    const std::vector<int>& held_keys, const std::set<std::string>& held_by_script = {},
-                    sf::Recording* recording = nullptr);
-
-// Maps devices onto the named axes, buttons and keys of the game (and into `recording`).
-void map_input(sf::World& world, const sf::platform::InputEvents& in, const std::vector<int>& held_keys,
-               sf::Recording* recording = nullptr);
+// Builds the render frame from the active camera tagged `camera_tag` (else the first
+// active camera) and every active mesh of the world.
+sf::platform::RenderFrame build_render_frame(const sf::World& world, const std::string& camera_tag);
 
 // The full-screen advert overlay while the simulated network shows an advert; true when the
 // player closed or skipped it.

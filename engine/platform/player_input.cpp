@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/content/codecs.h"
 #include "engine/platform/hud.h"
 #include "engine/platform/hud_layout.h"
 
@@ -40,6 +41,20 @@ const char* pad_button_name(int button) {
   }
 }
 
+// The gamepad names controls and buttons are bound with: the buttons above and the
+// directions of the left stick.
+constexpr const char* kPadNames[] = {"a", "lb", "rb", "start", "lx-", "lx+", "ly-", "ly+"};
+
+bool is_pad_name(const std::string& g) {
+  return std::find(std::begin(kPadNames), std::end(kPadNames), g) != std::end(kPadNames);
+}
+
+std::string pad_names() {
+  std::string list;
+  for (const char* n : kPadNames) list.append(list.empty() ? "" : ", ").append(n);
+  return list;
+}
+
 bool stick_held(const InputEvents& in, const std::string& g) {
   constexpr float kDead = 0.45f;
   if (g == "lx-") return in.pad_lx < -kDead;
@@ -51,6 +66,14 @@ bool stick_held(const InputEvents& in, const std::string& g) {
   if (g == "rb") return in.pad_rb;
   if (g == "start") return in.pad_start;
   return false;
+}
+
+float stick_reading(const InputEvents& in, const std::string& stick) {
+  if (stick == "lx") return in.pad_lx;
+  if (stick == "ly") return in.pad_ly;
+  if (stick == "rx") return in.pad_rx;
+  if (stick == "ry") return in.pad_ry;
+  return 0;
 }
 
 }  // namespace
@@ -310,32 +333,67 @@ void PlayerInput::work_pads(World& world, const InputEvents& in) {
   }
 }
 
+float PlayerInput::axis_value(const Axis& a, const InputEvents& in) const {
+  const AxisBinding& b = a.binding;
+  if (b.mouse == "x") return in.mouse_dx * b.scale;
+  if (b.mouse == "y") return in.mouse_dy * b.scale;
+  auto any = [&](const std::vector<int>& keys) {
+    return std::any_of(keys.begin(), keys.end(), [&](int sc) { return key_active(sc); }) ? 1.0f : 0.0f;
+  };
+  float v = any(a.positive) - any(a.negative);
+  if (!b.stick.empty()) v += stick_reading(in, b.stick) * b.scale;
+  const auto pad = pad_axes_.find(b.name);
+  return std::clamp(v + (pad == pad_axes_.end() ? 0.0f : pad->second), -1.0f, 1.0f);
+}
+
+bool PlayerInput::button_held(const Button& b, const InputEvents& in, bool pointer) const {
+  return std::any_of(b.keys.begin(), b.keys.end(), [&](int sc) { return key_active(sc); }) ||
+         pad_button_active(in, b.binding.gamepad) || (b.binding.pointer && pointer) ||
+         pad_buttons_.count(b.binding.name) > 0;
+}
+
 void PlayerInput::map_axes(World& world, const InputEvents& in) {
   if (held_off_) {
-    for (const char* axis : {"Horizontal", "Vertical", "Yaw", "Mouse X", "Mouse Y"}) set_axis(world, axis, 0);
-    set_button(world, "Fire1", false);
+    for (const Axis& a : axes_) set_axis(world, a.binding.name, 0);
+    for (const Button& b : buttons_) set_button(world, b.binding.name, false);
     set_mouse(world, 0, false);
     set_mouse(world, 1, false);
     return;
   }
-  auto k = [&](SDL_Scancode a, SDL_Scancode b) { return key_active(a) || key_active(b) ? 1.0f : 0.0f; };
-  auto axis = [&](const char* name, float devices) {
-    const auto pad = pad_axes_.find(name);
-    set_axis(world, name, std::clamp(devices + (pad == pad_axes_.end() ? 0.0f : pad->second), -1.0f, 1.0f));
-  };
-  axis("Horizontal", k(SDL_SCANCODE_RIGHT, SDL_SCANCODE_D) - k(SDL_SCANCODE_LEFT, SDL_SCANCODE_A) + in.pad_lx);
-  axis("Vertical", k(SDL_SCANCODE_UP, SDL_SCANCODE_W) - k(SDL_SCANCODE_DOWN, SDL_SCANCODE_S) - in.pad_ly);
-  axis("Yaw", k(SDL_SCANCODE_E, SDL_SCANCODE_E) - k(SDL_SCANCODE_Q, SDL_SCANCODE_Q) + in.pad_rx);
-  set_axis(world, "Mouse X", in.mouse_dx * 0.1f);
-  set_axis(world, "Mouse Y", -in.mouse_dy * 0.1f);
+  for (const Axis& a : axes_) set_axis(world, a.binding.name, axis_value(a, in));
   bool mouse_left = false;
   if (const auto m = pointers_.find(0); m != pointers_.end())
     mouse_left = (m->second.down || m->second.pressed_frame == frame_) && !m->second.on_control && !m->second.dead;
-  const bool pad_fire = pad_button_active(in, "a");
-  set_button(world, "Fire1",
-             k(SDL_SCANCODE_SPACE, SDL_SCANCODE_LCTRL) > 0 || pad_fire || mouse_left || pad_buttons_.count("Fire1") > 0);
+  for (const Button& b : buttons_) set_button(world, b.binding.name, button_held(b, in, mouse_left));
   set_mouse(world, 0, mouse_left);
   set_mouse(world, 1, in.mouse_right_held);
+}
+
+void PlayerInput::bind(const WindowSettings& settings) {
+  axes_.clear();
+  buttons_.clear();
+  auto scancodes = [](const std::vector<std::string>& names, const std::string& where) {
+    std::vector<int> out;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const int sc = scancode_of(names[i]);
+      if (sc == SDL_SCANCODE_UNKNOWN)
+        throw LoadError(where + "/" + std::to_string(i) + ": \"" + names[i] + "\" is not a key name (keys are named by position as on a US keyboard: \"A\", \"Space\", \"Left Ctrl\", \"Right\")");
+      out.push_back(sc);
+    }
+    return out;
+  };
+  for (std::size_t i = 0; i < settings.axes.size(); ++i) {
+    const AxisBinding& b = settings.axes[i];
+    const std::string where = "settings.json: /input/axes/" + std::to_string(i);
+    axes_.push_back({b, scancodes(b.positive, where + "/positive"), scancodes(b.negative, where + "/negative")});
+  }
+  for (std::size_t i = 0; i < settings.buttons.size(); ++i) {
+    const ButtonBinding& b = settings.buttons[i];
+    const std::string where = "settings.json: /input/buttons/" + std::to_string(i);
+    if (!b.gamepad.empty() && !is_pad_name(b.gamepad))
+      throw LoadError(where + "/gamepad: \"" + b.gamepad + "\" is not a gamepad name (" + pad_names() + ")");
+    buttons_.push_back({b, scancodes(b.keys, where + "/keys")});
+  }
 }
 
 WindowRequests PlayerInput::requests_in(const InputEvents& in) {

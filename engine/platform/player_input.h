@@ -1,7 +1,8 @@
 #pragma once
 // From the player's devices to the game, once a frame before the world steps: keys by
 // their position on the keyboard, the mouse, fingers and the gamepad become the named
-// axes, "Fire1", the keys the behaviours read, and the on-screen controls.
+// axes and buttons of the content's input map, the keys the behaviours read, and the
+// on-screen controls.
 //
 // Every edge of the frame counts: a key, click or tap that goes down and up between two
 // frames acts for one frame. Pads are held while touched, by a touch that began while the
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/window_settings.h"
 #include "engine/core/components.h"
 #include "engine/core/world.h"
 #include "engine/platform/hud.h"
@@ -46,6 +48,10 @@ class InputRecorder {
 
 class PlayerInput {
  public:
+  // Takes the content's input map (no axis or button is fed until then). Throws LoadError
+  // for a key or gamepad name the window does not know.
+  void bind(const WindowSettings& settings);
+
   // One frame of the devices into the world; call before the world steps.
   WindowRequests feed(World& world, const InputEvents& in);
   // The window's own shortcuts among a pass's key edges.
@@ -89,11 +95,21 @@ class PlayerInput {
     int since;
     Ref<Control> control;
   };
+  struct Axis {
+    AxisBinding binding;
+    std::vector<int> positive, negative;  // scancodes
+  };
+  struct Button {
+    ButtonBinding binding;
+    std::vector<int> keys;
+  };
   void refresh_visible(World& world);
   void track_keys(World& world, const InputEvents& in);
   void work_buttons(World& world, const InputEvents& in);
   void work_pads(World& world, const InputEvents& in);
   void map_axes(World& world, const InputEvents& in);
+  float axis_value(const Axis& a, const InputEvents& in) const;
+  bool button_held(const Button& b, const InputEvents& in, bool pointer) const;
   void move_focus(int step);
   bool fire(World& world, Control& c);
   std::vector<Control*> buttons_in_order() const;
@@ -106,6 +122,8 @@ class PlayerInput {
   void set_mouse(World& world, int index, bool held);
   void set_control(Control& c, bool held);
 
+  std::vector<Axis> axes_;
+  std::vector<Button> buttons_;
   InputRecorder* recorder_ = nullptr;
   int frame_ = 0;
   bool held_off_ = false;

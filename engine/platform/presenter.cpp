@@ -68,6 +68,7 @@ InputEvents steady(const InputEvents& in) {
 
 Presenter::Presenter(World& world, const nlohmann::json& settings, Picture picture, PresenterOptions options)
     : world_(world), make_picture_(std::move(picture)), options_(options), feedback_(settings) {
+  input_.bind(read_window_settings(settings, "settings.json"));
   world_.before_scene_change = [this](World& w) {
     scene_changed_ = true;
     // The old scene's last picture, taken before it goes.

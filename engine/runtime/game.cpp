@@ -46,6 +46,7 @@ int resolve_start_scene(const Content& content, const std::string& scene) {
 Game::Game(const RunOptions& options, std::uint64_t fallback_seed, const std::string& default_prefs_dir) {
   const std::string dir = options.content_dir.empty() ? "content" : options.content_dir;
   content_ = Content::load(dir);  // compiles every scene and template: a bad file stops here
+  window_settings_ = read_window_settings(content_->settings(), dir + "/settings.json");
   if (!options.script_file.empty()) script_ = Script::load(options.script_file);
   const RecordedStart& recorded = script_.recorded();
   start_scene_ = resolve_start_scene(*content_, options.scene.empty() ? recorded.scene.value_or("") : options.scene);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/ads/ad_settings.h"
+#include "engine/content/window_settings.h"
 #include "engine/runtime/script.h"
 
 namespace sf {
@@ -58,6 +59,8 @@ class Game {
   std::uint64_t seed() const { return seed_; }
   float fixed_step() const { return fixed_step_; }
   int start_scene() const { return start_scene_; }
+  // The camera the window shows and the input map, from the content's settings.
+  const WindowSettings& window_settings() const { return window_settings_; }
   // The frames a run lasts: --frames, --seconds at --dt, the recording's length, or the
   // script's last frame and at least 600.
   long long frames_to_run(const RunOptions& options) const;
@@ -75,6 +78,7 @@ class Game {
   std::uint64_t seed_ = 1;
   float fixed_step_ = 0.02f;
   int start_scene_ = 0;
+  WindowSettings window_settings_;
 };
 
 // The advertising settings of a content folder (its ads.json), or the defaults; throws

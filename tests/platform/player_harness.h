@@ -28,6 +28,7 @@ class PlayerHarness {
   bool open(std::string* why) {
     ads::AdService::instance().reset_for_tests();
     content_ = Content::load(std::string(SKYFRONT_SOURCE_DIR) + "/content");
+    input.bind(read_window_settings(content_->settings(), content_->dir() + "/settings.json"));
     world_ = std::make_unique<World>(*content_, prefs_);
     world_->set_gui(&gui_);
     world_->trace().add_sink([this](const nlohmann::json& e) { events.push_back(e); });

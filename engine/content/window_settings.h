@@ -1,0 +1,48 @@
+#pragma once
+// What the window takes from content/settings.json: the tag of the camera it shows, and
+// the input map, which keys, sticks, mouse and pointer feed each named axis and button the
+// behaviours read. Checked strictly when the game starts, like every content file; key and
+// gamepad names are checked by the window layer when it binds them.
+//
+//   "camera_tag": "Eye",
+//   "input": {"axes": [{"name": "Sideways", "positive": ["Right"], "negative": ["Left"], "stick": "lx"},
+//                      {"name": "Look X", "mouse": "x", "scale": 0.1}],
+//             "buttons": [{"name": "Shoot", "keys": ["Space"], "gamepad": "a", "pointer": true}]}
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace sf {
+
+// One named axis. From keys and a stick: +1 while a `positive` key is down, -1 while a
+// `negative` one is, plus the stick's reading times `scale`, plus what held on-screen
+// pads add, clamped to -1..1. From the mouse: its motion this frame along `mouse` ("x"
+// or "y") times `scale`, not clamped.
+struct AxisBinding {
+  std::string name;
+  std::vector<std::string> positive, negative;  // key position names ("Left", "A")
+  std::string stick;                            // "lx", "ly", "rx", "ry" or empty
+  std::string mouse;                            // "x", "y" or empty
+  float scale = 1;
+};
+
+// One named button: held while one of its keys, its gamepad button or (with `pointer`) a
+// press of the primary pointer off every control is down, or a held pad names it.
+struct ButtonBinding {
+  std::string name;
+  std::vector<std::string> keys;
+  std::string gamepad;  // a gamepad name as controls use them ("a", "lb", ...), or empty
+  bool pointer = false;
+};
+
+struct WindowSettings {
+  std::string camera_tag;  // empty: the first active camera
+  std::vector<AxisBinding> axes;
+  std::vector<ButtonBinding> buttons;
+};
+
+// The window settings in a settings object (keys it does not own are left to others);
+// throws LoadError naming `file`, the place and what was expected.
+WindowSettings read_window_settings(const nlohmann::json& settings, const std::string& file);
+
+}  // namespace sf
