@@ -7,6 +7,7 @@
 #include "engine/content/asset_names.h"
 #include "engine/content/json_fields.h"
 #include "engine/content/registry.h"
+#include "engine/content/window_settings.h"
 #include "engine/core/world.h"
 
 namespace sf {
@@ -28,7 +29,8 @@ namespace {
 void check_settings(const nlohmann::json& s, const std::string& file) {
   try {
     // A new setting is added here with its check, so a misspelt key is never ignored.
-    check_keys(s, file, {"fixed_step", "music", "button_clip", "arrival_clips"});
+    check_keys(s, file, {"fixed_step", "music", "button_clip", "arrival_clips", "camera_tag", "input"});
+    read_window_settings(s, file);  // the camera tag and the input map
     if (auto it = s.find("fixed_step"); it != s.end()) get_number(*it, file + ": /fixed_step", 0.001, 1);
     if (auto it = s.find("button_clip"); it != s.end()) get_string(*it, file + ": /button_clip");
     for (const char* map : {"music", "arrival_clips"}) {
