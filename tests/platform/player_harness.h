@@ -42,7 +42,15 @@ class PlayerHarness {
     world_->load_scene_now(0);
     return true;
   }
-  ~PlayerHarness() { ads::AdService::instance().reset_for_tests(); }
+  ~PlayerHarness() {
+    ads::AdService::instance().reset_for_tests();
+    if (joystick_) {
+      const SDL_JoystickID id = SDL_JoystickInstanceID(joystick_);
+      SDL_JoystickClose(joystick_);
+      for (int i = 0; i < SDL_NumJoysticks(); ++i)
+        if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
+    }
+  }
 
   // One frame: the events pushed so far reach the game, then the world steps.
   InputEvents frame() {
@@ -71,6 +79,7 @@ class PlayerHarness {
     last_requests = presenter->take(window_.poll());
     const int n = presenter->frames_due(now);
     for (int i = 0; i < n; ++i) {
+      presenter->set_blocked(ads::AdService::instance().showing().active);
       presenter->before_step(now);
       world_->step(presenter->frame_seconds());
       gui_.end_frame();
@@ -79,6 +88,12 @@ class PlayerHarness {
     return n;
   }
   std::unique_ptr<Presenter> presenter;
+  // One pass of a 60 Hz display on the harness's own clock.
+  int tick() { return pass(clock += 1.0 / 60); }
+  void ticks(int n) {
+    for (int i = 0; i < n; ++i) tick();
+  }
+  double clock = 0;
   // Frames until no advert covers the screen (the interstitial of every second visit).
   void past_adverts() {
     for (int i = 0; i < 600 && ads::AdService::instance().showing().active; ++i) {
@@ -127,6 +142,24 @@ class PlayerHarness {
     pad(button, true);
     pad(button, false);
   }
+  // A gamepad SDL sees as a real one (a virtual joystick with a controller mapping): its
+  // sticks and buttons reach the window through SDL's own controller events. False where
+  // SDL cannot attach one.
+  bool attach_gamepad() {
+    // The offscreen window never has the focus SDL wants before it passes a pad on.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                                SDL_CONTROLLER_BUTTON_MAX, 0);
+    if (index < 0) return false;
+    joystick_ = SDL_JoystickOpen(index);
+    for (int i = 0; i < 3; ++i) window_.poll();  // the window opens it as its gamepad
+    return joystick_ != nullptr && window_.poll().pad_connected;
+  }
+  void pad_stick(SDL_GameControllerAxis axis, float value) {
+    SDL_JoystickSetVirtualAxis(joystick_, axis, static_cast<Sint16>(value * 32767));
+  }
+  void pad_hold(SDL_GameControllerButton button, bool down) { SDL_JoystickSetVirtualButton(joystick_, button, down); }
+
   static void window_event(SDL_WindowEventID what) {
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
@@ -178,6 +211,7 @@ class PlayerHarness {
   ScriptedGui gui_;
   std::unique_ptr<World> world_;
   Window window_;
+  SDL_Joystick* joystick_ = nullptr;
 };
 
 }  // namespace sf::platform::test

@@ -27,48 +27,7 @@ class PlayerPath : public ::testing::Test {
   PlayerHarness p;
 };
 
-// The whole way a new player goes, by clicks and taps only: menu, level 1, pause, menu,
-// play, game over, menu, privacy and back, the arcade, its pause, and the menu again.
-TEST_F(PlayerPath, EveryScreenHasAWayOn) {
-  to_level_one();
-  p.click("Pause");
-  ASSERT_TRUE(paused());
-  p.click("PausePanel/MainMenu");
-  p.frames(2);
-  ASSERT_EQ(p.world().scene_name(), "mainmenu");
-  p.past_adverts();
-  p.click("Panel1/Play");
-  p.frames(2);
-  ASSERT_EQ(p.world().scene_name(), "1");
-  EXPECT_TRUE(paused()) << "entered while paused: the panel says so";
-  p.click("PausePanel/Resume");
-  ASSERT_FALSE(paused());
-  p.frames(70);  // the craft's game over returns to the menu only after a second of play
-  ASSERT_TRUE(p.world().call_op(p.world().find_with_tag("Player"), "kontrolwar", "gameover", nlohmann::json::array()));
-  p.frames(2);
-  ASSERT_EQ(p.world().scene_name(), "mainmenu");
-  p.past_adverts();
-  p.click("Panel1/PrivacyButton");
-  ASSERT_TRUE(p.shown("Panel3"));
-  p.click("Panel3/Close");
-  ASSERT_TRUE(p.shown("Panel1"));
-  p.click("Panel1/Arcade");
-  p.frames(2);
-  ASSERT_EQ(p.world().scene_name(), "arcade");
-  const glm::vec2 right = p.point_on("ArcadeControls/Right");
-  p.finger(SDL_FINGERDOWN, 3, right.x, right.y);
-  p.frame();
-  EXPECT_FLOAT_EQ(p.world().input().axis("Horizontal"), 1) << "the arcade's pads feed its axes";
-  p.finger(SDL_FINGERUP, 3, right.x, right.y);
-  p.frame();
-  EXPECT_FLOAT_EQ(p.world().input().axis("Horizontal"), 0);
-  p.click("Pause");
-  ASSERT_TRUE(paused());
-  p.click("PausePanel/MainMenu");
-  p.frames(2);
-  EXPECT_EQ(p.world().scene_name(), "mainmenu");
-  EXPECT_EQ(p.count("failure"), 0);
-}
+// The whole way a new player goes, on each device, is in player_journey_test.cpp.
 
 TEST_F(PlayerPath, AButtonFiresOnReleaseInsideItOnly) {
   glm::vec2 play = p.point_on("Panel1/Play");
@@ -283,10 +242,12 @@ TEST_F(Presented, GameOverStaysOnScreenThenTheMenuFadesInWithInputHeldOff) {
   p.click("Panel1/Play");
   for (int i = 0; i < 5; ++i) p.pass(t += 1.0 / 60);
   ASSERT_EQ(p.world().scene_name(), "1");
-  for (int i = 0; i < 80; ++i) p.pass(t += 1.0 / 60);
-  ASSERT_TRUE(p.world().call_op(p.world().find_with_tag("Player"), "kontrolwar", "gameover", nlohmann::json::array()));
-  p.pass(t += 1.0 / 60);
+  // W held: straight on, the craft flies into the second hill.
+  p.key(true, SDL_SCANCODE_W);
+  for (int i = 0; i < 2400 && p.world().scene_name() == "1"; ++i) p.pass(t += 1.0 / 60);
   ASSERT_EQ(p.world().scene_name(), "mainmenu") << "the rule moved on at once";
+  ASSERT_EQ(p.count("create", "template", "player_explosion"), 1) << "the craft crashed";
+  p.key(false, SDL_SCANCODE_W);
   const int frame_at_change = p.world().frame();
   // A second later the old picture, GAME OVER and all, is still what the player sees.
   const glm::vec2 play = p.point_on("Panel1/Play");
@@ -300,8 +261,8 @@ TEST_F(Presented, GameOverStaysOnScreenThenTheMenuFadesInWithInputHeldOff) {
   EXPECT_TRUE(p.presenter->holding(t));
   EXPECT_EQ(p.world().frame(), frame_at_change) << "the world waits while the picture holds";
   const RenderFrame& held = p.presenter->picture(t);
-  EXPECT_TRUE(std::any_of(held.items.begin(), held.items.end(), [](const DrawItem& i) { return i.mesh == "Craft"; }))
-      << "the level's picture";
+  EXPECT_TRUE(std::any_of(held.items.begin(), held.items.end(), [](const DrawItem& i) { return i.mesh == "PlayerExplosion"; }))
+      << "the level's picture, the craft's explosion in it";
   const auto& hud = p.presenter->held_hud();
   EXPECT_TRUE(std::any_of(hud.begin(), hud.end(), [](const HudItem& i) { return i.text == "GAME OVER"; }))
       << "with the text the rule wrote in its last frame";
