@@ -82,6 +82,7 @@ struct WindowGame::State {
   std::unique_ptr<RecordedInput> recorded_input;
   bool paced = false;  // on the wall clock, 60 frames a second (an interactive session)
   Clock::time_point started = Clock::now();
+  std::function<double()> clock;  // the pacer's clock when the platform gives one
   std::set<std::string> held_by_script;  // controls the script holds down
   bool show_overlay = false;
   float sim_ms = 0, draw_ms = 0, frame_ms = 16;
@@ -91,6 +92,7 @@ struct WindowGame::State {
   long long last_frame = LLONG_MAX;
   int status = sf::kExitOk;
 
+  double now() const { return clock ? clock() : seconds_since(started); }
   void open(std::uint64_t fallback_seed);
   double frame_time();
   void apply_script();
@@ -217,7 +219,7 @@ bool WindowGame::one_frame() {
   try {
     sf::platform::InputEvents in = s.window.poll();
     if (in.quit) return false;
-    const double now = seconds_since(s.started);
+    const double now = s.now();
     const sf::platform::WindowRequests asked = s.presenter->take(in);
     if (asked.toggle_overlay) s.show_overlay = !s.show_overlay;
     if (asked.toggle_fullscreen) s.window.set_fullscreen(!s.window.fullscreen());
@@ -277,8 +279,10 @@ bool WindowGame::one_frame() {
 }
 
 double WindowGame::seconds_to_next_frame() const {
-  return s_->presenter->wait(seconds_since(s_->started));
+  return s_->presenter->wait(s_->now());
 }
+
+void WindowGame::set_clock(std::function<double()> seconds) { s_->clock = std::move(seconds); }
 
 int WindowGame::finish() {
   State& s = *s_;

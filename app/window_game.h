@@ -7,6 +7,7 @@
 // and returns the loop as one object on the heap that owns all it uses; `one_frame` runs
 // one frame. The desktop calls `one_frame` until it returns false; the web build hands the
 // object to emscripten_set_main_loop_arg, whose unwind leaves nothing on the stack.
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -34,6 +35,10 @@ class WindowGame {
   bool one_frame();
   // How long the desktop may sleep before the next world frame is due.
   double seconds_to_next_frame() const;
+  // The clock the pacer reads, in seconds (default: the steady clock since start). A browser
+  // gives the time of the display frame it is drawing, so that the beat follows the display
+  // rather than the moment the browser got round to calling the game.
+  void set_clock(std::function<double()> seconds);
   // Writes the dump, the trace's end and the recording; returns the exit status.
   int finish();
   long long frames_run() const;

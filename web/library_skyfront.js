@@ -15,6 +15,16 @@ mergeInto(LibraryManager.library, {
     return Math.min(ratio, cap);
   },
 
+  // The time of the display frame being drawn, in milliseconds: inside an animation frame
+  // the document timeline holds the frame's own time (the one requestAnimationFrame hands
+  // its callbacks), which steps with the display; performance.now() would add however late
+  // the browser got round to the game.
+  skyfront_display_time__sig: 'd',
+  skyfront_display_time: function() {
+    var t = typeof document != 'undefined' && document.timeline ? document.timeline.currentTime : null;
+    return typeof t == 'number' ? t : performance.now();
+  },
+
   // Tells the page the game is up (the loading screen goes) and how a run ended.
   skyfront_first_frame: function() {
     if (Module['onFirstFrame']) Module['onFirstFrame']();

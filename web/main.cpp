@@ -21,6 +21,7 @@
 extern "C" {
 void skyfront_first_frame();
 void skyfront_game_ended(int code);
+double skyfront_display_time();
 }
 
 namespace {
@@ -107,7 +108,10 @@ int main(int argc, char** argv) {
     skyfront_game_ended(status);
     return status;
   }
-  // 0: the browser's own pace, one frame per display refresh; main returns at once.
+  // 0: the browser's own pace, one frame per display refresh; main returns at once. Nothing
+  // waits inside a frame: the pacer counts the world frames due at the display frame's time
+  // (60 a second at any refresh rate) and a frame with none due draws nothing new.
+  game->set_clock([] { return skyfront_display_time() / 1000.0; });
   emscripten_set_main_loop_arg(frame, nullptr, 0, false);
   return 0;
 }

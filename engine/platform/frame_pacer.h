@@ -3,6 +3,12 @@
 // (the fuel drain among them) are per frame, so a 144 Hz screen must not play faster than
 // a 60 Hz one. The window asks how many frames are due at each pass of its loop, runs
 // that many, and waits when none is; a long stall drops the backlog rather than racing.
+//
+// A pass up to a quarter of a frame early still gets its frame. A browser calls the game
+// once per display refresh, each call a little early or late, and the game cannot wait
+// there for its beat: counted strictly, a pass a hair early would get no frame and the next
+// one two, and a 60 Hz display would stutter. A quarter keeps passes clear of the frame
+// boundaries at 60 and 120 Hz and at least 1.4 ms clear of them at 90 and 144 Hz.
 #include <algorithm>
 #include <cmath>
 
@@ -20,7 +26,7 @@ class FramePacer {
       started_ = true;
     }
     // Counted in whole frames from the start, so rounding never drifts the beat.
-    const auto by_now = static_cast<long long>(std::floor((now - origin_) / step_ + 1e-6)) + 1;
+    const auto by_now = static_cast<long long>(std::floor((now - origin_) / step_ + kEarly + 1e-6)) + 1;
     long long n = by_now - done_;
     if (n > most_) {  // a stall: keep up, don't race
       done_ = by_now - most_;
@@ -31,10 +37,13 @@ class FramePacer {
     return static_cast<int>(n);
   }
   // Seconds until the next frame is due (0 when one is due now).
-  double wait(double now) const { return started_ ? std::max(0.0, origin_ + done_ * step_ - now) : 0.0; }
+  double wait(double now) const {
+    return started_ ? std::max(0.0, origin_ + (static_cast<double>(done_) - kEarly) * step_ - now) : 0.0;
+  }
   double frame_seconds() const { return step_; }
 
  private:
+  static constexpr double kEarly = 0.25;  // of a frame
   double step_;
   int most_;
   double origin_ = 0;

@@ -75,15 +75,15 @@ class Session {
   close() { this.ws.close(); }
 }
 
-// Starts headless Chromium and opens a session on its first page.
-export async function launch() {
+// Starts headless Chromium and opens a session on its first page; `extra` adds flags.
+export async function launch(extra = []) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'skyfront-chromium-'));
   const args = ['--headless=new', '--no-sandbox', '--use-gl=angle', '--use-angle=swiftshader',
                 '--enable-unsafe-swiftshader', '--remote-debugging-address=127.0.0.1', '--remote-debugging-port=0',
                 `--user-data-dir=${profile}`, '--no-first-run', '--no-default-browser-check', '--disable-extensions',
                 // As on a phone: sound waits for the first touch.
                 '--autoplay-policy=document-user-activation-required',
-                '--disable-background-timer-throttling', '--disable-renderer-backgrounding', 'about:blank'];
+                '--disable-background-timer-throttling', '--disable-renderer-backgrounding', ...extra, 'about:blank'];
   // Its own process group, so that closing ends its helper processes too.
   const child = spawn('chromium', args, { stdio: ['ignore', 'ignore', 'pipe'], detached: true });
   const exited = new Promise((resolve) => child.on('exit', resolve));

@@ -107,6 +107,21 @@ async function open(url, metrics) {
   return until('the first frame', () => page.eval('window.Module && Module.firstFrameAt ? Module.firstFrameAt - Module.startedAt : 0'), 60000);
 }
 
+// Display frames and world frames a second, over two seconds of the page as it runs.
+const rates = (session) => session.eval(`(async () => {
+  const frame = () => JSON.parse(UTF8ToString(Module._skyfront_probe())).frame;
+  let shown = 0, on = true;
+  const tick = () => { ++shown; if (on) requestAnimationFrame(tick); };
+  requestAnimationFrame(tick);
+  const from = frame(), start = performance.now();
+  await new Promise((r) => setTimeout(r, 2000));
+  on = false;
+  const s = (performance.now() - start) / 1000;
+  return { display: shown / s, world: (frame() - from) / s };
+})()`);
+const sixty = (r) => r.world > 57 && r.world < 63;
+const rateText = (r) => `${r.world.toFixed(1)} world frames a second on a display drawing ${r.display.toFixed(0)} a second`;
+
 try {
   // --- The menu on a phone.
   const firstFrameMs = await open(server.url, phone);
@@ -136,6 +151,8 @@ try {
   const readCount = Object.values(reads.counts).reduce((a, b) => a + b, 0);
   check('no GL state is read back during frames', reads.watching && reads.frames > 0 && readCount === 0,
         `${readCount} reads over ${reads.frames} frames ${JSON.stringify(reads.counts)}`);
+  const paced = await rates(page);
+  check('the world runs 60 frames a second at the browser\'s pace', sixty(paced), rateText(paced));
   const audioBefore = await page.eval('Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : "none"');
 
   // --- A touch on PLAY starts level 1; sound starts with it.
@@ -234,6 +251,21 @@ try {
   await screenshot('no-webgl2.png');
   await page.send('Page.removeScriptToEvaluateOnNewDocument', { identifier: hideWebGL2.identifier });
   check('without WebGL 2 the page says so instead of loading', /WebGL 2/.test(message) && !(await page.eval('!!window.Module')), `"${message}"`);
+
+  // --- A display that refreshes faster than 60 a second (Chromium without its frame-rate
+  // limit calls the page as often as it can draw): the world still runs 60 a second.
+  const fast = await launch(['--disable-frame-rate-limit', '--disable-gpu-vsync']);
+  try {
+    await fast.session.send('Page.enable');
+    await fast.session.send('Emulation.setDeviceMetricsOverride', phone);
+    await fast.session.send('Page.navigate', { url: server.url });
+    await until('the first frame at full speed', () => fast.session.eval('window.Module && Module.firstFrameAt ? 1 : 0'), 60000);
+    await sleep(500);
+    const r = await rates(fast.session);
+    check('on a display faster than 60 Hz the world still runs 60 frames a second', r.display > 70 && sixty(r), rateText(r));
+  } finally {
+    await fast.close();
+  }
 
   // --- The same scripted frame, in the browser and natively.
   const runArgs = ['run', '--scene', '1', '--seed', '5', '--screenshot-frame', '90'];
