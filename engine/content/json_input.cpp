@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -265,8 +266,19 @@ double get_number(const nlohmann::json& j, std::string_view where, double lo, do
     if (lo == std::numeric_limits<double>::lowest() && hi == std::numeric_limits<double>::max()) return std::string("a finite number");
     auto show = [](double d) {
       char buf[32];
+#if defined(__cpp_lib_to_chars)
       const auto r = std::to_chars(buf, buf + sizeof buf, d);
       return std::string(buf, r.ptr);
+#else
+      // libc++ 14 (the browser build) has no floating-point to_chars: the fewest %g digits
+      // that read back as the same number, as to_chars gives.
+      int n = 0;
+      for (int digits = 1; digits <= 17; ++digits) {
+        n = std::snprintf(buf, sizeof buf, "%.*g", digits, d);
+        if (std::strtod(buf, nullptr) == d) break;
+      }
+      return std::string(buf, static_cast<std::size_t>(n));
+#endif
     };
     return "a number from " + show(lo) + " to " + show(hi);
   };
