@@ -35,6 +35,7 @@ AxisBinding read_axis(const nlohmann::json& j, PlainValues& ctx) {
   const bool stick = f.opt("stick", a.stick);
   const bool mouse = f.opt("mouse", a.mouse);
   f.opt("scale", a.scale);
+  f.opt("look", a.look);
   f.done();
   if (stick) check_one_of(a.stick, {"lx", "ly", "rx", "ry"}, f.where() + "/stick", "stick");
   if (mouse) check_one_of(a.mouse, {"x", "y"}, f.where() + "/mouse", "mouse direction");
@@ -81,6 +82,16 @@ WindowSettings read_window_settings(const nlohmann::json& settings, const std::s
   if (const auto tag = settings.find("camera_tag"); tag != settings.end()) {
     ctx.where = file + ": /camera_tag";
     Codec<std::string>::from_json(*tag, s.camera_tag, ctx);
+  }
+  if (const auto player = settings.find("player_settings"); player != settings.end()) {
+    ctx.where = file + ": /player_settings";
+    JsonFields f(*player, ctx, "the preference keys of the player's settings");
+    f.opt("music_volume", s.player.music_volume);
+    f.opt("effects_volume", s.player.effects_volume);
+    f.opt("pad_size", s.player.pad_size);
+    f.opt("left_handed", s.player.left_handed);
+    f.opt("invert_look", s.player.invert_look);
+    f.done();
   }
   const auto input = settings.find("input");
   if (input == settings.end()) return s;

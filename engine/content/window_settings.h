@@ -7,7 +7,9 @@
 //   "camera_tag": "Eye",
 //   "input": {"axes": [{"name": "Sideways", "positive": ["Right"], "negative": ["Left"], "stick": "lx"},
 //                      {"name": "Look X", "mouse": "x", "scale": 0.1}],
-//             "buttons": [{"name": "Shoot", "keys": ["Space"], "gamepad": "a", "pointer": true}]}
+//             "buttons": [{"name": "Shoot", "keys": ["Space"], "gamepad": "a", "pointer": true}]},
+//   "player_settings": {"music_volume": "music", "effects_volume": "sfx", "pad_size": "pads",
+//                       "left_handed": "lefty", "invert_look": "invert"}
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -24,6 +26,7 @@ struct AxisBinding {
   std::string stick;                            // "lx", "ly", "rx", "ry" or empty
   std::string mouse;                            // "x", "y" or empty
   float scale = 1;
+  bool look = false;  // a look axis: the player's invert-look setting turns it over
 };
 
 // One named button: held while one of its keys, its gamepad button or (with `pointer`) a
@@ -35,8 +38,17 @@ struct ButtonBinding {
   bool pointer = false;
 };
 
+// The stored preferences that hold the player's own settings, by key (empty: none). The
+// window reads them every frame: volumes 0..100, pad size in percent of the scene's
+// layout, left-handed and invert look on when not 0. A key never stored leaves the
+// window's default (music 60, effects 100, pads 100, both off).
+struct PlayerSettingKeys {
+  std::string music_volume, effects_volume, pad_size, left_handed, invert_look;
+};
+
 struct WindowSettings {
   std::string camera_tag;  // empty: the first active camera
+  PlayerSettingKeys player;
   std::vector<AxisBinding> axes;
   std::vector<ButtonBinding> buttons;
 };

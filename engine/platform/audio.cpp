@@ -144,6 +144,7 @@ void Audio::apply_gains() {
 
 void Audio::set_volumes(float effects, float music) {
   auto unit = [](float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 1.0f; };
+  if (unit(effects) == effects_volume_ && unit(music) == music_volume_) return;  // set every frame
   effects_volume_ = unit(effects);
   music_volume_ = unit(music);
   apply_gains();

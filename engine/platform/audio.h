@@ -79,6 +79,8 @@ class Audio {
   const std::string& music() const { return music_name_; }
   // Volumes in 0..1.
   void set_volumes(float effects, float music);
+  float effects_volume() const { return effects_volume_; }
+  float music_volume() const { return music_volume_; }
   // Silence while the game is out of sight; what plays keeps its place.
   void set_muted(bool muted);
   bool muted() const { return muted_; }

@@ -53,6 +53,18 @@ std::vector<std::string_view> wrap_lines(ImFont* font, float size, std::string_v
   return lines;
 }
 
+// A caption that starts with a symbol (not a letter, digit or Latin-1 sign) and a space
+// shows the symbol as the button's icon: "▶ PLAY" is the icon ▶ and the word PLAY.
+std::pair<std::string_view, std::string_view> split_icon(std::string_view caption) {
+  const std::size_t space = caption.find(' ');
+  if (space == std::string_view::npos || space == 0 || space > 4) return {{}, caption};
+  const auto lead = static_cast<unsigned char>(caption[0]);
+  if (lead < 0xE2) return {{}, caption};  // ASCII or Latin-1 (two bytes): words, not a symbol
+  std::string_view words = caption.substr(space + 1);
+  if (words.empty()) return {{}, caption};
+  return {caption.substr(0, space), words};
+}
+
 float text_width(ImFont* font, float size, std::string_view s) {
   return font->CalcTextSizeA(size, FLT_MAX, 0, s.data(), s.data() + s.size()).x;
 }
@@ -282,7 +294,23 @@ void Hud::control(glm::vec2 pos01, glm::vec2 size01, std::string_view caption, c
   if (caption.empty()) return;
   const float wanted = std::clamp(std::min(sz.x, sz.y) * (look.button ? 0.46f : 0.42f), 12.0f, 84.0f);
   const unsigned color = look.held && !look.button ? IM_COL32(255, 225, 120, 255) : IM_COL32(255, 255, 255, 235);
-  caption_in(p, sz, caption, wanted, color);
+  const auto [icon, words] = split_icon(caption);
+  if (!look.button || icon.empty() || sz.x < sz.y * 2.2f) {
+    caption_in(p, sz, caption, wanted, color);
+    return;
+  }
+  // An icon button: the symbol in a round badge at the left end, the words in the rest.
+  const glm::vec2 sink = look.held ? glm::vec2(0, std::max(1.0f, sz.y * 0.04f)) : glm::vec2(0);
+  const float badge = sz.y * 0.36f;
+  const glm::vec2 centre = p + sink + glm::vec2(sz.y * 0.5f, sz.y * 0.5f);
+  dl->AddCircleFilled(im(centre), badge, look.held ? IM_COL32(120, 60, 10, 230) : IM_COL32(255, 196, 64, 235), 28);
+  const float icon_size = badge * 1.15f;
+  ImFont* font = font_for(icon_size);
+  const glm::vec2 icon_at = centre - glm::vec2(text_width(font, icon_size, icon), icon_size) * 0.5f;
+  dl->AddText(font, icon_size, im(glm::round(icon_at)), look.held ? IM_COL32(255, 230, 170, 255) : IM_COL32(22, 34, 60, 255),
+              icon.data(), icon.data() + icon.size());
+  const float left = sz.y * 0.95f;
+  caption_in(p + sink + glm::vec2(left, 0), sz - glm::vec2(left + sz.y * 0.15f, 0), words, wanted, color);
 }
 
 void Hud::panel(glm::vec2 pos01, glm::vec2 size01, glm::vec4 color, float corner01) {

@@ -52,7 +52,7 @@ std::vector<HudItem> collect_hud(const World& world, const PlayerInput* input) {
     } else if (const TextLabel* l = o->get<TextLabel>().get(); l && !l->text().empty() && shown(world, *l, input)) {
       HudItem item;
       item.kind = HudItem::Kind::Label;
-      item.text = l->text();
+      item.text = l->text().find("{key:") == std::string::npos ? l->text() : PlayerInput::with_key_names(l->text());
       item.anchor = l->anchor;
       item.size = l->size;
       item.color = l->color;
@@ -62,7 +62,7 @@ std::vector<HudItem> collect_hud(const World& world, const PlayerInput* input) {
     if (const Control* c = o->get<Control>().get(); c && c->visible) {
       HudItem item;
       item.kind = HudItem::Kind::Control;
-      item.rect = c->rect;
+      item.rect = input ? input->rect_of(*c) : c->rect;
       item.text = c->caption;
       item.look = input ? input->look(*c) : ControlLook{c->held(), false, c->is_button()};
       items.push_back(std::move(item));

@@ -23,8 +23,8 @@ int scancode_of(const std::string& name) {
   return it->second;
 }
 
-bool inside(const Control& c, glm::vec2 screen, float x, float y) {
-  return hud_rect({c.rect.x, c.rect.y}, {c.rect.z, c.rect.w}, screen).contains({x, y});
+bool inside(glm::vec4 r, glm::vec2 screen, float x, float y) {
+  return hud_rect({r.x, r.y}, {r.z, r.w}, screen).contains({x, y});
 }
 
 bool is_back_key(int scancode) { return scancode == SDL_SCANCODE_ESCAPE || scancode == SDL_SCANCODE_AC_BACK; }
@@ -86,6 +86,22 @@ std::string PlayerInput::key_label(const std::string& position_name) {
   return name && *name ? std::string(name) : position_name;
 }
 
+std::string PlayerInput::with_key_names(std::string_view text) {
+  std::string out;
+  constexpr std::string_view open = "{key:";
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t start = text.find(open, at);
+    const std::size_t end = start == std::string_view::npos ? start : text.find('}', start);
+    if (end == std::string_view::npos) break;
+    out.append(text.substr(at, start - at));
+    out.append(key_label(std::string(text.substr(start + open.size(), end - start - open.size()))));
+    at = end + 1;
+  }
+  out.append(text.substr(std::min(at, text.size())));
+  return out;
+}
+
 bool PlayerInput::key_active(int scancode) const {
   return held_keys_.count(scancode) > 0 || tapped_keys_.count(scancode) > 0;
 }
@@ -109,6 +125,7 @@ void PlayerInput::refresh_visible(World& world) {
     now.emplace(k, Seen{before == visible_.end() ? frame_ : before->second.since, r});
   }
   visible_ = std::move(now);
+  std::erase_if(fired_at_, [&](const auto& f) { return !visible_.count(f.first); });
   if (focus_ && !visible_.count(focus_)) focus_ = 0;
   int buttons = 0;
   for (const auto& [k, seen] : visible_)
@@ -135,7 +152,7 @@ Control* PlayerInput::control_at(float x, float y, bool buttons) const {
   // Later controls draw over earlier ones; the one on top takes the press.
   for (const auto& [k, seen] : visible_) {
     Control* c = seen.control.get();
-    if (!c || (buttons && !c->is_button()) || !inside(*c, screen_, x, y)) continue;
+    if (!c || (buttons && !c->is_button()) || !inside(rect_of(*c), screen_, x, y)) continue;
     const int index = static_cast<int>(c->handle().index);
     if (index > found_index) found = c, found_index = index;
   }
@@ -157,6 +174,7 @@ bool PlayerInput::fire(World& world, Control& c) {
   // One button a frame: what it shows must be seen before anything else is pressed.
   if (held_off_ || fired_this_frame_) return false;
   fired_this_frame_ = true;
+  fired_at_[key_of(c)] = frame_;
   if (recorder_) {
     recorder_->control(c.object().path(), true);
     recorder_->control(c.object().path(), false);
@@ -230,7 +248,7 @@ void PlayerInput::work_buttons(World& world, const InputEvents& in) {
     if (!captured || p.dead) continue;
     const auto it = visible_.find(captured);
     Control* c = it == visible_.end() ? nullptr : it->second.control.get();
-    if (c && inside(*c, screen_, e.x, e.y) && control_at(e.x, e.y, true) == c) fire(world, *c);
+    if (c && inside(rect_of(*c), screen_, e.x, e.y) && control_at(e.x, e.y, true) == c) fire(world, *c);
   }
   for (const auto& p : in.pointers) {
     PointerState& s = pointers_[p.id];
@@ -319,7 +337,7 @@ void PlayerInput::work_pads(World& world, const InputEvents& in) {
         const int since = seen == visible_.end() ? frame_ : seen->second.since;
         for (const auto& [id, p] : pointers_)
           if ((p.down || p.pressed_frame == frame_) && !p.dead && p.pressed_frame >= since &&
-              inside(*c, screen_, p.x, p.y))
+              inside(rect_of(*c), screen_, p.x, p.y))
             held = true;
       }
       held = held || std::any_of(c->keys.begin(), c->keys.end(), [&](const std::string& k) { return key_active(scancode_of(k)); });
@@ -335,15 +353,16 @@ void PlayerInput::work_pads(World& world, const InputEvents& in) {
 
 float PlayerInput::axis_value(const Axis& a, const InputEvents& in) const {
   const AxisBinding& b = a.binding;
-  if (b.mouse == "x") return in.mouse_dx * b.scale;
-  if (b.mouse == "y") return in.mouse_dy * b.scale;
+  const float turn = b.look && invert_look_ ? -1.0f : 1.0f;  // the player's invert-look setting
+  if (b.mouse == "x") return in.mouse_dx * b.scale * turn;
+  if (b.mouse == "y") return in.mouse_dy * b.scale * turn;
   auto any = [&](const std::vector<int>& keys) {
     return std::any_of(keys.begin(), keys.end(), [&](int sc) { return key_active(sc); }) ? 1.0f : 0.0f;
   };
   float v = any(a.positive) - any(a.negative);
   if (!b.stick.empty()) v += stick_reading(in, b.stick) * b.scale;
   const auto pad = pad_axes_.find(b.name);
-  return std::clamp(v + (pad == pad_axes_.end() ? 0.0f : pad->second), -1.0f, 1.0f);
+  return std::clamp(v + (pad == pad_axes_.end() ? 0.0f : pad->second), -1.0f, 1.0f) * turn;
 }
 
 bool PlayerInput::button_held(const Button& b, const InputEvents& in, bool pointer) const {
@@ -436,6 +455,18 @@ bool PlayerInput::pause_if_running(World& world) {
   return false;
 }
 
+glm::vec4 PlayerInput::rect_of(const Control& c) const {
+  if (c.is_button() || (layout_.pad_scale == 1 && !layout_.mirrored)) return c.rect;
+  // Pads grow or shrink about their centre and stay on screen; the left hand gets them
+  // mirrored, so the thumb that fires is the left one.
+  const float s = std::clamp(layout_.pad_scale, 0.25f, 4.0f);
+  const glm::vec2 size = glm::min(glm::vec2(c.rect.z, c.rect.w) * s, glm::vec2(1));
+  const glm::vec2 centre{c.rect.x + c.rect.z * 0.5f, c.rect.y + c.rect.w * 0.5f};
+  glm::vec2 at = glm::clamp(centre - size * 0.5f, glm::vec2(0), glm::vec2(1) - size);
+  if (layout_.mirrored) at.x = 1 - at.x - size.x;
+  return {at.x, at.y, size.x, size.y};
+}
+
 bool PlayerInput::was_held(const World& world, const std::string& path) const {
   const Ref<SceneObject> o = world.find_path(path);
   const Control* c = o ? o->get<Control>().get() : nullptr;
@@ -451,7 +482,9 @@ ControlLook PlayerInput::look(const Control& c) const {
     return look;
   }
   for (const auto& [id, p] : pointers_)
-    if (p.down && p.captured == key_of(c) && inside(c, screen_, p.x, p.y)) look.held = true;
+    if (p.down && p.captured == key_of(c) && inside(rect_of(c), screen_, p.x, p.y)) look.held = true;
+  // A button fired by a key or the gamepad lights up for a moment, as a pressed one does.
+  if (const auto it = fired_at_.find(key_of(c)); it != fired_at_.end() && frame_ - it->second < kFlashFrames) look.held = true;
   return look;
 }
 
@@ -459,7 +492,8 @@ void PlayerInput::draw_controls(World& world, Hud& hud) const {
   for (const Ref<Control>& r : world.live_controls()) {
     const Control* c = r.get();
     if (!c || !c->visible) continue;
-    hud.control({c->rect.x, c->rect.y}, {c->rect.z, c->rect.w}, c->caption, look(*c));
+    const glm::vec4 at = rect_of(*c);
+    hud.control({at.x, at.y}, {at.z, at.w}, c->caption, look(*c));
   }
 }
 

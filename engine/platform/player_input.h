@@ -16,6 +16,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/content/window_settings.h"
@@ -46,6 +47,12 @@ class InputRecorder {
   virtual void control(const std::string& path, bool held) = 0;  // a button's firing is a press and a release
 };
 
+// Where the touch pads sit: the player's pad size and hand (buttons keep their place).
+struct PadLayout {
+  float pad_scale = 1;    // 1: as the scene lays them out
+  bool mirrored = false;  // left-handed: left and right swapped
+};
+
 class PlayerInput {
  public:
   // Takes the content's input map (no axis or button is fed until then). Throws LoadError
@@ -72,7 +79,16 @@ class PlayerInput {
   // Controls (by object path) that scripts hold whatever the devices say.
   std::set<std::string> held_by_script;
 
+  // The player's settings: the pads' size and hand, and look axes turned over.
+  void set_layout(const PadLayout& layout) { layout_ = layout; }
+  const PadLayout& layout() const { return layout_; }
+  void set_invert_look(bool on) { invert_look_ = on; }
+  // Where a control is on screen (0..1): a pad as the layout puts it, a button as laid out.
+  glm::vec4 rect_of(const Control& c) const;
+
   ControlLook look(const Control& c) const;
+  // Frames a button fired by a key or the gamepad shows pressed.
+  static constexpr int kFlashFrames = 8;
   // The control at `path` has been held (by any device) since it appeared.
   bool was_held(const World& world, const std::string& path) const;
   // Draws every visible control of the world with its look.
@@ -81,6 +97,9 @@ class PlayerInput {
   // The name of the key at a keyboard position in the player's layout ("Z" for the key
   // where QWERTY has W on an AZERTY keyboard); the position's own name without a layout.
   static std::string key_label(const std::string& position_name);
+  // A text with every "{key:NAME}" replaced by that key's label in the player's layout,
+  // so a controls table names the keys the player really presses.
+  static std::string with_key_names(std::string_view text);
 
  private:
   struct PointerState {
@@ -138,6 +157,9 @@ class PlayerInput {
   std::uint64_t focus_ = 0;
   std::set<std::uint64_t> ever_held_;
   bool nav_active_ = false;
+  PadLayout layout_;
+  bool invert_look_ = false;
+  std::map<std::uint64_t, int> fired_at_;  // buttons by handle: the frame each last fired
 };
 
 }  // namespace sf::platform

@@ -68,7 +68,9 @@ InputEvents steady(const InputEvents& in) {
 
 Presenter::Presenter(World& world, const nlohmann::json& settings, Picture picture, PresenterOptions options)
     : world_(world), make_picture_(std::move(picture)), options_(options), feedback_(settings) {
-  input_.bind(read_window_settings(settings, "settings.json"));
+  const WindowSettings window_settings = read_window_settings(settings, "settings.json");
+  input_.bind(window_settings);
+  player_keys_ = window_settings.player;
   world_.before_scene_change = [this](World& w) {
     scene_changed_ = true;
     // The old scene's last picture, taken before it goes.
@@ -103,7 +105,19 @@ double Presenter::wait(double now) const {
   return options_.paced ? pacer_.wait(now) : 0.0;
 }
 
+void Presenter::apply_player_settings() {
+  const Prefs& prefs = world_.prefs();
+  auto stored = [&](const std::string& key, int fallback) { return !key.empty() && prefs.has(key) ? prefs.get(key) : fallback; };
+  const PlayerSettingKeys& k = player_keys_;
+  input_.set_layout({static_cast<float>(std::clamp(stored(k.pad_size, 100), 25, 400)) / 100.0f, stored(k.left_handed, 0) != 0});
+  input_.set_invert_look(stored(k.invert_look, 0) != 0);
+  if (audio_)
+    audio_->set_volumes(static_cast<float>(std::clamp(stored(k.effects_volume, 100), 0, 100)) / 100.0f,
+                        static_cast<float>(std::clamp(stored(k.music_volume, 60), 0, 100)) / 100.0f);
+}
+
 void Presenter::before_step(double now) {
+  apply_player_settings();
   input_.set_held_off(blocked_ || (options_.paced && curtain_.input_held_off(now)));
   if (have_pending_) {
     input_.feed(world_, pending_);

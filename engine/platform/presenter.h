@@ -70,7 +70,11 @@ class Presenter {
   const std::vector<HudItem>& held_hud() const { return held_hud_; }
 
  private:
+  // The player's settings from the stored preferences: pads, look, volumes.
+  void apply_player_settings();
+
   World& world_;
+  PlayerSettingKeys player_keys_;
   Picture make_picture_;
   PresenterOptions options_;
   PlayerInput input_;

@@ -48,6 +48,13 @@ inline constexpr const char* kayit = "kayit";                      // level last
 inline constexpr const char* jokersayaci = "jokersayaci";          // joker granted
 inline constexpr const char* reklamicinsayac = "reklamicinsayac";  // menu visits for adverts
 inline constexpr const char* odul = "odul";                        // reward pending
+// The player's settings (the window reads them too) and the best level reached.
+inline constexpr const char* muziksesi = "muziksesi";      // music volume, 0..100
+inline constexpr const char* efektsesi = "efektsesi";      // effects volume, 0..100
+inline constexpr const char* pedboyu = "pedboyu";          // touch pad size, percent
+inline constexpr const char* solak = "solak";              // 1: pads mirrored for the left hand
+inline constexpr const char* terskontrol = "terskontrol";  // 1: look up and down turned over
+inline constexpr const char* enyuksek = "enyuksek";        // best level reached
 }  // namespace keys
 
 }  // namespace game

@@ -160,6 +160,13 @@ class PlayerHarness {
   }
   void pad_hold(SDL_GameControllerButton button, bool down) { SDL_JoystickSetVirtualButton(joystick_, button, down); }
 
+  static void mouse_motion(int dx, int dy) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.xrel = dx;
+    e.motion.yrel = dy;
+    SDL_PushEvent(&e);
+  }
   static void window_event(SDL_WindowEventID what) {
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
@@ -201,6 +208,7 @@ class PlayerHarness {
   }
 
   World& world() { return *world_; }
+  Prefs& prefs() { return prefs_; }
   PlayerInput input;
   WindowRequests last_requests;
   std::vector<nlohmann::json> events;

@@ -138,6 +138,7 @@ TEST_F(PlayerPath, TheMenuWorksWithKeysAndWithAGamepad) {
   // Gamepad: D-pad and A, B to go back.
   p.pad_tap(SDL_CONTROLLER_BUTTON_DPAD_DOWN);  // the focus appears on PLAY
   p.pad_tap(SDL_CONTROLLER_BUTTON_DPAD_UP);    // EXIT
+  p.pad_tap(SDL_CONTROLLER_BUTTON_DPAD_UP);    // SETTINGS
   p.pad_tap(SDL_CONTROLLER_BUTTON_DPAD_UP);    // PRIVACY
   p.frame();
   EXPECT_TRUE(p.input.look(p.control("Panel1/PrivacyButton")).focused) << "up from the top wraps to the bottom";

@@ -1,0 +1,142 @@
+// The settings panel reaches the player: set by taps on the shipped menu, the stored
+// settings move and resize the pads, turn the look axis over and set the volumes; the
+// controls table names the keys of the player's layout; buttons fired from the keyboard
+// light up as pressed ones do.
+#include <gtest/gtest.h>
+
+#include "engine/platform/audio.h"
+#include "platform/player_harness.h"
+
+namespace sf::platform::test {
+namespace {
+
+class PlayerSettings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    if (!p.open(&why)) GTEST_SKIP() << "no window: " << why;
+    p.tick();
+    p.presenter->set_audio(&audio);
+    p.ticks(2);
+  }
+  void tap(const std::string& path, int times = 1) {
+    for (int i = 0; i < times; ++i) {
+      const glm::vec2 at = p.point_on(path);
+      p.finger(SDL_FINGERDOWN, 2, at.x, at.y);
+      p.finger(SDL_FINGERUP, 2, at.x, at.y);
+      p.ticks(2);
+    }
+  }
+  // Where a pad is on screen now, in window pixels (its centre).
+  glm::vec2 centre_of(const std::string& path) {
+    const glm::vec4 r = p.presenter->input().rect_of(p.control(path));
+    return {(r.x + r.z * 0.5f) * PlayerHarness::kWidth, (r.y + r.w * 0.5f) * PlayerHarness::kHeight};
+  }
+  PlayerHarness p;
+  Audio audio;  // never opened: its mix is what the test reads
+};
+
+TEST_F(PlayerSettings, LeftHandedAndLargerPadsMoveWhereTheThumbsFire) {
+  tap("Panel1/SettingsButton");
+  ASSERT_TRUE(p.shown("Panel4"));
+  tap("Panel4/LeftHanded");
+  tap("Panel4/PadSizeUp", 5);
+  tap("Panel4/Back");
+  tap("Panel1/Play");
+  ASSERT_EQ(p.world().scene_name(), "1");
+  const Control& fire = p.control("Controls/Fire");
+  const glm::vec4 at = p.presenter->input().rect_of(fire);
+  EXPECT_LT(at.x + at.z, 0.5f) << "FIRE is under the left thumb";
+  EXPECT_NEAR(at.z, fire.rect.z * 1.5f, 1e-4f) << "and half as large again";
+  EXPECT_GT(p.presenter->input().rect_of(p.control("Controls/Right")).x, 0.5f) << "steering under the right one";
+  EXPECT_EQ(p.presenter->input().rect_of(p.control("Pause")), p.control("Pause").rect) << "buttons keep their place";
+
+  const int shots = p.count("sound", "clip", "shot");
+  const glm::vec2 old_place = {(fire.rect.x + fire.rect.z * 0.5f) * PlayerHarness::kWidth,
+                               (fire.rect.y + fire.rect.w * 0.5f) * PlayerHarness::kHeight};
+  p.finger(SDL_FINGERDOWN, 3, old_place.x, old_place.y);
+  p.finger(SDL_FINGERUP, 3, old_place.x, old_place.y);
+  p.ticks(2);
+  EXPECT_EQ(p.count("sound", "clip", "shot"), shots) << "where FIRE was, nothing fires";
+  const glm::vec2 now = centre_of("Controls/Fire");
+  p.finger(SDL_FINGERDOWN, 3, now.x, now.y);
+  p.finger(SDL_FINGERUP, 3, now.x, now.y);
+  p.ticks(2);
+  EXPECT_EQ(p.count("sound", "clip", "shot"), shots + 1);
+}
+
+TEST_F(PlayerSettings, InvertLookTurnsTheLookAxisOver) {
+  p.mouse_motion(0, 10);
+  p.tick();
+  const float plain = p.world().input().axis("Mouse Y");
+  ASSERT_NE(plain, 0);
+  tap("Panel1/SettingsButton");
+  tap("Panel4/InvertLook");
+  p.mouse_motion(0, 10);
+  p.tick();
+  EXPECT_FLOAT_EQ(p.world().input().axis("Mouse Y"), -plain);
+}
+
+TEST_F(PlayerSettings, VolumesFollowTheStoredSettings) {
+  EXPECT_FLOAT_EQ(audio.music_volume(), 0.6f) << "the default mix while nothing is stored";
+  EXPECT_FLOAT_EQ(audio.effects_volume(), 1.0f);
+  tap("Panel1/SettingsButton");
+  tap("Panel4/MusicDown", 2);
+  tap("Panel4/EffectsDown", 3);
+  EXPECT_FLOAT_EQ(audio.music_volume(), 0.4f);
+  EXPECT_FLOAT_EQ(audio.effects_volume(), 0.7f);
+}
+
+TEST_F(PlayerSettings, TheControlsTableNamesTheKeysOfTheLayout) {
+  tap("Panel1/SettingsButton");
+  const auto hud = collect_hud(p.world(), &p.presenter->input());
+  auto shows = [&](const std::string& text) {
+    return std::any_of(hud.begin(), hud.end(), [&](const HudItem& i) { return i.text == text; });
+  };
+  const std::string w = PlayerInput::key_label("W"), q = PlayerInput::key_label("Q");
+  EXPECT_TRUE(shows("Move: " + w + " " + PlayerInput::key_label("A") + " " + PlayerInput::key_label("S") + " " +
+                    PlayerInput::key_label("D") + " or arrows"));
+  EXPECT_TRUE(shows("Turn: " + q + " and " + PlayerInput::key_label("E")));
+}
+
+TEST(KeyNames, PlaceholdersBecomeTheLayoutsKeys) {
+  struct Case {
+    const char* text;
+    std::string shows;
+  };
+  for (const Case& c : {Case{"Fire: {key:Space}", "Fire: " + PlayerInput::key_label("Space")},
+                        Case{"{key:W}{key:A}", PlayerInput::key_label("W") + PlayerInput::key_label("A")},
+                        Case{"no keys here", "no keys here"},
+                        Case{"unclosed {key:W", "unclosed {key:W"},
+                        Case{"{key:NoSuchKey} stays named", "NoSuchKey stays named"}}) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(PlayerInput::with_key_names(c.text), c.shows);
+  }
+}
+
+TEST_F(PlayerSettings, AButtonFiredFromTheKeyboardLightsUp) {
+  p.key_tap(SDL_SCANCODE_DOWN);
+  p.tick();
+  ASSERT_TRUE(p.presenter->input().look(p.control("Panel1/Play")).focused);
+  for (int i = 0; i < 4; ++i) {  // ARCADE, JOKER, PRIVACY, SETTINGS
+    p.key_tap(SDL_SCANCODE_DOWN);
+    p.tick();
+  }
+  ASSERT_TRUE(p.presenter->input().look(p.control("Panel1/SettingsButton")).focused);
+  p.key_tap(SDL_SCANCODE_RETURN);
+  p.tick();
+  ASSERT_TRUE(p.shown("Panel4"));
+  // The panel's own buttons: ▶ of MUSIC fired by keys lights up for a moment, then not.
+  for (int i = 0; i < 12 && !p.presenter->input().look(p.control("Panel4/MusicUp")).focused; ++i) {
+    p.key_tap(SDL_SCANCODE_DOWN);
+    p.tick();
+  }
+  p.key_tap(SDL_SCANCODE_RETURN);
+  p.tick();
+  EXPECT_TRUE(p.presenter->input().look(p.control("Panel4/MusicUp")).held) << "pressed";
+  p.ticks(PlayerInput::kFlashFrames);
+  EXPECT_FALSE(p.presenter->input().look(p.control("Panel4/MusicUp")).held) << "and let go";
+}
+
+}  // namespace
+}  // namespace sf::platform::test
