@@ -48,7 +48,7 @@ summary() {
     echo "  $r"
     name=${r%% *}
     # The figures each stage left behind: its timed steps, ctest's verdicts, package counts.
-    grep -E '^\+ \[[0-9]+ s\] |^[0-9]+% tests passed|^Total Test time|^ci: fresh root:' "$ci_logs/$name.log" 2>/dev/null |
+    grep -E '^\+ \[[0-9]+ s\] |^[0-9]+% tests passed|^Total Test time|^ci: fresh root:|^ci: screenshots kept' "$ci_logs/$name.log" 2>/dev/null |
       sed 's/^/      /' || true
   done
   (( ci_failed == 0 )) && ci_say "all stages passed" || ci_say "some stages FAILED"
