@@ -7,6 +7,7 @@
 // renderer needs no textures. Axes: +X right, +Y up, +Z forward (noses point along +Z);
 // 1 unit = 1 m, and the model matrix scales a mesh to taste.
 #include <glm/vec3.hpp>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,11 @@ struct MeshData {
   bool emissive = false;  // glows: unlit, and fog bites less
   bool closed = true;     // a watertight solid (a plane or a terrain is not)
   float shine = 0;        // strength of the sun's glint: painted metal 1, rock and ground 0
+  // Where each patch of a big mesh begins, in triangles (empty: the renderer cuts it
+  // itself). A mesh and its coarse stand-ins with as many patches, each covering the
+  // same part of the model, are drawn patch by patch at the detail each one's distance
+  // asks for.
+  std::vector<std::uint32_t> chunk_starts = {};
 };
 
 using MeshMaker = std::function<MeshData()>;

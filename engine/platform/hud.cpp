@@ -218,10 +218,11 @@ void Hud::outlined_text(ImFont* font, float size, glm::vec2 at, unsigned color, 
   const float w = std::max(1.0f, std::round(size / 16.0f));
   const char* b = s.data();
   const char* e = s.data() + s.size();
-  // Eight offset copies make an outline that reads over bright sky and dark ground.
-  for (int dx = -1; dx <= 1; ++dx)
-    for (int dy = -1; dy <= 1; ++dy)
-      if (dx || dy) dl->AddText(font, size, ImVec2(at.x + dx * w, at.y + dy * w), outline, b, e);
+  // Four diagonal copies make an outline that reads over bright sky and dark ground (the
+  // straight offsets add next to nothing to them, and every copy is a layer of blended
+  // pixels the size of the text).
+  for (int dx = -1; dx <= 1; dx += 2)
+    for (int dy = -1; dy <= 1; dy += 2) dl->AddText(font, size, ImVec2(at.x + dx * w, at.y + dy * w), outline, b, e);
   dl->AddText(font, size, im(at), color, b, e);
 }
 

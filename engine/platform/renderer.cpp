@@ -67,6 +67,7 @@ struct GpuMesh {
   float shine = 0;
   glm::vec3 centre{0};  // bounding sphere, model space
   float radius = 0;
+  float longest_edge = 0;  // model space
   GpuMesh* far = nullptr;  // coarser stand-in, if any
 };
 
@@ -106,8 +107,10 @@ constexpr float kSplitOfFar = 1.0f / 64;
 // Opaque surfaces of the near slice reach this much past the split, so a triangle cut
 // in two by it overlaps itself rather than leaving a hairline crack.
 constexpr float kSliceOverlap = 1.02f;
-// The far slice stops just short of the sky's depth (1), so the sky never paints over it.
+// The far slice's share of the depth buffer ends just short of 1.
 constexpr float kFarSliceDepth = 1.0f - 1.0f / 65536;
+// The sky's screen grid: a corner every 40 pixels across and 30 down at 1280x720.
+constexpr int kSkyColumns = 32, kSkyRows = 24;
 // How far from the sun its tight halo reaches, in degrees.
 constexpr float kHaloDeg = 21;
 
@@ -154,6 +157,7 @@ struct Batch {
   std::size_t first_range = 0, range_count = 0;  // visible chunks; none: the whole mesh
   int slice = 0;
   float distance2 = 0;  // of its nearest instance or chunk, for drawing front to back
+  bool fog_per_pixel = false;  // triangles too big for fog worked out at their corners
 };
 
 // An item in view: its mesh (at the detail level its size on screen asks for) and
@@ -163,6 +167,11 @@ struct Seen {
   glm::vec3 centre{0};
   float radius = 0;
 };
+
+// Big meshes cut into chunks (the terrain) draw a chunk at their coarse stand-in from this
+// many lengths of their finest triangle away, and at the coarsest from this many: by then
+// a row of fine triangles is under two pixels tall seen from a craft's height.
+constexpr float kChunkLevelCells[2] = {12, 30};
 
 // Meshes this big are split into chunks of this many triangles for culling.
 constexpr std::size_t kChunkTriangles = 512, kChunkedMeshTriangles = 4 * kChunkTriangles;
@@ -368,7 +377,7 @@ void set_blend(Blend blend) {
 
 struct Renderer::Impl {
   bool gles = false;
-  GLuint mesh_program = 0, day_sky_program = 0, starry_sky_program = 0, sun_program = 0;
+  GLuint mesh_program = 0, mesh_vertex_fog_program = 0, day_sky_program = 0, starry_sky_program = 0, sun_program = 0;
   GLuint sky_vao = 0, dome_vao = 0, dome_vbo = 0, dome_ebo = 0;
   GLsizei dome_index_count = 0;
   GLuint instance_vbo = 0;
@@ -379,6 +388,7 @@ struct Renderer::Impl {
   std::vector<IndexRange> ranges;
   DepthSlice slices[kSlices];
   int draw_calls = 0;
+  long long triangles = 0;
   int skipped = 0;
   int culled = 0;
 
@@ -390,7 +400,7 @@ struct Renderer::Impl {
   void build_batches(const RenderFrame& frame, const ViewVolume& view, bool frame_is_dark);
   void upload_instances();
   // Adds a batch per slice for a chunked mesh, its chunks in view nearest first.
-  void add_chunked(const DrawItem& item, const GpuMesh& m, const ViewVolume& view);
+  void add_chunked(const DrawItem& item, const GpuMesh& m, const ViewVolume& view, bool fog_per_pixel);
   void draw_range(IndexRange r, const GpuMesh& m, std::size_t instances);
   void draw_world(const RenderFrame& frame, const SkyStyle& sky, bool transparent);
   void draw_sky(const RenderFrame& frame, const ViewVolume& view, const glm::mat4& sky_view_proj, const SkyStyle& sky,
@@ -427,6 +437,7 @@ Renderer::Impl::~Impl() {
   if (starry_sky_program) glDeleteProgram(starry_sky_program);
   if (sun_program) glDeleteProgram(sun_program);
   if (mesh_program) glDeleteProgram(mesh_program);
+  if (mesh_vertex_fog_program) glDeleteProgram(mesh_vertex_fog_program);
   if (sky_bake_program) glDeleteProgram(sky_bake_program);
   if (starry_bake_program) glDeleteProgram(starry_bake_program);
   if (sky_cube) glDeleteTextures(1, &sky_cube);
@@ -474,18 +485,26 @@ GpuMesh* Renderer::Impl::upload(const std::string& key, const MeshData& mesh_dat
   gpu.shine = data->shine;
   gpu.centre = (data->bounds_min + data->bounds_max) * 0.5f;
   for (const MeshVertex& v : data->vertices) gpu.radius = std::max(gpu.radius, glm::distance(v.position, gpu.centre));
+  for (std::size_t t = 0; t + 2 < data->vertices.size(); t += 3)
+    for (int k = 0; k < 3; ++k)
+      gpu.longest_edge = std::max(gpu.longest_edge, glm::distance(data->vertices[t + k].position,
+                                                                 data->vertices[t + (k + 1) % 3].position));
 
   const std::size_t triangles = data->vertices.size() / 3;
-  const bool chunked = triangles >= kChunkedMeshTriangles;
-  const std::size_t per_chunk = chunked ? kChunkTriangles : std::max<std::size_t>(1, triangles);
+  // Where the chunks begin: as the mesh says, or every kChunkTriangles of a big one.
+  std::vector<std::size_t> starts(data->chunk_starts.begin(), data->chunk_starts.end());
+  if (starts.empty() && triangles >= kChunkedMeshTriangles)
+    for (std::size_t first = 0; first < triangles; first += kChunkTriangles) starts.push_back(first);
+  const bool chunked = !starts.empty();
+  if (!chunked) starts.push_back(0);
   std::vector<MeshVertex> vertices;
   std::vector<std::uint32_t> indices;
   FlatIndexer indexer(vertices);
-  for (std::size_t first = 0; first < triangles; first += per_chunk) {
+  for (std::size_t c = 0; c < starts.size(); ++c) {
     indexer.start_chunk();
     const std::size_t first_index = indices.size();
-    for (std::size_t t = first; t < std::min(triangles, first + per_chunk); ++t)
-      indexer.add_triangle(&data->vertices[t * 3], indices);
+    const std::size_t end = c + 1 < starts.size() ? std::min(triangles, starts[c + 1]) : triangles;
+    for (std::size_t t = std::min(starts[c], triangles); t < end; ++t) indexer.add_triangle(&data->vertices[t * 3], indices);
     if (chunked) gpu.chunks.push_back(make_chunk(vertices, indices, first_index, indices.size() - first_index));
   }
 
@@ -534,35 +553,53 @@ Seen Renderer::Impl::pick(const DrawItem& item, const ViewVolume& view) {
   return seen;
 }
 
-void Renderer::Impl::add_chunked(const DrawItem& item, const GpuMesh& m, const ViewVolume& view) {
+void Renderer::Impl::add_chunked(const DrawItem& item, const GpuMesh& m, const ViewVolume& view, bool fog_per_pixel) {
   const float scale = max_scale(item.model);
+  // The coarse stand-ins that cut the mesh into the same chunks: chunk k of each covers
+  // the same ground.
+  const GpuMesh* levels[3] = {&m, nullptr, nullptr};
+  int level_count = 1;
+  for (const GpuMesh* f = m.far; f && level_count < 3 && f->chunks.size() == m.chunks.size(); f = f->far)
+    levels[level_count++] = f;
+  // A chunk this many of its finest triangles' lengths away is drawn at the next level.
+  const float cell = m.longest_edge * scale;
+  const float level_from[3] = {0, kChunkLevelCells[0] * cell, kChunkLevelCells[1] * cell};
   struct Visible {
-    const MeshChunk* chunk;
+    std::size_t chunk;
     float distance2;
   };
-  std::vector<Visible> visible;
+  std::vector<Visible> visible[3];
   for (int s = 0; s < kSlices; ++s) {
-    visible.clear();
-    for (const MeshChunk& c : m.chunks) {
+    for (auto& v : visible) v.clear();
+    for (std::size_t k = 0; k < m.chunks.size(); ++k) {
+      const MeshChunk& c = m.chunks[k];
       const glm::vec3 centre = glm::vec3(item.model * glm::vec4(c.centre, 1));
       const float radius = c.radius * scale;
       if (view.screen_radius(centre, radius) < 0 || !slices[s].holds(view.depth(centre), radius, true)) continue;
       const glm::vec3 d = centre - view.eye;
-      visible.push_back({&c, glm::dot(d, d)});
+      const float nearest = std::max(0.0f, glm::length(d) - radius);
+      int level = 0;
+      while (level + 1 < level_count && nearest >= level_from[level + 1]) ++level;
+      visible[level].push_back({k, glm::dot(d, d)});
     }
-    if (visible.empty()) continue;
-    std::sort(visible.begin(), visible.end(), [](const Visible& a, const Visible& b) { return a.distance2 < b.distance2; });
-    const std::size_t first_range = ranges.size();
-    for (const Visible& v : visible) {
-      // Chunks that follow each other in the index buffer as well are one draw.
-      if (ranges.size() > first_range && ranges.back().first + ranges.back().count == v.chunk->first_index)
-        ranges.back().count += v.chunk->index_count;
-      else
-        ranges.push_back({v.chunk->first_index, v.chunk->index_count});
+    for (int level = 0; level < level_count; ++level) {
+      auto& seen = visible[level];
+      if (seen.empty()) continue;
+      const GpuMesh& lm = *levels[level];
+      std::sort(seen.begin(), seen.end(), [](const Visible& a, const Visible& b) { return a.distance2 < b.distance2; });
+      const std::size_t first_range = ranges.size();
+      for (const Visible& v : seen) {
+        const MeshChunk& c = lm.chunks[v.chunk];
+        // Chunks that follow each other in the index buffer as well are one draw.
+        if (ranges.size() > first_range && ranges.back().first + ranges.back().count == c.first_index)
+          ranges.back().count += c.index_count;
+        else
+          ranges.push_back({c.first_index, c.index_count});
+      }
+      batches.push_back({&lm, instances.size(), 1, Blend::opaque, first_range, ranges.size() - first_range, s,
+                         seen.front().distance2, fog_per_pixel});
+      instances.push_back(make_instance(item, view.eye, lm.emissive));
     }
-    batches.push_back({&m, instances.size(), 1, Blend::opaque, first_range, ranges.size() - first_range, s,
-                       visible.front().distance2});
-    instances.push_back(make_instance(item, view.eye, m.emissive));
   }
 }
 
@@ -572,6 +609,7 @@ void Renderer::Impl::draw_range(IndexRange r, const GpuMesh& m, std::size_t inst
                           reinterpret_cast<const void*>(static_cast<std::size_t>(r.first) * index_bytes),
                           static_cast<GLsizei>(instance_count));
   ++draw_calls;
+  triangles += static_cast<long long>(r.count / 3) * static_cast<long long>(instance_count);
 }
 
 void Renderer::Impl::build_batches(const RenderFrame& frame, const ViewVolume& view, bool frame_is_dark) {
@@ -586,6 +624,13 @@ void Renderer::Impl::build_batches(const RenderFrame& frame, const ViewVolume& v
     const GpuMesh* mesh;
     float distance2;
     int slice;
+    bool fog_per_pixel;
+  };
+  // Fog at the corners of a triangle is fog everywhere on it while the triangle is short
+  // beside the fog's range; a longer one has it worked out per pixel.
+  const float fog_span = std::max(1.0f, frame.sky.fog_end - frame.sky.fog_start);
+  auto fog_per_pixel = [&](const DrawItem& item, const GpuMesh& m) {
+    return m.longest_edge * max_scale(item.model) > fog_span / 32;
   };
   std::vector<Placed> solid, see_through;
   for (const DrawItem& item : frame.items) {
@@ -595,14 +640,15 @@ void Renderer::Impl::build_batches(const RenderFrame& frame, const ViewVolume& v
     const bool opaque = item.alpha >= kOpaqueAlpha;
     // Big meshes go one by one, each with the chunks its own placement leaves in view.
     if (opaque && !seen.mesh->chunks.empty()) {
-      add_chunked(item, *seen.mesh, view);
+      add_chunked(item, *seen.mesh, view, fog_per_pixel(item, *seen.mesh));
       continue;
     }
     const glm::vec3 d = seen.centre - eye;
     const float z = view.depth(seen.centre);
+    const bool per_pixel = fog_per_pixel(item, *seen.mesh);
     for (int s = 0; s < kSlices; ++s)
       if (slices[s].holds(z, seen.radius, opaque))
-        (opaque ? solid : see_through).push_back({&item, seen.mesh, glm::dot(d, d), s});
+        (opaque ? solid : see_through).push_back({&item, seen.mesh, glm::dot(d, d), s, per_pixel});
   }
 
   // Opaque: one batch per mesh and slice, whatever order the items came in, its
@@ -610,12 +656,13 @@ void Renderer::Impl::build_batches(const RenderFrame& frame, const ViewVolume& v
   std::sort(solid.begin(), solid.end(), [](const Placed& a, const Placed& b) {
     if (a.slice != b.slice) return a.slice < b.slice;
     if (a.mesh != b.mesh) return std::less<>()(a.mesh, b.mesh);
+    if (a.fog_per_pixel != b.fog_per_pixel) return b.fog_per_pixel;
     return a.distance2 < b.distance2;
   });
   for (const Placed& p : solid) {
     if (batches.empty() || batches.back().mesh != p.mesh || batches.back().slice != p.slice ||
-        batches.back().range_count != 0)
-      batches.push_back({p.mesh, instances.size(), 0, Blend::opaque, 0, 0, p.slice, p.distance2});
+        batches.back().range_count != 0 || batches.back().fog_per_pixel != p.fog_per_pixel)
+      batches.push_back({p.mesh, instances.size(), 0, Blend::opaque, 0, 0, p.slice, p.distance2, p.fog_per_pixel});
     ++batches.back().count;
     instances.push_back(make_instance(*p.item, eye, p.mesh->emissive));
   }
@@ -635,8 +682,8 @@ void Renderer::Impl::build_batches(const RenderFrame& frame, const ViewVolume& v
     // Glowing things add light only where it is dark enough not to wash out to white.
     const Blend blend = (p.item->emissive || m->emissive) && frame_is_dark ? Blend::additive : Blend::alpha;
     if (batches.size() == first_see_through || batches.back().mesh != m || batches.back().blend != blend ||
-        batches.back().slice != p.slice)
-      batches.push_back({m, instances.size(), 0, blend, 0, 0, p.slice, p.distance2});
+        batches.back().slice != p.slice || batches.back().fog_per_pixel != p.fog_per_pixel)
+      batches.push_back({m, instances.size(), 0, blend, 0, 0, p.slice, p.distance2, p.fog_per_pixel});
     ++batches.back().count;
     instances.push_back(make_instance(*p.item, eye, m->emissive));
   }
@@ -658,38 +705,52 @@ void Renderer::Impl::upload_instances() {
 }
 
 void Renderer::Impl::draw_world(const RenderFrame& frame, const SkyStyle& sky, bool transparent) {
-  glUseProgram(mesh_program);
-  auto loc = [&](const char* n) { return glGetUniformLocation(mesh_program, n); };
   const glm::vec3 light = glm::normalize(frame.light_dir);
-  glUniform3fv(loc("u_light_dir"), 1, glm::value_ptr(light));
   const glm::vec3 sun_color = sky.starry ? glm::vec3(0.95f, 0.93f, 0.9f) : glm::vec3(0.85f, 0.8f, 0.7f);
-  glUniform3fv(loc("u_sun_color"), 1, glm::value_ptr(sun_color));
   // Ambient comes from the sky above and the ground below; space is darker but still
   // lets the shadowed side of a ship read.
   const glm::vec3 sky_ambient = sky.starry ? glm::vec3(0.26f, 0.27f, 0.33f) : glm::mix(sky.zenith, glm::vec3(0.5f), 0.5f) * 0.9f;
   const glm::vec3 ground_ambient = sky.starry ? glm::vec3(0.14f, 0.14f, 0.18f) : glm::vec3(0.26f, 0.25f, 0.22f);
-  glUniform3fv(loc("u_sky_ambient"), 1, glm::value_ptr(sky_ambient));
-  glUniform3fv(loc("u_ground_ambient"), 1, glm::value_ptr(ground_ambient));
-  glUniform3fv(loc("u_fog_color"), 1, glm::value_ptr(frame.sky.fog_color));
-  glUniform2f(loc("u_fog_range"), frame.sky.fog_start, std::max(frame.sky.fog_end, frame.sky.fog_start + 1));
+  struct Program {
+    GLuint id;
+    GLint shine, view_proj;
+  } programs[2];
+  for (int p = 0; p < 2; ++p) {
+    const GLuint id = p ? mesh_program : mesh_vertex_fog_program;
+    glUseProgram(id);
+    auto loc = [&](const char* n) { return glGetUniformLocation(id, n); };
+    glUniform3fv(loc("u_light_dir"), 1, glm::value_ptr(light));
+    glUniform3fv(loc("u_sun_color"), 1, glm::value_ptr(sun_color));
+    glUniform3fv(loc("u_sky_ambient"), 1, glm::value_ptr(sky_ambient));
+    glUniform3fv(loc("u_ground_ambient"), 1, glm::value_ptr(ground_ambient));
+    glUniform3fv(loc("u_fog_color"), 1, glm::value_ptr(frame.sky.fog_color));
+    glUniform2f(loc("u_fog_range"), frame.sky.fog_start, std::max(frame.sky.fog_end, frame.sky.fog_start + 1));
+    programs[p] = {id, loc("u_shine"), loc("u_view_proj")};
+  }
 
-  const GLint shine_loc = loc("u_shine"), view_proj_loc = loc("u_view_proj");
-  int slice = -1;
+  int slice = -1, program = 1;
   for (const Batch& b : batches) {
     if ((b.blend != Blend::opaque) != transparent) continue;
     if (b.slice != slice) {
       slice = b.slice;
       const DepthSlice& ds = slices[slice];
-      glUniformMatrix4fv(view_proj_loc, 1, GL_FALSE,
-                         glm::value_ptr(transparent ? ds.view_proj_see_through : ds.view_proj));
+      for (const Program& p : programs) {
+        glUseProgram(p.id);
+        glUniformMatrix4fv(p.view_proj, 1, GL_FALSE, glm::value_ptr(transparent ? ds.view_proj_see_through : ds.view_proj));
+      }
+      glUseProgram(programs[program].id);
       glDepthRangef(ds.depth_lo, ds.depth_hi);
+    }
+    if (b.fog_per_pixel != (program == 1)) {
+      program = b.fog_per_pixel ? 1 : 0;
+      glUseProgram(programs[program].id);
     }
     set_blend(b.blend);
     if (b.mesh->double_sided)
       glDisable(GL_CULL_FACE);
     else
       glEnable(GL_CULL_FACE);
-    glUniform1f(shine_loc, b.mesh->shine);
+    glUniform1f(programs[program].shine, b.mesh->shine);
     glBindVertexArray(b.mesh->vao);
     glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
     bind_instances(b.first);
@@ -774,35 +835,30 @@ void Renderer::Impl::bake_sky(const SkyStyle& sky, glm::vec3 sun, int size) {
 }
 
 void Renderer::Impl::make_dome() {
-  // Rings of latitude close together at the horizon, where the haze changes fastest.
-  constexpr int kRingsPerHalf = 12, kSegments = 64;
-  std::vector<glm::vec3> corners;
-  for (int k = -kRingsPerHalf; k <= kRingsPerHalf; ++k) {
-    const float t = static_cast<float>(std::abs(k)) / kRingsPerHalf;
-    const float elevation = glm::radians(90.0f) * std::pow(t, 1.6f) * (k < 0 ? -1.0f : 1.0f);
-    for (int j = 0; j <= kSegments; ++j) {
-      const float azimuth = glm::two_pi<float>() * static_cast<float>(j) / kSegments;
-      corners.emplace_back(std::cos(elevation) * std::sin(azimuth), std::sin(elevation),
-                           std::cos(elevation) * std::cos(azimuth));
-    }
-  }
+  // A grid over the whole screen: the sky's colour is worked out at its corners, each
+  // from the view ray through it, and blends straight across the screen between them.
+  // Nothing of it is ever clipped, and a software renderer shades it at its cheapest.
+  std::vector<glm::vec2> corners;
+  for (int j = 0; j <= kSkyRows; ++j)
+    for (int i = 0; i <= kSkyColumns; ++i)
+      corners.emplace_back(2.0f * static_cast<float>(i) / kSkyColumns - 1, 2.0f * static_cast<float>(j) / kSkyRows - 1);
   std::vector<std::uint16_t> indices;
-  for (int ring = 0; ring < 2 * kRingsPerHalf; ++ring)
-    for (int j = 0; j < kSegments; ++j) {
-      const auto a = static_cast<std::uint16_t>(ring * (kSegments + 1) + j);
-      const auto b = static_cast<std::uint16_t>(a + kSegments + 1);
-      indices.insert(indices.end(), {a, b, static_cast<std::uint16_t>(a + 1), static_cast<std::uint16_t>(a + 1), b,
-                                     static_cast<std::uint16_t>(b + 1)});
+  for (int j = 0; j < kSkyRows; ++j)
+    for (int i = 0; i < kSkyColumns; ++i) {
+      const auto a = static_cast<std::uint16_t>(j * (kSkyColumns + 1) + i);
+      const auto b = static_cast<std::uint16_t>(a + kSkyColumns + 1);
+      indices.insert(indices.end(), {a, static_cast<std::uint16_t>(a + 1), b, static_cast<std::uint16_t>(a + 1),
+                                     static_cast<std::uint16_t>(b + 1), b});
     }
   dome_index_count = static_cast<GLsizei>(indices.size());
   glGenVertexArrays(1, &dome_vao);
   glBindVertexArray(dome_vao);
   glGenBuffers(1, &dome_vbo);
   glBindBuffer(GL_ARRAY_BUFFER, dome_vbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(corners.size() * sizeof(glm::vec3)), corners.data(),
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(corners.size() * sizeof(glm::vec2)), corners.data(),
                GL_STATIC_DRAW);
   glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(glm::vec3), nullptr);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(glm::vec2), nullptr);
   glGenBuffers(1, &dome_ebo);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, dome_ebo);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 2), indices.data(), GL_STATIC_DRAW);
@@ -821,15 +877,16 @@ void Renderer::Impl::draw_sky(const RenderFrame& frame, const ViewVolume& view, 
     }
   }
   const glm::vec3 sun_color(1.0f, 0.9f, 0.7f);
-  // All of the sky lies at the far end of the depth range, behind the world.
-  glDepthRangef(1, 1);
+  // The sky goes first, behind everything: no depth test, no depth written, and the
+  // world paints over it.
+  glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glDepthMask(GL_FALSE);
-
   const GLuint program = sky.starry ? starry_sky_program : day_sky_program;
   glUseProgram(program);
   auto loc = [&](const char* n) { return glGetUniformLocation(program, n); };
-  glUniformMatrix4fv(loc("u_view_proj"), 1, GL_FALSE, glm::value_ptr(sky_view_proj));
+  const glm::mat3 ray(view.right * view.tan_x, view.up * view.tan_y, view.forward);
+  glUniformMatrix3fv(loc("u_ray"), 1, GL_FALSE, glm::value_ptr(ray));
   const float turn = glm::radians(frame.sky.rotation_deg);
   const float s = std::sin(turn), c = std::cos(turn);
   const glm::mat3 sky_turn({c, 0, s}, {0, 1, 0}, {-s, 0, c});
@@ -856,7 +913,7 @@ void Renderer::Impl::draw_sky(const RenderFrame& frame, const ViewVolume& view, 
   if (glm::dot(sun, view.forward) > std::cos(std::min(glm::pi<float>(), half_diagonal + glm::radians(kHaloDeg))))
     draw_sun(sun, sun_color, sky_view_proj, sky);
   glDepthMask(GL_TRUE);
-  glDepthRangef(0, 1);
+  glEnable(GL_DEPTH_TEST);
 }
 
 void Renderer::Impl::draw_sun(glm::vec3 sun, glm::vec3 sun_color, const glm::mat4& sky_view_proj, const SkyStyle& sky) {
@@ -888,6 +945,8 @@ bool Renderer::init(std::string* error) {
   }
   impl_->gles = std::strstr(version, "OpenGL ES") != nullptr;
   impl_->mesh_program = link_program(impl_->gles, shaders::kMeshVertex, shaders::kMeshFragment, error);
+  impl_->mesh_vertex_fog_program = link_program(impl_->gles, shaders::kMeshVertex, shaders::kMeshFragment, error,
+                                                "#define FOG_PER_VERTEX 1\n");
   impl_->day_sky_program = link_program(impl_->gles, shaders::kSkyDomeVertex, shaders::kSkyDomeFragment, error);
   impl_->starry_sky_program =
       link_program(impl_->gles, shaders::kSkyDomeVertex, shaders::kSkyDomeFragment, error, "#define STARRY 1\n");
@@ -895,7 +954,7 @@ bool Renderer::init(std::string* error) {
   impl_->sky_bake_program = link_program(impl_->gles, shaders::kSkyBakeVertex, shaders::kSkyBakeFragment, error);
   impl_->starry_bake_program =
       link_program(impl_->gles, shaders::kSkyBakeVertex, shaders::kSkyBakeFragment, error, "#define STARRY 1\n");
-  if (!impl_->mesh_program || !impl_->day_sky_program || !impl_->starry_sky_program || !impl_->sun_program ||
+  if (!impl_->mesh_program || !impl_->mesh_vertex_fog_program || !impl_->day_sky_program || !impl_->starry_sky_program || !impl_->sun_program ||
       !impl_->sky_bake_program || !impl_->starry_bake_program) {
     impl_.reset();
     return false;
@@ -910,6 +969,7 @@ void Renderer::draw(const RenderFrame& frame, int width, int height) {
   if (!impl_ || width <= 0 || height <= 0) return;
   Impl& r = *impl_;
   r.draw_calls = 0;
+  r.triangles = 0;
   const SkyStyle sky = art::resolve_sky(frame.sky.kind, frame.sky.fog_color);
 
   const CameraView& cam = frame.camera;
@@ -941,10 +1001,10 @@ void Renderer::draw(const RenderFrame& frame, int width, int height) {
   const ViewVolume volume = view_volume(cam, width, height);
   r.build_batches(frame, volume, sky.starry);
   r.upload_instances();
-  r.draw_world(frame, sky, false);
-  // The dome has radius 1 about the eye; its near plane only cuts away what is behind.
+  // The sun's quad lies at distance 1 from the eye.
   const glm::mat4 sky_view_proj = glm::perspective(glm::radians(cam.fov_deg), aspect, 0.05f, 2.0f) * view;
   r.draw_sky(frame, volume, sky_view_proj, sky, height);
+  r.draw_world(frame, sky, false);
   r.draw_world(frame, sky, true);
 
   glBindVertexArray(0);
@@ -963,6 +1023,7 @@ void Renderer::finish() {
 }
 
 int Renderer::draw_calls() const { return impl_ ? impl_->draw_calls : 0; }
+long long Renderer::triangles() const { return impl_ ? impl_->triangles : 0; }
 int Renderer::skipped_items() const { return impl_ ? impl_->skipped : 0; }
 int Renderer::culled_items() const { return impl_ ? impl_->culled : 0; }
 int Renderer::sky_bakes() const { return impl_ ? impl_->sky_bakes : 0; }

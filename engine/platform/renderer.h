@@ -67,6 +67,8 @@ class Renderer {
   static void finish();
   // Draw calls issued by the last draw(), the sky included.
   int draw_calls() const;
+  // Triangles of the world's meshes sent by the last draw() (the sky's left out).
+  long long triangles() const;
   // Items of the last draw() whose mesh name is unknown (they are skipped).
   int skipped_items() const;
   // Items of the last draw() left out because they were wholly out of view.

@@ -9,8 +9,14 @@ namespace sf::platform::shaders {
   "  return mix(u_horizon, u_nadir, 1.0 - exp(d.y * 6.0));\n" \
   "}\n"
 
+// SCREEN_LINEAR marks values interpolated straight across the screen rather than
+// perspective-correct: the sky grid's, which lies flat on the screen, where the two are
+// the same. A software renderer shades such a value at a fraction of the cost; ES 3.0 has
+// no such qualifier and interpolates as usual, to the same result. (Only for what is
+// never clipped: Mesa's software renderer gets clipped ones wrong.)
 const char* header(bool gles) {
-  return gles ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n";
+  return gles ? "#version 300 es\nprecision highp float;\n#define SCREEN_LINEAR smooth\n"
+              : "#version 330 core\n#define SCREEN_LINEAR noperspective\n";
 }
 
 // Positions arrive camera-relative (the CPU subtracts the eye), which keeps float
@@ -20,7 +26,9 @@ const char* header(bool gles) {
 // the GPU can reject hidden fragments before shading them.
 //
 // Flat shading lets the whole lighting model run once per triangle, on its provoking
-// vertex; what is left per fragment is the fog, which follows the distance.
+// vertex; what is left per fragment is the fog, which follows the distance. Meshes made
+// of triangles small beside the fog's range (FOG_PER_VERTEX: the terrain, rocks, craft)
+// take their fog at the corners too; big ones (a wall along the whole level) per pixel.
 const char* const kMeshVertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
@@ -40,9 +48,14 @@ uniform vec3 u_sky_ambient;
 uniform vec3 u_ground_ambient;
 uniform float u_shine;
 
-flat out vec4 v_color;     // lit colour and alpha
+flat out vec4 v_color;  // lit colour and alpha
+#ifdef FOG_PER_VERTEX
+uniform vec2 u_fog_range;
+out float v_fog;
+#else
 flat out float v_fog_keep;  // how much of the fog this surface takes
 out vec3 v_eye_offset;
+#endif
 
 void main() {
   mat4 model = mat4(i_model0, i_model1, i_model2, i_model3);
@@ -63,8 +76,13 @@ void main() {
   float glint = pow(max(dot(n, normalize(to_eye - u_light_dir)), 0.0), 32.0);
   lit += u_sun_color * glint * 0.35 * u_shine * step(0.0, sun);
   v_color = vec4(mix(lit, base * 1.15, emissive), i_tint_alpha.a);
-  v_fog_keep = 1.0 - 0.6 * emissive;  // tracer fire and fireballs carry through haze
+  float fog_keep = 1.0 - 0.6 * emissive;  // tracer fire and fireballs carry through haze
+#ifdef FOG_PER_VERTEX
+  v_fog = smoothstep(u_fog_range.x, u_fog_range.y, length(world.xyz)) * fog_keep;
+#else
+  v_fog_keep = fog_keep;
   v_eye_offset = world.xyz;
+#endif
   gl_Position = u_view_proj * world;
 }
 )";
@@ -74,13 +92,21 @@ uniform vec3 u_fog_color;
 uniform vec2 u_fog_range;
 
 flat in vec4 v_color;
+#ifdef FOG_PER_VERTEX
+in float v_fog;
+#else
 flat in float v_fog_keep;
 in vec3 v_eye_offset;
+#endif
 
 out vec4 frag_color;
 
 void main() {
+#ifdef FOG_PER_VERTEX
+  float fog = v_fog;
+#else
   float fog = smoothstep(u_fog_range.x, u_fog_range.y, length(v_eye_offset)) * v_fog_keep;
+#endif
   frag_color = vec4(mix(v_color.rgb, u_fog_color, fog), v_color.a);
 }
 )";
@@ -218,14 +244,16 @@ void main() {
 }
 )";
 
-// Every frame the sky is a dome of a few thousand triangles around the eye. A daylight
-// sky is a smooth gradient with a broad glow about the sun, worked out per corner, so
-// its pixels only blend two colours; a starry sky adds its baked cube map, turned by
-// the sky's rotation. The sun's own disc and its tight halo are a small quad of their
-// own, added on top.
+// Every frame the sky is a grid over the screen (the renderer's "dome"), its colour
+// worked out at each corner from the view ray through it. A daylight sky is a smooth
+// gradient with a broad glow about the sun, so its pixels only blend colours; a starry
+// sky adds its baked cube map, turned by the sky's rotation: the ray through a point of
+// the screen, left unnormalised, changes linearly across the screen, so blending it
+// straight across is exact. The sun's own disc and its tight halo are a small quad of
+// their own, added on top.
 const char* const kSkyDomeVertex = R"(
-layout(location = 0) in vec3 a_dir;  // unit sphere
-uniform mat4 u_view_proj;             // rotation only: the dome moves with the eye
+layout(location = 0) in vec2 a_ndc;  // a corner of the screen grid
+uniform mat3 u_ray;                   // (ndc.x, ndc.y, 1) to the world ray through it
 uniform mat3 u_sky_turn;              // world directions into the sky's own, turned frame
 uniform vec3 u_sun_dir;               // world space, towards the sun
 uniform vec3 u_sun_color;
@@ -233,30 +261,32 @@ uniform float u_sun_glow;
 uniform vec3 u_zenith;
 uniform vec3 u_horizon;
 uniform vec3 u_nadir;
-out vec3 v_color;
+SCREEN_LINEAR out vec3 v_color;
 #ifdef STARRY
-out vec3 v_sky_dir;
+SCREEN_LINEAR out vec3 v_sky_dir;
 #endif
 )" SKY_GRADIENT R"(
 void main() {
-  float sun = max(dot(a_dir, u_sun_dir), 0.0);
+  vec3 ray = u_ray * vec3(a_ndc, 1.0);
+  vec3 dir = normalize(ray);
+  float sun = max(dot(dir, u_sun_dir), 0.0);
   vec3 glow = u_sun_color * u_sun_glow * 0.22 * pow(sun, 6.0);
 #ifdef STARRY
   v_color = glow;
-  v_sky_dir = u_sky_turn * a_dir;
+  v_sky_dir = u_sky_turn * ray;
 #else
-  v_color = gradient(a_dir) + glow;
+  v_color = gradient(dir) + glow;
 #endif
-  gl_Position = u_view_proj * vec4(a_dir, 1.0);
+  gl_Position = vec4(a_ndc, 0.0, 1.0);
 }
 )";
 
 const char* const kSkyDomeFragment = R"(
 #ifdef STARRY
 uniform samplerCube u_sky;
-in vec3 v_sky_dir;
+SCREEN_LINEAR in vec3 v_sky_dir;
 #endif
-in vec3 v_color;
+SCREEN_LINEAR in vec3 v_color;
 out vec4 frag_color;
 void main() {
 #ifdef STARRY

@@ -338,11 +338,17 @@ vec3 terrain_color(vec3 centre, float steepness, std::uint32_t face) {
   return mesh::hash01(face) < 0.5f ? rgb(104, 160, 70) : rgb(94, 150, 62);
 }
 
-MeshData terrain() {
-  constexpr int kCells = 128;
+// The land as `cells` x `cells` squares, emitted tile by tile so that each run of
+// triangles (a chunk) covers one compact patch of land that the renderer can leave out
+// when it is behind the camera, and draw coarser when it is far. Every detail level has
+// the same 8 x 8 tiles in the same order. Coarse levels hang a skirt from the edges of
+// each tile, so where a fine tile meets a coarse one no sky shows through the seam.
+MeshData terrain(int cells) {
+  constexpr int kFineCells = 128, kTiles = 8;
+  const int step = kFineCells / cells, tile = cells / kTiles;
   Builder b(0.0f);
-  auto at = [](int i, int j) {
-    const float x = static_cast<float>(i) / kCells - 0.5f, z = static_cast<float>(j) / kCells - 0.5f;
+  auto at = [&](int i, int j) {
+    const float x = static_cast<float>(i) / cells - 0.5f, z = static_cast<float>(j) / cells - 0.5f;
     return vec3(x, terrain_height(x, z), z);
   };
   auto emit = [&](vec3 a, vec3 c, vec3 d, std::uint32_t face) {
@@ -352,21 +358,38 @@ MeshData terrain() {
     const float steep = 1.0f - std::abs(n.y);
     b.tri(a, c, d, terrain_color((a + c + d) / 3.0f, std::min(1.0f, steep * 40.0f), face));
   };
-  // Emitted tile by tile, so each run of triangles covers one compact patch of land
-  // that the renderer can leave out when it is behind the camera. Face numbers follow
-  // the cell, so the patchwork colours do not depend on that order.
-  constexpr int kTile = 16;
-  for (int ti = 0; ti < kCells; ti += kTile)
-    for (int tj = 0; tj < kCells; tj += kTile)
-      for (int j = tj; j < tj + kTile; ++j)
-        for (int i = ti; i < ti + kTile; ++i) {
+  // Face numbers follow the finest grid's cells, so the patchwork colours do not depend
+  // on the emitting order or the level of detail.
+  auto face_of = [&](int i, int j) { return static_cast<std::uint32_t>(i * step * kFineCells + j * step) * 2; };
+  constexpr float kSkirt = 0.004f;
+  auto skirt = [&](vec3 a, vec3 c, vec3 colour_from) {
+    // Hangs down from edge a-c; drawn from both sides, as the terrain is.
+    const vec3 down(0, -kSkirt, 0);
+    b.quad(a, a + down, c + down, c, terrain_color(colour_from, 0, 0));
+  };
+  std::vector<std::uint32_t> starts;
+  for (int ti = 0; ti < cells; ti += tile)
+    for (int tj = 0; tj < cells; tj += tile) {
+      starts.push_back(static_cast<std::uint32_t>(b.mark() / 3));
+      for (int j = tj; j < tj + tile; ++j)
+        for (int i = ti; i < ti + tile; ++i) {
           const vec3 p00 = at(i, j), p10 = at(i + 1, j), p01 = at(i, j + 1), p11 = at(i + 1, j + 1);
-          const auto face = static_cast<std::uint32_t>(i * kCells + j) * 2;
+          const auto face = face_of(i, j);
           // Upward facing: counter-clockwise seen from +Y.
           emit(p00, p01, p11, face + 1);
           emit(p00, p11, p10, face + 2);
         }
-  return b.finish(false, false);
+      if (step == 1) continue;
+      for (int k = 0; k < tile; ++k) {
+        skirt(at(ti + k, tj), at(ti + k + 1, tj), at(ti + k, tj));
+        skirt(at(ti + k, tj + tile), at(ti + k + 1, tj + tile), at(ti + k, tj + tile));
+        skirt(at(ti, tj + k), at(ti, tj + k + 1), at(ti, tj + k));
+        skirt(at(ti + tile, tj + k), at(ti + tile, tj + k + 1), at(ti + tile, tj + k));
+      }
+    }
+  MeshData mesh = b.finish(false, false);
+  mesh.chunk_starts = std::move(starts);
+  return mesh;
 }
 
 // Rocks and spheres are drawn by the thousand, so they have coarse stand-ins for far
@@ -392,7 +415,7 @@ const MeshRegistration kExplosion("explosion", {explosion});
 const MeshRegistration kCube("cube", {cube});
 const MeshRegistration kSphere("sphere", {[] { return sphere(2); }, {[] { return sphere(1); }, [] { return sphere(0); }}});
 const MeshRegistration kPlane("plane", {plane});
-const MeshRegistration kTerrain("terrain", {terrain});
+const MeshRegistration kTerrain("terrain", {[] { return terrain(128); }, {[] { return terrain(64); }, [] { return terrain(32); }}});
 
 }  // namespace
 }  // namespace game
