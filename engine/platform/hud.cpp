@@ -226,46 +226,90 @@ void Hud::outlined_text(ImFont* font, float size, glm::vec2 at, unsigned color, 
   dl->AddText(font, size, im(at), color, b, e);
 }
 
+Hud::TextFit Hud::fit_text(std::string_view s, glm::vec2 anchor, float size_px, float wrap01) const {
+  TextFit fit;
+  fit.size = size_px;
+  ImFont* font = font_for(size_px);
+  const glm::vec2 at = anchor * screen_;
+  // The room a line has: both ways from the anchor, within a margin of the edges.
+  const float margin = screen_.x * 0.04f;
+  fit.room = 2.0f * std::min(at.x, screen_.x - at.x) - 2.0f * margin;
+  if (wrap01 > 0) fit.room = std::min(fit.room, wrap01 * screen_.x);
+  const auto lines = wrap_lines(font, size_px, s, std::max(fit.room, size_px * 4));
+  fit.lines.assign(lines.begin(), lines.end());
+  for (std::string_view l : lines) fit.widest = std::max(fit.widest, text_width(font, size_px, l));
+  fit.height = size_px * 1.15f * static_cast<float>(lines.size());
+  return fit;
+}
+
 void Hud::text(std::string_view s, glm::vec2 anchor, float size_px, glm::vec4 color, bool centered, float wrap01) {
   if (!in_frame_ || s.empty()) return;
   ImFont* font = font_for(size_px);
   const glm::vec2 at = anchor * screen_;
-  // The room a line has: both ways from a centred anchor, to the right edge otherwise.
-  const float margin = screen_.x * 0.04f;
-  float room = centered ? 2.0f * std::min(at.x, screen_.x - at.x) - 2.0f * margin : screen_.x - at.x - margin;
-  if (wrap01 > 0) room = std::min(room, wrap01 * screen_.x);
-  const auto lines = wrap_lines(font, size_px, s, std::max(room, size_px * 4));
-  const float line_height = size_px * 1.15f;
-  float y = centered ? at.y - line_height * static_cast<float>(lines.size()) * 0.5f : at.y;
-  for (std::string_view line : lines) {
-    const float x = centered ? at.x - text_width(font, size_px, line) * 0.5f : at.x;
-    outlined_text(font, size_px, glm::round(glm::vec2(x, y)), to_color(color), line);
-    y += line_height;
+  if (!centered) {
+    // Left-aligned at the anchor, the room running to the right edge.
+    const float room = screen_.x - at.x - screen_.x * 0.04f;
+    float y = at.y;
+    for (std::string_view line : wrap_lines(font, size_px, s, std::max(wrap01 > 0 ? std::min(room, wrap01 * screen_.x) : room, size_px * 4))) {
+      outlined_text(font, size_px, glm::round(glm::vec2(at.x, y)), to_color(color), line);
+      y += size_px * 1.15f;
+    }
+    return;
+  }
+  const TextFit fit = fit_text(s, anchor, size_px, wrap01);
+  float y = at.y - fit.height * 0.5f;
+  for (const std::string& line : fit.lines) {
+    outlined_text(font, size_px, glm::round(glm::vec2(at.x - text_width(font, size_px, line) * 0.5f, y)), to_color(color), line);
+    y += size_px * 1.15f;
   }
 }
 
-void Hud::caption_in(glm::vec2 p, glm::vec2 sz, std::string_view caption, float wanted_size, unsigned color) {
+Hud::TextFit Hud::fit_caption(glm::vec2 sz, std::string_view caption, float wanted_size) const {
   // The largest size up to the wanted one at which the caption fits the box's inner
   // width, on one line or, for captions of several words, on two.
-  const float inner_w = sz.x * 0.88f, inner_h = sz.y * 0.9f;
+  TextFit fit;
+  fit.room = sz.x * 0.88f;
+  const float inner_h = sz.y * 0.9f;
   float size = wanted_size;
   std::vector<std::string_view> lines;
   for (int attempt = 0; attempt < 24; ++attempt, size *= 0.92f) {
     ImFont* font = font_for(size);
-    lines = wrap_lines(font, size, caption, inner_w);
-    float widest = 0;
-    for (std::string_view l : lines) widest = std::max(widest, text_width(font, size, l));
-    if (widest <= inner_w && (lines.size() == 1 || (lines.size() == 2 && size * 2.3f <= inner_h))) break;
+    lines = wrap_lines(font, size, caption, fit.room);
+    fit.widest = 0;
+    for (std::string_view l : lines) fit.widest = std::max(fit.widest, text_width(font, size, l));
+    // Two lines only between words: a word too wide ("FIRE" in a narrow pad) shrinks
+    // instead of breaking.
+    bool between_words = true;
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+      const std::size_t end = static_cast<std::size_t>(lines[i].data() + lines[i].size() - caption.data());
+      between_words = between_words && end < caption.size() && caption[end] == ' ';
+    }
+    if (fit.widest <= fit.room && (lines.size() == 1 || (lines.size() == 2 && between_words && size * 2.3f <= inner_h))) break;
     if (size <= 9) break;
   }
-  ImFont* font = font_for(size);
-  const float line_height = size * 1.1f;
-  float y = p.y + (sz.y - line_height * static_cast<float>(lines.size())) * 0.5f;
-  for (std::string_view line : lines) {
-    const float x = p.x + (sz.x - text_width(font, size, line)) * 0.5f;
-    outlined_text(font, size, glm::round(glm::vec2(x, y)), color, line);
+  fit.size = size;
+  fit.lines.assign(lines.begin(), lines.end());
+  fit.height = size * 1.1f * static_cast<float>(lines.size());
+  return fit;
+}
+
+void Hud::caption_in(glm::vec2 p, glm::vec2 sz, std::string_view caption, float wanted_size, unsigned color) {
+  const TextFit fit = fit_caption(sz, caption, wanted_size);
+  ImFont* font = font_for(fit.size);
+  const float line_height = fit.size * 1.1f;
+  float y = p.y + (sz.y - fit.height) * 0.5f;
+  for (const std::string& line : fit.lines) {
+    const float x = p.x + (sz.x - text_width(font, fit.size, line)) * 0.5f;
+    outlined_text(font, fit.size, glm::round(glm::vec2(x, y)), color, line);
     y += line_height;
   }
+}
+
+Hud::TextFit Hud::fit_control(glm::vec2 sz, std::string_view caption, bool button) const {
+  const float wanted = std::clamp(std::min(sz.x, sz.y) * (button ? 0.46f : 0.42f), 12.0f, 84.0f);
+  const auto [icon, words] = split_icon(caption);
+  if (!button || icon.empty() || sz.x < sz.y * 2.2f) return fit_caption(sz, caption, wanted);
+  return fit_caption(sz - glm::vec2(sz.y * 1.1f, 0), words, wanted);
 }
 
 void Hud::control(glm::vec2 pos01, glm::vec2 size01, std::string_view caption, const ControlLook& look) {
@@ -293,6 +337,7 @@ void Hud::control(glm::vec2 pos01, glm::vec2 size01, std::string_view caption, c
                 std::max(3.0f, sz.y * 0.05f));
   }
   if (caption.empty()) return;
+  // Keep in step with fit_control, which the layout tests measure.
   const float wanted = std::clamp(std::min(sz.x, sz.y) * (look.button ? 0.46f : 0.42f), 12.0f, 84.0f);
   const unsigned color = look.held && !look.button ? IM_COL32(255, 225, 120, 255) : IM_COL32(255, 255, 255, 235);
   const auto [icon, words] = split_icon(caption);

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/gui.h"
 #include "engine/platform/window.h"
@@ -46,6 +47,20 @@ class Hud : public sf::Gui {
   bool touch_pad(std::string_view id, glm::vec2 pos01, glm::vec2 size01, std::string_view caption);
   // Draws an on-screen control; its caption shrinks or takes two lines to fit inside.
   void control(glm::vec2 pos01, glm::vec2 size01, std::string_view caption, const ControlLook& look);
+  // How a caption fits a box of `size` pixels: the font size chosen, its lines, the
+  // widest line against the room it had. fit_control is a control's caption as control()
+  // lays it out (an icon button's words beside its badge).
+  struct TextFit {
+    float size = 0;
+    std::vector<std::string> lines;
+    float widest = 0, room = 0, height = 0;
+  };
+  TextFit fit_caption(glm::vec2 size, std::string_view caption, float wanted_size) const;
+  TextFit fit_control(glm::vec2 size, std::string_view caption, bool button) const;
+  // A label as text() lays it out on the current screen: its lines and their extent.
+  TextFit fit_text(std::string_view s, glm::vec2 anchor, float size_px, float wrap01) const;
+  void set_screen_for_layout(glm::vec2 screen) { screen_ = screen; }
+
   // A flat rounded panel (corner in 0..1 of the screen's height).
   void panel(glm::vec2 pos01, glm::vec2 size01, glm::vec4 color, float corner01);
   // A veil of the given colour over everything drawn this frame (fades between scenes).

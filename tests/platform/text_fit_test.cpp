@@ -1,0 +1,116 @@
+// Every caption and label of every shipped scene fits at the window sizes players use: a
+// 4:3 desktop, 720p, a phone in landscape (844×390) and a 1440p monitor. Captions fit
+// inside their control on at most two lines without breaking a word; labels stay on the
+// screen. Measured with the HUD's own layout and fonts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <sstream>
+
+#include "engine/content/content.h"
+#include "engine/core/components.h"
+#include "engine/core/world.h"
+#include "engine/platform/hud.h"
+#include "engine/platform/hud_layout.h"
+#include "engine/platform/player_input.h"
+#include "engine/platform/window.h"
+
+namespace sf::platform {
+namespace {
+
+std::vector<std::string> words_of(const std::string& s) {
+  std::vector<std::string> out;
+  std::istringstream in(s);
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+struct Screen {
+  int w, h;
+};
+constexpr Screen kScreens[] = {{960, 720}, {1280, 720}, {844, 390}, {2560, 1440}};
+
+class TextFit : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    WindowConfig cfg;
+    cfg.width = 320;
+    cfg.height = 240;
+    cfg.offscreen = true;
+    window_ = std::make_unique<Window>();
+    if (!window_->open(cfg, &why_)) return window_.reset();
+    hud_ = std::make_unique<Hud>();
+    hud_->init(window_->sdl_window(), window_->gl_context());
+    hud_->begin_frame(window_->poll());  // the first frame builds the font atlas
+    hud_->end_frame();
+  }
+  static void TearDownTestSuite() {
+    hud_.reset();
+    window_.reset();
+  }
+  void SetUp() override {
+    if (!window_) GTEST_SKIP() << "no GL context: " << why_;
+  }
+  static inline std::unique_ptr<Window> window_;
+  static inline std::unique_ptr<Hud> hud_;
+  static inline std::string why_;
+};
+
+TEST_F(TextFit, EveryCaptionAndLabelFitsAtEverySize) {
+  auto content = Content::load(std::string(SKYFRONT_SOURCE_DIR) + "/content");
+  Prefs prefs;
+  prefs.set("kayit", 3);  // the menu's second panel too
+  int captions = 0, labels = 0;
+  for (const std::string& scene : content->build_order()) {
+    World world(*content, prefs);
+    world.load_scene_now(scene);
+    world.step(1.0 / 60);  // the texts behaviours write when they start
+    for (const Screen s : kScreens) {
+      const glm::vec2 screen(s.w, s.h);
+      hud_->set_screen_for_layout(screen);
+      for (const auto& o : world.objects()) {
+        const std::string where = scene + ": " + o->path() + " at " + std::to_string(s.w) + "x" + std::to_string(s.h);
+        if (const Control* c = o->get<Control>().get(); c && !c->caption.empty()) {
+          const PixelRect box = hud_rect({c->rect.x, c->rect.y}, {c->rect.z, c->rect.w}, screen);
+          const Hud::TextFit fit = hud_->fit_control(box.size, c->caption, c->is_button());
+          ++captions;
+          EXPECT_LE(fit.widest, fit.room + 0.5f) << where << ": \"" << c->caption << "\" is wider than its control";
+          EXPECT_LE(fit.lines.size(), 2u) << where;
+          const std::vector<std::string> words = words_of(c->caption);
+          for (const std::string& line : fit.lines)
+            for (const std::string& w : words_of(line))
+              EXPECT_NE(std::find(words.begin(), words.end(), w), words.end()) << where << ": a word broken: " << w;
+          EXPECT_LE(fit.height, box.size.y) << where << ": taller than its control";
+          EXPECT_GE(fit.size, std::min(12.0f, box.size.y * 0.3f)) << where << ": shrunk past reading";
+        }
+        if (const TextLabel* l = o->get<TextLabel>().get(); l && !l->text().empty()) {
+          const std::string text = PlayerInput::with_key_names(l->text());
+          const Hud::TextFit fit = hud_->fit_text(text, l->anchor, hud_text_pixels(l->size, screen), l->wrap);
+          ++labels;
+          const glm::vec2 at = l->anchor * screen;
+          EXPECT_GE(at.x - fit.widest * 0.5f, 0) << where << ": \"" << text << "\" runs off the left";
+          EXPECT_LE(at.x + fit.widest * 0.5f, screen.x) << where << ": \"" << text << "\" runs off the right";
+          EXPECT_GE(at.y - fit.height * 0.5f, 0) << where << ": off the top";
+          EXPECT_LE(at.y + fit.height * 0.5f, screen.y) << where << ": off the bottom";
+          if (l->wrap > 0) EXPECT_LE(fit.widest, l->wrap * screen.x + 0.5f) << where << ": wider than its wrap";
+        }
+      }
+    }
+  }
+  EXPECT_GT(captions, 4 * 40) << "the captions of every scene, at every size";
+  EXPECT_GT(labels, 4 * 20);
+}
+
+// The captions that overflowed once: "TURN ▶" in its pad at 960×720, "FIRE" broken in two.
+TEST_F(TextFit, APadCaptionShrinksRatherThanBreakAWord) {
+  hud_->set_screen_for_layout({960, 720});
+  const Hud::TextFit fire = hud_->fit_control({115, 144}, "FIRE", false);
+  EXPECT_EQ(fire.lines.size(), 1u) << "one word stays whole";
+  EXPECT_LE(fire.widest, fire.room);
+  const Hud::TextFit turn = hud_->fit_control({125, 86}, "TURN ▶", false);
+  EXPECT_LE(turn.widest, turn.room);
+}
+
+}  // namespace
+}  // namespace sf::platform
