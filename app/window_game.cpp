@@ -54,6 +54,15 @@ struct RecordedInput : sf::platform::InputRecorder {
   sf::Recording* recording;
 };
 
+// A browser holds sound until the player first touches the page, so there the clips and
+// the first track (which take longer to make than everything else before the first
+// frame) are made once the first frame is up. A desktop starts its sound with the window.
+#if defined(__EMSCRIPTEN__)
+constexpr bool kSoundAfterFirstFrame = true;
+#else
+constexpr bool kSoundAfterFirstFrame = false;
+#endif
+
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 }  // namespace
@@ -85,6 +94,8 @@ struct WindowGame::State {
   std::function<double()> clock;  // the pacer's clock when the platform gives one
   std::set<std::string> held_by_script;  // controls the script holds down
   bool show_overlay = false;
+  bool drawn = false;  // a frame is on screen
+  bool sound_started = false;
   float sim_ms = 0, draw_ms = 0, frame_ms = 16;
   double sim_total = 0, draw_total = 0, draw_worst = 0, sim_worst = 0;
   Clock::time_point last = Clock::now();
@@ -94,6 +105,11 @@ struct WindowGame::State {
 
   double now() const { return clock ? clock() : seconds_since(started); }
   void open(std::uint64_t fallback_seed);
+  void start_sound() {
+    audio.init();
+    if (presenter) presenter->set_audio(&audio);
+    sound_started = true;
+  }
   double frame_time();
   void apply_script();
   bool take_screenshot(std::size_t items);
@@ -114,7 +130,7 @@ void WindowGame::State::open(std::uint64_t fallback_seed) {
   if (!window.open(config, &error)) throw sf::RunFailure("cannot open a window: " + error);
   if (!renderer.init(&error)) throw sf::RunFailure("cannot start the renderer: " + error);
   hud.init(window.sdl_window(), window.gl_context());
-  audio.init();
+  if (!kSoundAfterFirstFrame) start_sound();
 
   sf::World& world = game->world();
   if (!cl.record_file.empty())
@@ -138,7 +154,7 @@ void WindowGame::State::open(std::uint64_t fallback_seed) {
   presenter = std::make_unique<sf::platform::Presenter>(
       world, game->content().settings(), [tag = game->window_settings().camera_tag](const sf::World& w) { return build_render_frame(w, tag); },
       sf::platform::PresenterOptions{paced});
-  presenter->set_audio(&audio);
+  if (sound_started) presenter->set_audio(&audio);
   if (recording) {
     recorded_input = std::make_unique<RecordedInput>(recording.get());
     presenter->input().set_recorder(recorded_input.get());
@@ -217,6 +233,7 @@ bool WindowGame::one_frame() {
   sf::World& world = s.game->world();
   if (world.quit_requested() || s.frame >= s.last_frame || s.status != sf::kExitOk) return false;
   try {
+    if (s.drawn && !s.sound_started) s.start_sound();
     sf::platform::InputEvents in = s.window.poll();
     if (in.quit) return false;
     const double now = s.now();
@@ -269,6 +286,7 @@ bool WindowGame::one_frame() {
 
     if (s.screenshot_mode && s.frame == s.cl.screenshot_frame && !s.take_screenshot(render_frame.items.size())) return false;
     s.window.swap();
+    s.drawn = true;
     // A long session keeps its recording on disk as it goes: a crash leaves all but the last seconds.
     if (s.recording && s.frame % 600 == 0) s.recording->save();
     return true;

@@ -91,6 +91,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* skyfront_probe() {
 }
 
 int main(int argc, char** argv) {
+  // Marks of the start-up for the page's benchmarks: main entered, the game opened.
+  EM_ASM(Module['mainAt'] = performance.now());
   // The page passes arguments from its address (?args=...); the content is packed at /content.
   std::vector<std::string> args(argv + 1, argv + argc);
   bool has_content = false;
@@ -108,6 +110,7 @@ int main(int argc, char** argv) {
     skyfront_game_ended(status);
     return status;
   }
+  EM_ASM(Module['openedAt'] = performance.now());
   // 0: the browser's own pace, one frame per display refresh; main returns at once. Nothing
   // waits inside a frame: the pacer counts the world frames due at the display frame's time
   // (60 a second at any refresh rate) and a frame with none due draws nothing new.

@@ -68,8 +68,12 @@ class Oscillator {
 
 using Clip = std::vector<float>;
 
-// Fills a clip of `seconds` by calling generate(t) for each sample time.
-Clip render(double seconds, int sample_rate, const std::function<double(double)>& generate) {
+// Fills a clip of `seconds` by calling generate(t) for each sample time. The generator is a
+// template parameter, not a std::function: it is called once a sample, and inlined it costs
+// far less (in a browser build each call through a std::function also crossed into
+// JavaScript and back, to keep exceptions working).
+template <class Generate>
+Clip render(double seconds, int sample_rate, const Generate& generate) {
   Clip clip(static_cast<std::size_t>(seconds * sample_rate));
   for (std::size_t i = 0; i < clip.size(); ++i)
     clip[i] = static_cast<float>(generate(static_cast<double>(i) / sample_rate));
@@ -258,9 +262,11 @@ struct MusicNote {
 
 double midi_hz(double n) { return 440.0 * std::pow(2.0, (n - 69.0) / 12.0); }
 
-// Renders notes over `total_beats` at `bpm`; each note's voice is `timbre(phase_seconds, hz)`.
-Clip render_loop(int rate, double bpm, double total_beats, const std::vector<MusicNote>& notes,
-                 const std::function<double(double, double)>& timbre, double release_s) {
+// Renders notes over `total_beats` at `bpm`; each note's voice is `timbre(phase_seconds, hz)`
+// (a template parameter, like render's generator).
+template <class Timbre>
+Clip render_loop(int rate, double bpm, double total_beats, const std::vector<MusicNote>& notes, const Timbre& timbre,
+                 double release_s) {
   const double beat_s = 60.0 / bpm;
   Clip clip(static_cast<std::size_t>(total_beats * beat_s * rate));
   for (const MusicNote& n : notes) {
