@@ -18,6 +18,7 @@
 #include "engine/content/content.h"
 #include "engine/core/world.h"
 #include "engine/platform/audio.h"
+#include "engine/platform/effects.h"
 #include "engine/platform/hud.h"
 #include "engine/platform/image_io.h"
 #include "engine/platform/presenter.h"
@@ -80,6 +81,7 @@ struct WindowGame::State {
   sf::platform::Renderer renderer;
   sf::platform::Hud hud;
   sf::platform::Audio audio;
+  sf::platform::VisualEffects effects;  // what the picture adds to hits and kills
   // Declared after the platform, so the world goes first.
   std::unique_ptr<sf::Game> game;
   std::unique_ptr<sf::TraceFile> trace;
@@ -152,7 +154,13 @@ void WindowGame::State::open(std::uint64_t fallback_seed) {
   // frame times and runs of a set length keep the frame-for-frame run of the runner.
   paced = !screenshot_mode && !cl.dt_given && !limited;
   presenter = std::make_unique<sf::platform::Presenter>(
-      world, game->content().settings(), [tag = game->window_settings().camera_tag](const sf::World& w) { return build_render_frame(w, tag); },
+      world, game->content().settings(),
+      [this, tag = game->window_settings().camera_tag](const sf::World& w) {
+        sf::platform::RenderFrame picture = build_render_frame(w, tag);
+        const float height = hud.screen_size().y;
+        effects.apply(w, picture, height > 0 ? height : 720.0f);
+        return picture;
+      },
       sf::platform::PresenterOptions{paced});
   if (sound_started) presenter->set_audio(&audio);
   if (recording) {

@@ -73,7 +73,8 @@ platform::RenderFrame build_render_frame(const World& world, const std::string& 
     model = glm::scale(model, scale);
     const std::string& mesh =
         m->variants.empty() ? m->mesh : m->variants[o->handle().index % m->variants.size()];
-    frame.items.push_back({mesh, model, m->tint, alpha, m->emissive});
+    const Handle h = o->handle();
+    frame.items.push_back({mesh, model, m->tint, alpha, m->emissive, (std::uint64_t{h.generation} << 32) | h.index});
   }
   return frame;
 }

@@ -420,7 +420,52 @@ struct Renderer::Impl {
   GLuint sky_bake_program = 0, starry_bake_program = 0, sky_cube = 0, bake_fbo = 0;
   SkyKey baked;
   int sky_bakes = 0;
+
+  // Multisampling: the world is drawn into its own target, then resolved into the
+  // framebuffer the caller had bound (the HUD goes on top of that, unsampled).
+  int samples = 0;
+  GLuint msaa_fbo = 0, msaa_color = 0, msaa_depth = 0;
+  int msaa_w = 0, msaa_h = 0, msaa_made_with = 0;
+  bool ensure_msaa(int width, int height);
+  void drop_msaa();
 };
+
+void Renderer::Impl::drop_msaa() {
+  if (msaa_fbo) glDeleteFramebuffers(1, &msaa_fbo);
+  if (msaa_color) glDeleteRenderbuffers(1, &msaa_color);
+  if (msaa_depth) glDeleteRenderbuffers(1, &msaa_depth);
+  msaa_fbo = msaa_color = msaa_depth = 0;
+  msaa_w = msaa_h = msaa_made_with = 0;
+}
+
+bool Renderer::Impl::ensure_msaa(int width, int height) {
+  if (msaa_fbo && msaa_w == width && msaa_h == height && msaa_made_with == samples) return true;
+  drop_msaa();
+  GLint old_fbo = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &old_fbo);
+  glGenRenderbuffers(1, &msaa_color);
+  glBindRenderbuffer(GL_RENDERBUFFER, msaa_color);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+  glGenRenderbuffers(1, &msaa_depth);
+  glBindRenderbuffer(GL_RENDERBUFFER, msaa_depth);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, width, height);
+  glGenFramebuffers(1, &msaa_fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, msaa_fbo);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaa_color);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, msaa_depth);
+  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(old_fbo));
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  if (!complete) {
+    drop_msaa();
+    samples = 0;  // this GPU cannot: draw without
+    return false;
+  }
+  msaa_w = width;
+  msaa_h = height;
+  msaa_made_with = samples;
+  return true;
+}
 
 Renderer::Impl::~Impl() {
   for (auto& [name, m] : meshes) {
@@ -442,6 +487,7 @@ Renderer::Impl::~Impl() {
   if (starry_bake_program) glDeleteProgram(starry_bake_program);
   if (sky_cube) glDeleteTextures(1, &sky_cube);
   if (bake_fbo) glDeleteFramebuffers(1, &bake_fbo);
+  drop_msaa();
 }
 
 const GpuMesh* Renderer::Impl::mesh(std::string_view name) {
@@ -959,16 +1005,36 @@ bool Renderer::init(std::string* error) {
     impl_.reset();
     return false;
   }
+  // Multisampling where the GPU does it in hardware: a software renderer pays for every
+  // sample in full, and in a browser the page's own canvas settings decide.
+  const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  const bool software = renderer && (std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe") ||
+                                     std::strstr(renderer, "SwiftShader"));
+  set_multisample(software || impl_->gles ? 0 : 4);
   glGenVertexArrays(1, &impl_->sky_vao);
   impl_->make_dome();
   glGenBuffers(1, &impl_->instance_vbo);
   return true;
 }
 
+void Renderer::set_multisample(int samples) {
+  if (!impl_) return;
+  GLint most = 0;
+  glGetIntegerv(GL_MAX_SAMPLES, &most);
+  impl_->samples = samples > 1 ? std::min(samples, static_cast<int>(most)) : 0;
+  if (impl_->samples < 2) impl_->samples = 0;
+}
+
+int Renderer::multisample() const { return impl_ ? impl_->samples : 0; }
+
 void Renderer::draw(const RenderFrame& frame, int width, int height) {
   if (!impl_ || width <= 0 || height <= 0) return;
   Impl& r = *impl_;
   r.draw_calls = 0;
+  GLint target = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+  const bool sampled = r.samples > 1 && r.ensure_msaa(width, height);
+  if (sampled) glBindFramebuffer(GL_FRAMEBUFFER, r.msaa_fbo);
   r.triangles = 0;
   const SkyStyle sky = art::resolve_sky(frame.sky.kind, frame.sky.fog_color);
 
@@ -1007,6 +1073,12 @@ void Renderer::draw(const RenderFrame& frame, int width, int height) {
   r.draw_world(frame, sky, false);
   r.draw_world(frame, sky, true);
 
+  if (sampled) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, r.msaa_fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+  }
   glBindVertexArray(0);
   glUseProgram(0);
   glFrontFace(GL_CCW);

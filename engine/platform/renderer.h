@@ -7,6 +7,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,6 +21,7 @@ struct DrawItem {
   glm::vec3 tint{1, 1, 1};
   float alpha = 1;        // below 1: drawn after the opaque world, back to front
   bool emissive = false;  // glows regardless of the mesh's own setting
+  std::uint64_t source = 0;  // the world object it shows (its handle), 0 for none
 };
 
 struct CameraView {
@@ -65,6 +67,11 @@ class Renderer {
   // only means something after it; and SDL's offscreen swap never flushes, so without
   // it an offscreen run queues frame after frame of commands in memory.
   static void finish();
+  // Multisampled anti-aliasing of the world: `samples` per pixel (0 or 1: none; clamped
+  // to what the GPU allows). init() turns on 4 where the GPU does it in hardware, and
+  // leaves it off on software renderers and on ES (the browser's canvas decides there).
+  void set_multisample(int samples);
+  int multisample() const;
   // Draw calls issued by the last draw(), the sky included.
   int draw_calls() const;
   // Triangles of the world's meshes sent by the last draw() (the sky's left out).

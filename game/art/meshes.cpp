@@ -10,6 +10,7 @@
 //   rocket       supply rocket, 8 long (z -4..4), fins 2.4 across
 //   bullet, enemy_bullet   glowing bolts, 4 long, 0.5 thick (emissive)
 //   explosion    spiky fireball with shards, radius ~1 (emissive; scale up, fade alpha)
+//   flame        engine flame, a cone 1 long (z 0..-1), 1 across at its base (emissive)
 //   cube         1 x 1 x 1 centred;  sphere  diameter 1;  plane  1 x 1 in XZ facing +Y
 //   terrain      x,z in [-0.5, 0.5], heights y in [0, 0.06]; valley floor down the
 //                middle along Z, ridges rising to both sides
@@ -260,6 +261,16 @@ MeshData bolt(vec3 core, vec3 tip) {
   return b.finish(true, true);
 }
 
+// An engine's flame: a cone 1 long from its base (radius 0.5, at z 0) back to its tip
+// at z -1, white-hot at the nozzle and orange towards the tip (emissive).
+MeshData flame() {
+  const vec3 core = rgb(255, 244, 200), hot = rgb(255, 190, 80), tip = rgb(255, 110, 30);
+  Builder b(0.0f);
+  b.loft({{-1.0f, 0.0f, 0.0f}, {-0.55f, 0.3f, 0.3f}, {-0.15f, 0.5f, 0.5f}, {0.0f, 0.42f, 0.42f}}, 8, 0,
+         [&](int seg) { return seg == 0 ? tip : (seg == 1 ? hot : core); }, tip, core);
+  return b.finish(true, true);
+}
+
 MeshData explosion() {
   const vec3 yellow = rgb(255, 230, 120), orange = rgb(255, 130, 30), red = rgb(220, 50, 20);
   // A spiky fireball: every face of a small icosphere grows a flame tongue.
@@ -412,6 +423,7 @@ const MeshRegistration kRocket("rocket", {rocket});
 const MeshRegistration kBullet("bullet", {[] { return bolt(rgb(255, 255, 210), rgb(255, 210, 60)); }});
 const MeshRegistration kEnemyBullet("enemy_bullet", {[] { return bolt(rgb(255, 200, 240), rgb(255, 40, 90)); }});
 const MeshRegistration kExplosion("explosion", {explosion});
+const MeshRegistration kFlame("flame", {flame});
 const MeshRegistration kCube("cube", {cube});
 const MeshRegistration kSphere("sphere", {[] { return sphere(2); }, {[] { return sphere(1); }, [] { return sphere(0); }}});
 const MeshRegistration kPlane("plane", {plane});
