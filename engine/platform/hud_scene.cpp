@@ -54,6 +54,8 @@ std::vector<HudItem> collect_hud(const World& world, const PlayerInput* input) {
       item.kind = HudItem::Kind::Label;
       item.text = l->text().find("{key:") == std::string::npos ? l->text() : PlayerInput::with_key_names(l->text());
       item.anchor = l->anchor;
+      // A hint beside a pad follows it to the other side for the left hand.
+      if (input && input->layout().mirrored && !l->hide_once_held.empty()) item.anchor.x = 1 - item.anchor.x;
       item.size = l->size;
       item.color = l->color;
       item.value = l->wrap;

@@ -125,6 +125,7 @@ void PlayerInput::refresh_visible(World& world) {
     now.emplace(k, Seen{before == visible_.end() ? frame_ : before->second.since, r});
   }
   visible_ = std::move(now);
+  measure_clusters(world);
   std::erase_if(fired_at_, [&](const auto& f) { return !visible_.count(f.first); });
   if (focus_ && !visible_.count(focus_)) focus_ = 0;
   int buttons = 0;
@@ -455,16 +456,36 @@ bool PlayerInput::pause_if_running(World& world) {
   return false;
 }
 
+glm::vec4 PlayerInput::scaled_rect(const Control& c) const {
+  // Pads grow or shrink with their cluster, away from the lower corner of their side of
+  // the screen, so neighbours keep their gaps.
+  const float s = std::clamp(layout_.pad_scale, 0.25f, 4.0f);
+  const glm::vec2 corner{left_side(c) ? 0.0f : 1.0f, 1.0f};
+  const glm::vec2 size = glm::min(glm::vec2(c.rect.z, c.rect.w) * s, glm::vec2(1));
+  const glm::vec2 at = glm::clamp(corner + (glm::vec2(c.rect.x, c.rect.y) - corner) * s, glm::vec2(0), glm::vec2(1) - size);
+  return {at.x, at.y, size.x, size.y};
+}
+
 glm::vec4 PlayerInput::rect_of(const Control& c) const {
   if (c.is_button() || (layout_.pad_scale == 1 && !layout_.mirrored)) return c.rect;
-  // Pads grow or shrink about their centre and stay on screen; the left hand gets them
-  // mirrored, so the thumb that fires is the left one.
-  const float s = std::clamp(layout_.pad_scale, 0.25f, 4.0f);
-  const glm::vec2 size = glm::min(glm::vec2(c.rect.z, c.rect.w) * s, glm::vec2(1));
-  const glm::vec2 centre{c.rect.x + c.rect.z * 0.5f, c.rect.y + c.rect.w * 0.5f};
-  glm::vec2 at = glm::clamp(centre - size * 0.5f, glm::vec2(0), glm::vec2(1) - size);
-  if (layout_.mirrored) at.x = 1 - at.x - size.x;
-  return {at.x, at.y, size.x, size.y};
+  glm::vec4 r = scaled_rect(c);
+  if (!layout_.mirrored) return r;
+  // The left hand: each side's cluster moves to the other side as a whole, keeping its
+  // own order (◀ stays left of ▶) and its margin from the edge.
+  const glm::vec2 span = left_side(c) ? left_span_ : right_span_;
+  r.x += 1 - span.x - span.y;
+  return r;
+}
+
+void PlayerInput::measure_clusters(World& world) {
+  left_span_ = right_span_ = {1, 0};
+  for (const Ref<Control>& ref : world.live_controls()) {
+    const Control* c = ref.get();
+    if (!c || !c->visible || c->is_button()) continue;
+    const glm::vec4 r = scaled_rect(*c);
+    glm::vec2& span = left_side(*c) ? left_span_ : right_span_;
+    span = {std::min(span.x, r.x), std::max(span.y, r.x + r.z)};
+  }
 }
 
 bool PlayerInput::was_held(const World& world, const std::string& path) const {

@@ -50,7 +50,7 @@ class InputRecorder {
 // Where the touch pads sit: the player's pad size and hand (buttons keep their place).
 struct PadLayout {
   float pad_scale = 1;    // 1: as the scene lays them out
-  bool mirrored = false;  // left-handed: left and right swapped
+  bool mirrored = false;  // left-handed: the two sides' pads change sides
 };
 
 class PlayerInput {
@@ -123,6 +123,9 @@ class PlayerInput {
     std::vector<int> keys;
   };
   void refresh_visible(World& world);
+  static bool left_side(const Control& c) { return c.rect.x + c.rect.z * 0.5f < 0.5f; }
+  glm::vec4 scaled_rect(const Control& c) const;
+  void measure_clusters(World& world);
   void track_keys(World& world, const InputEvents& in);
   void work_buttons(World& world, const InputEvents& in);
   void work_pads(World& world, const InputEvents& in);
@@ -158,6 +161,7 @@ class PlayerInput {
   std::set<std::uint64_t> ever_held_;
   bool nav_active_ = false;
   PadLayout layout_;
+  glm::vec2 left_span_{1, 0}, right_span_{1, 0};  // x extent of the pads on each side, scaled
   bool invert_look_ = false;
   std::map<std::uint64_t, int> fired_at_;  // buttons by handle: the frame each last fired
 };

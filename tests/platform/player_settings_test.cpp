@@ -4,6 +4,7 @@
 // light up as pressed ones do.
 #include <gtest/gtest.h>
 
+#include "engine/content/content.h"
 #include "engine/platform/audio.h"
 #include "platform/player_harness.h"
 
@@ -136,6 +137,52 @@ TEST_F(PlayerSettings, AButtonFiredFromTheKeyboardLightsUp) {
   EXPECT_TRUE(p.presenter->input().look(p.control("Panel4/MusicUp")).held) << "pressed";
   p.ticks(PlayerInput::kFlashFrames);
   EXPECT_FALSE(p.presenter->input().look(p.control("Panel4/MusicUp")).held) << "and let go";
+}
+
+}  // namespace
+}  // namespace sf::platform::test
+
+namespace sf::platform::test {
+namespace {
+
+// However large or small the player makes the pads, and with either hand, no two pads of
+// a shipped scene overlap (a thumb on one would hold both) and none leaves the screen.
+TEST(PadLayouts, PadsNeverOverlapOrLeaveTheScreen) {
+  auto content = Content::load(std::string(SKYFRONT_SOURCE_DIR) + "/content");
+  Prefs prefs;
+  int pairs = 0;
+  for (const std::string& scene : content->build_order()) {
+    World world(*content, prefs);
+    world.load_scene_now(scene);
+    std::vector<const Control*> pads;
+    for (const auto& o : world.objects())
+      if (const Control* c = o->get<Control>().get(); c && !c->is_button()) pads.push_back(c);
+    for (const float scale : {0.7f, 1.0f, 1.3f, 1.5f})
+      for (const bool mirrored : {false, true}) {
+        PlayerInput input;
+        input.set_layout({scale, mirrored});
+        input.feed(world, InputEvents{});  // it sees the scene's pads
+        for (std::size_t i = 0; i < pads.size(); ++i) {
+          const glm::vec4 a = input.rect_of(*pads[i]);
+          const std::string where = scene + " " + pads[i]->object().path() + " at " + std::to_string(scale) +
+                                    (mirrored ? " left-handed" : "");
+          EXPECT_GE(a.x, 0) << where;
+          EXPECT_GE(a.y, 0) << where;
+          EXPECT_LE(a.x + a.z, 1.0001f) << where;
+          EXPECT_LE(a.y + a.w, 1.0001f) << where;
+          for (std::size_t j = i + 1; j < pads.size(); ++j, ++pairs) {
+            const glm::vec4 b = input.rect_of(*pads[j]);
+            // A cluster moves for the other hand as a whole: ◀ stays left of ▶.
+            auto left = [](const Control* c) { return c->rect.x + c->rect.z * 0.5f < 0.5f; };
+            if (left(pads[i]) == left(pads[j]) && pads[i]->rect.x < pads[j]->rect.x)
+              EXPECT_LT(a.x, b.x) << where << " and " << pads[j]->object().path();
+            const bool overlap = a.x < b.x + b.z && b.x < a.x + a.z && a.y < b.y + b.w && b.y < a.y + a.w;
+            EXPECT_FALSE(overlap) << where << " overlaps " << pads[j]->object().path();
+          }
+        }
+      }
+  }
+  EXPECT_GT(pairs, 100) << "the levels' and the arcade's pads were all compared";
 }
 
 }  // namespace
