@@ -55,13 +55,13 @@ void BM_PacedWindow(benchmark::State& state, const char* scene, int width, int h
       state.SkipWithError(("cannot start the window: " + quiet.str()).c_str());
       break;
     }
-    // The first half second settles the window and the driver; then two seconds count.
+    // The first half second settles the window and the driver; then four seconds count.
     const auto begin = Clock::now();
     auto last_shown = begin;
     bool counting = false;
     long long counted_from = 0;
     Clock::time_point count_start;
-    while (seconds(Clock::now() - begin) < 2.5) {
+    while (seconds(Clock::now() - begin) < 4.5) {
       const long long before = game->frames_run();
       if (!game->one_frame()) break;
       const auto now = Clock::now();
