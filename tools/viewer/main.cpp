@@ -1,10 +1,14 @@
 // A look-and-feel bench for the window layer: showcase scenes rendered to PNG files
-// without a display, or shown live in a window.
+// without a display, or shown live in a window. Its flags are read by the game's own
+// command line (engine/runtime/command_line.h), as strictly as the game's:
 //
 //   skyfront_viewer --out DIR       write every showcase shot to DIR/*.png
 //   skyfront_viewer --bench [N]     time a 1280x720 frame with N items (default 2000)
 //                   [--sky KIND]    ... under the given sky (default Skybox2_4)
 //   skyfront_viewer --live          fly-by in a window (Esc quits)
+//
+// The shots show only what the game has: the planet shot's HUD is level 1's own, read from
+// the shipped content.
 #include <SDL.h>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -19,10 +23,19 @@
 #include <string>
 #include <vector>
 
+#include <iostream>
+#include <memory>
+
+#include "engine/art/sky_style.h"
+#include "engine/core/script_actions.h"
+#include "engine/core/world.h"
 #include "engine/platform/gl.h"
 #include "engine/platform/hud.h"
+#include "engine/platform/hud_scene.h"
 #include "engine/platform/renderer.h"
 #include "engine/platform/window.h"
+#include "engine/runtime/command_line.h"
+#include "engine/runtime/game.h"
 
 using namespace sf::platform;
 
@@ -112,37 +125,43 @@ struct App {
   Window window;
   Renderer renderer;
   Hud hud;
+  std::vector<HudItem> level_hud;  // level 1's HUD as the game lays it out
 };
 
-// The level's HUD as the game lays it out: gauges, the kill count, a hint, the touch
-// pads and the pause button.
-void draw_hud(Hud& hud, const InputEvents& in) {
-  hud.begin_frame(in);
-  hud.bar({0.12f, 0.035f}, {0.22f, 0.03f}, 0.9f, {0.3f, 0.8f, 0.4f, 0.9f}, "FUEL");
-  hud.bar({0.12f, 0.085f}, {0.22f, 0.03f}, 0.6f, {0.95f, 0.75f, 0.25f, 0.9f}, "AMMO");
-  hud.text("ENEMY : 0/5", {0.5f, 0.05f}, 28, {1, 1, 1, 1});
-  hud.text("Shoot the asteroids to enhance your fuel level", {0.5f, 0.22f}, 30, {1, 1, 1, 1});
-  hud.touch_pad("up", {0.09f, 0.5f}, {0.09f, 0.14f}, "\u25B2");
-  hud.touch_pad("down", {0.09f, 0.82f}, {0.09f, 0.14f}, "\u25BC");
-  hud.touch_pad("left", {0.03f, 0.66f}, {0.09f, 0.14f}, "\u25C0");
-  hud.touch_pad("right", {0.15f, 0.66f}, {0.09f, 0.14f}, "\u25B6");
-  hud.touch_pad("turn_right", {0.69f, 0.58f}, {0.13f, 0.12f}, "TURN \u25B6");
-  hud.touch_pad("turn_left", {0.69f, 0.74f}, {0.13f, 0.12f}, "TURN \u25C0");
-  hud.touch_pad("fire", {0.85f, 0.66f}, {0.12f, 0.2f}, "FIRE");
-  hud.touch_pad("pause", {0.92f, 0.02f}, {0.06f, 0.08f}, "II");
-  hud.end_frame();
+// Level 1's HUD as it stands on its first frame: gauges, the kill count, the hints, the
+// touch pads and the pause button, from the shipped content.
+std::vector<HudItem> level_hud() {
+  sf::RunOptions options;
+  options.scene = "1";
+  options.content_dir = SKYFRONT_DEFAULT_CONTENT;
+  options.prefs_dir = "/tmp/skyfront-viewer-prefs";
+  sf::Game game(options, 1, options.prefs_dir);
+  sf::ScriptedGui gui;
+  game.world().set_gui(&gui);
+  game.start();
+  game.world().step(1.0 / 60);
+  return collect_hud(game.world(), nullptr);
+}
+
+void draw_hud(App& app, const InputEvents& in) {
+  app.hud.begin_frame(in);
+  sf::platform::draw_hud(app.hud, app.level_hud);
+  app.hud.end_frame();
 }
 
 bool shoot(App& app, const RenderFrame& f, const std::string& path, bool with_hud) {
   const InputEvents in = app.window.poll();
   app.renderer.draw(f, in.width, in.height);
-  if (with_hud) draw_hud(app.hud, in);
+  if (with_hud) draw_hud(app, in);
   if (const GLenum e = glGetError(); e != GL_NO_ERROR) std::printf("GL error 0x%x\n", e);
   std::vector<std::uint8_t> px;
   int w = 0, h = 0;
   const bool ok = app.window.read_pixels(px, w, h) && write_png(path, px, w, h);
   app.window.swap();
-  std::printf("%s %s (%d draw calls)\n", ok ? "wrote" : "FAILED", path.c_str(), app.renderer.draw_calls());
+  if (ok)
+    std::printf("wrote %s (%d draw calls)\n", path.c_str(), app.renderer.draw_calls());
+  else
+    std::fprintf(stderr, "skyfront_viewer: --out: cannot write %s\n", path.c_str());
   return ok;
 }
 
@@ -202,7 +221,7 @@ int bench(App& app, int items, const std::string& sky) {
     Renderer::finish();
     world_ms += since(t);
     t = clock::now();
-    draw_hud(app.hud, in);
+    draw_hud(app, in);
     Renderer::finish();
     hud_ms += since(t);
     t = clock::now();
@@ -229,7 +248,7 @@ int live(App& app) {
     f.camera.position.z = -60 + t * 120;
     f.items[1].model = at({0, 880, t * 120}, 1, glm::angleAxis(std::sin(t) * 0.5f, glm::vec3(0, 0, 1)));
     app.renderer.draw(f, in.width, in.height);
-    draw_hud(app.hud, in);
+    draw_hud(app, in);
     app.window.swap();
   }
 }
@@ -237,37 +256,45 @@ int live(App& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string out = ".";
-  int bench_items = -1;
-  bool live_mode = false;
-  std::string sky = "Skybox2_4";
-  for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--out") && i + 1 < argc) out = argv[++i];
-    else if (!std::strcmp(argv[i], "--bench")) bench_items = (i + 1 < argc && argv[i + 1][0] != '-') ? std::atoi(argv[++i]) : 2000;
-    else if (!std::strcmp(argv[i], "--live")) live_mode = true;
-    else if (!std::strcmp(argv[i], "--sky") && i + 1 < argc) sky = argv[++i];
+  const sf::CommandLine cl =
+      sf::parse_viewer_command_line(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+  if (cl.mode == sf::CommandLine::Mode::done) return cl.status;
+  const std::vector<std::string> skies = sf::art::sky_names();
+  if (std::find(skies.begin(), skies.end(), cl.viewer_sky) == skies.end()) {
+    std::string known;
+    for (const std::string& k : skies) known += (known.empty() ? "" : ", ") + k;
+    std::fprintf(stderr, "skyfront_viewer: --sky: no sky is called \"%s\" (the skies: %s)\n", cl.viewer_sky.c_str(),
+                 known.c_str());
+    return sf::kExitBadInput;
   }
   App app;
   WindowConfig cfg;
-  cfg.offscreen = !live_mode;
+  cfg.offscreen = !cl.viewer_live;
   std::string error;
   if (!app.window.open(cfg, &error)) {
-    std::fprintf(stderr, "window: %s\n", error.c_str());
-    return 1;
+    std::fprintf(stderr, "skyfront_viewer: cannot open a window: %s\n", error.c_str());
+    return sf::kExitFailedWrite;
   }
   std::printf("video driver %s, GL %s, %s\n", app.window.video_driver().c_str(),
               reinterpret_cast<const char*>(glGetString(GL_VERSION)),
               reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
   if (!app.renderer.init(&error) || !app.hud.init(app.window.sdl_window(), app.window.gl_context())) {
-    std::fprintf(stderr, "renderer/hud: %s\n", error.c_str());
-    return 1;
+    std::fprintf(stderr, "skyfront_viewer: cannot start the renderer: %s\n", error.c_str());
+    return sf::kExitFailedWrite;
   }
-  if (bench_items >= 0) return bench(app, bench_items, sky);
-  if (live_mode) return live(app);
+  try {
+    app.level_hud = level_hud();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "skyfront_viewer: %s\n", e.what());
+    return sf::kExitBadInput;
+  }
+  if (cl.viewer_bench >= 0) return bench(app, static_cast<int>(cl.viewer_bench), cl.viewer_sky);
+  if (cl.viewer_live) return live(app);
+  const std::string& out = cl.viewer_out;
   bool ok = shoot(app, planet_scene(), out + "/planet.png", true);
   ok &= shoot(app, lineup(), out + "/lineup.png", false);
   ok &= shoot(app, hero(), out + "/hero.png", false);
   ok &= shoot(app, space_scene("space", 400), out + "/space.png", false);
   ok &= skybox_sheet(app, out + "/skyboxes.png");
-  return ok ? 0 : 1;
+  return ok ? sf::kExitOk : sf::kExitFailedWrite;
 }
