@@ -23,6 +23,7 @@ namespace sf::platform::test {
 class PlayerHarness {
  public:
   static constexpr int kWidth = 1280, kHeight = 720;
+  int width = kWidth, height = kHeight;  // the window's size; set before open()
 
   // False (with the reason in `why`) when no window can be opened here.
   bool open(std::string* why) {
@@ -34,8 +35,8 @@ class PlayerHarness {
     world_->trace().add_sink([this](const nlohmann::json& e) { events.push_back(e); });
     ads::attach(*world_, advert_settings(content_->dir()));
     WindowConfig cfg;
-    cfg.width = kWidth;
-    cfg.height = kHeight;
+    cfg.width = width;
+    cfg.height = height;
     cfg.offscreen = true;
     if (!window_.open(cfg, why)) return false;
     window_.poll();  // whatever the driver queued on creation
@@ -111,12 +112,12 @@ class PlayerHarness {
     e.button.y = static_cast<int>(y);
     SDL_PushEvent(&e);
   }
-  static void finger(Uint32 type, SDL_FingerID id, float x, float y) {
+  void finger(Uint32 type, SDL_FingerID id, float x, float y) const {
     SDL_Event e{};
     e.type = type;
     e.tfinger.fingerId = id;
-    e.tfinger.x = x / kWidth;
-    e.tfinger.y = y / kHeight;
+    e.tfinger.x = x / static_cast<float>(width);
+    e.tfinger.y = y / static_cast<float>(height);
     SDL_PushEvent(&e);
   }
   // A key by its position, with the key the layout puts there.
@@ -178,7 +179,8 @@ class PlayerHarness {
   // within its rectangle.
   glm::vec2 point_on(const std::string& path, float fx = 0.5f, float fy = 0.5f) {
     const Control& c = control(path);
-    return {(c.rect.x + c.rect.z * fx) * kWidth, (c.rect.y + c.rect.w * fy) * kHeight};
+    const glm::vec4 r = presenter ? presenter->input().rect_of(c) : c.rect;  // where the player sees it
+    return {(r.x + r.z * fx) * static_cast<float>(width), (r.y + r.w * fy) * static_cast<float>(height)};
   }
   // A click that goes down and up between two frames.
   void click(const std::string& path, float fx = 0.5f, float fy = 0.5f) {

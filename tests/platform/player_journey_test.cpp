@@ -1,7 +1,8 @@
-// A new player's whole way through the game, once per device, through the window loop's
-// own presenter on a 60 Hz clock: menu → level 1 → pause → menu → play → a real crash
-// (GAME OVER seen, then faded) → menu → privacy → back → arcade → pause → menu. Every
-// press goes in as SDL events (a virtual gamepad for the gamepad), never as a call.
+// A new player's whole way through the game, once per device (and by touch on a phone's
+// screen, by mouse on a 4:3 one), through the window loop's own presenter on a 60 Hz
+// clock: menu → level 1 → pause → menu → play → a real crash (GAME OVER seen, then faded)
+// → menu → privacy → back → arcade → pause → menu. Every press goes in as SDL events (a
+// virtual gamepad for the gamepad), never as a call.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,12 @@ namespace {
 
 enum class Device { touch, mouse, keyboard, gamepad };
 
+struct Way {
+  Device device;
+  int width, height;       // the window
+  bool left_handed = false;  // the player's stored settings: pads swapped sides, made larger
+};
+
 std::string name_of(Device d) {
   switch (d) {
     case Device::touch: return "Touch";
@@ -23,18 +30,28 @@ std::string name_of(Device d) {
   return "";
 }
 
-void PrintTo(Device d, std::ostream* os) { *os << name_of(d); }
+std::string name_of(const Way& w) {
+  return name_of(w.device) + (w.width == 1280 && w.height == 720 ? "" : "At" + std::to_string(w.width) + "x" + std::to_string(w.height)) +
+         (w.left_handed ? "LeftHanded" : "");
+}
+void PrintTo(const Way& w, std::ostream* os) { *os << name_of(w); }
 
-class Journey : public ::testing::TestWithParam<Device> {
+class Journey : public ::testing::TestWithParam<Way> {
  protected:
   void SetUp() override {
+    p.width = GetParam().width;
+    p.height = GetParam().height;
+    if (GetParam().left_handed) {
+      p.prefs().set("solak", 1);
+      p.prefs().set("pedboyu", 130);
+    }
     std::string why;
     if (!p.open(&why)) GTEST_SKIP() << "no window: " << why;
     if (device() == Device::gamepad && !p.attach_gamepad()) GTEST_SKIP() << "SDL cannot attach a virtual gamepad here";
     p.ticks(3);
     ASSERT_EQ(p.world().scene_name(), "mainmenu");
   }
-  Device device() const { return GetParam(); }
+  Device device() const { return GetParam().device; }
   PlayerInput& input() { return p.presenter->input(); }
 
   // The gamepad's button down for one pass and up on the next, as a thumb does it.
@@ -203,7 +220,10 @@ TEST_P(Journey, MenuLevelPauseMenuCrashPrivacyArcadeAndBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, Journey,
-                         ::testing::Values(Device::touch, Device::mouse, Device::keyboard, Device::gamepad),
+                         ::testing::Values(Way{Device::touch, 1280, 720}, Way{Device::mouse, 1280, 720},
+                                           Way{Device::keyboard, 1280, 720}, Way{Device::gamepad, 1280, 720},
+                                           Way{Device::touch, 844, 390}, Way{Device::mouse, 960, 720},
+                                           Way{Device::touch, 844, 390, true}),
                          [](const auto& info) { return name_of(info.param); });
 
 }  // namespace

@@ -31,7 +31,7 @@ class PlayerSettings : public ::testing::Test {
   // Where a pad is on screen now, in window pixels (its centre).
   glm::vec2 centre_of(const std::string& path) {
     const glm::vec4 r = p.presenter->input().rect_of(p.control(path));
-    return {(r.x + r.z * 0.5f) * PlayerHarness::kWidth, (r.y + r.w * 0.5f) * PlayerHarness::kHeight};
+    return {(r.x + r.z * 0.5f) * static_cast<float>(p.width), (r.y + r.w * 0.5f) * static_cast<float>(p.height)};
   }
   PlayerHarness p;
   Audio audio;  // never opened: its mix is what the test reads
@@ -53,8 +53,8 @@ TEST_F(PlayerSettings, LeftHandedAndLargerPadsMoveWhereTheThumbsFire) {
   EXPECT_EQ(p.presenter->input().rect_of(p.control("Pause")), p.control("Pause").rect) << "buttons keep their place";
 
   const int shots = p.count("sound", "clip", "shot");
-  const glm::vec2 old_place = {(fire.rect.x + fire.rect.z * 0.5f) * PlayerHarness::kWidth,
-                               (fire.rect.y + fire.rect.w * 0.5f) * PlayerHarness::kHeight};
+  const glm::vec2 old_place = {(fire.rect.x + fire.rect.z * 0.5f) * static_cast<float>(p.width),
+                               (fire.rect.y + fire.rect.w * 0.5f) * static_cast<float>(p.height)};
   p.finger(SDL_FINGERDOWN, 3, old_place.x, old_place.y);
   p.finger(SDL_FINGERUP, 3, old_place.x, old_place.y);
   p.ticks(2);
