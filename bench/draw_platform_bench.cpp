@@ -1,7 +1,8 @@
 // Drawing cost of whole frames at 1280x720, the GPU's work included: every timed frame
 // ends in a finish, so what the clock reads is what the frame cost, not what was queued.
 //
-//   Trivial          clear and swap: the floor of this machine at this moment
+//   Trivial/hud:N    clear and swap: the floor of this machine at this moment; with (1)
+//                    the HUD alone on it
 //   Level1/hud:N     level 1 as shipped at a busy frame (the craft flying forward and
 //                    firing at frame 240), with (1) or without (0) its HUD and pads
 //   Asteroids5k/...  the same camera and sky with 5,000 asteroids spread in front of it
@@ -12,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
+#include <imgui.h>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -141,6 +143,12 @@ void run(benchmark::State& state, const RenderFrame* (*pick)(Scene&)) {
   frame(s, f, with_hud);  // the first draw uploads meshes and bakes the sky
   for (auto _ : state) frame(s, f, with_hud);
   state.counters["draw_calls"] = s.renderer.draw_calls();
+  if (with_hud && ImGui::GetDrawData()) {
+    state.counters["hud_triangles"] = ImGui::GetDrawData()->TotalIdxCount / 3;
+    int cmds = 0;
+    for (int i = 0; i < ImGui::GetDrawData()->CmdListsCount; ++i) cmds += ImGui::GetDrawData()->CmdLists[i]->CmdBuffer.Size;
+    state.counters["hud_draws"] = cmds;
+  }
   state.counters["triangles"] = static_cast<double>(s.renderer.triangles());
 }
 
@@ -160,7 +168,7 @@ void Asteroids5k(benchmark::State& state) {
 // "_min" rows.
 double least(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
 
-BENCHMARK(Trivial)->Arg(0)->ArgName("hud")->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->ComputeStatistics("min", least);
+BENCHMARK(Trivial)->Arg(0)->Arg(1)->ArgName("hud")->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->ComputeStatistics("min", least);
 BENCHMARK(Level1)->Arg(0)->Arg(1)->ArgName("hud")->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->ComputeStatistics("min", least);
 BENCHMARK(Asteroids5k)
     ->Arg(0)

@@ -12,6 +12,9 @@
 
 #include <imgui.h>
 
+#include <cstring>
+#include <string>
+
 namespace {
 
 void hud_rest_viewport(GLint* v) {
@@ -49,9 +52,30 @@ void hud_get_integerv(GLenum name, GLint* v) {
 
 GLboolean hud_is_enabled(GLenum) { return GL_FALSE; }
 
+// The HUD is flat on the screen (every corner at w = 1), so its colours and texture
+// coordinates are the same interpolated straight across the screen as perspective-correct;
+// desktop GL is told so, which a software renderer shades at a fraction of the cost. (ES
+// 3.0 has no such qualifier; its shaders go through unchanged.)
+void hud_shader_source(GLuint shader, GLsizei count, const GLchar* const* strings, const GLint* lengths) {
+  std::string source;
+  for (GLsizei i = 0; i < count; ++i)
+    source.append(strings[i], lengths && lengths[i] >= 0 ? static_cast<std::size_t>(lengths[i]) : std::strlen(strings[i]));
+  if (source.find(" es") == std::string::npos && source.find("#version") != std::string::npos) {
+    for (const char* varying : {"vec2 Frag_UV;", "vec4 Frag_Color;"})
+      for (const char* way : {"out ", "in "}) {
+        const std::string plain = std::string(way) + varying;
+        if (const auto at = source.find(plain); at != std::string::npos && (at == 0 || source[at - 1] == '\n'))
+          source.insert(at, "noperspective ");
+      }
+  }
+  const GLchar* text = source.c_str();
+  glShaderSource(shader, 1, &text, nullptr);
+}
+
 }  // namespace
 
 #define glGetIntegerv hud_get_integerv
+#define glShaderSource hud_shader_source
 #define glIsEnabled hud_is_enabled
 #define IMGUI_IMPL_OPENGL_LOADER_CUSTOM
 #include "imgui_impl_opengl3.cpp"
