@@ -21,6 +21,7 @@ const kFrames = 600;  // frames of level 1 timed (10 s at 60 a second), after th
 const median = (v) => { const s = [...v].sort((a, b) => a - b); return s.length ? s[Math.floor(s.length / 2)] : NaN; };
 const mean = (v) => v.reduce((a, b) => a + b, 0) / Math.max(1, v.length);
 const mb = (n) => `${(n / 1048576).toFixed(2)} MB`;
+const f = (v, d = 2) => Number.isFinite(v) ? v.toFixed(d) : '–';
 
 // --- Download.
 let raw = 0, gz = 0;
@@ -49,8 +50,14 @@ async function open(url, metrics) {
 // --- Page start to the first menu frame: each load from the server, no browser cache.
 const desktop = { width: 1280, height: 720, deviceScaleFactor: 1, mobile: false };
 const phone = { width: 844, height: 390, deviceScaleFactor: 3, mobile: true };
-const starts = [];
-for (let i = 0; i < 5; ++i) starts.push(await open(server.url, desktop));
+const starts = [], steps = [];
+const kSteps = ['dataAt', 'compiledAt', 'instantiatedAt', 'mainAt', 'openedAt', 'firstFrameAt'];
+for (let i = 0; i < 5; ++i) {
+  starts.push(await open(server.url, desktop));
+  steps.push(await page.eval(`JSON.stringify(${JSON.stringify(kSteps)}.map((k) => Module[k] - Module.startedAt))`).then(JSON.parse));
+}
+// Where the start-up goes (medians of the five): each step's time since the page started.
+const stepText = kSteps.map((k, i) => `${k.replace(/At$/, '')} ${f(median(steps.map((s) => s[i])), 0)} ms`).join(', ');
 
 // --- Level 1 in the browser: the same scripted run as the desktop's, paced by the browser.
 async function level(metrics) {
@@ -89,7 +96,6 @@ fs.rmSync(prefsDir, { recursive: true, force: true });
 const m = text.match(/simulation ([\d.]+) ms .*drawing ([\d.]+) ms/);
 const nativeSim = m ? Number(m[1]) : NaN, nativeDraw = m ? Number(m[2]) : NaN;
 
-const f = (v, d = 2) => Number.isFinite(v) ? v.toFixed(d) : '–';
 console.log(`| measure | browser (headless Chromium, SwiftShader WebGL 2) | desktop (offscreen, Mesa llvmpipe) |
 |---|---|---|
 | download | ${mb(raw)} raw, ${mb(gz)} gzip | – |
@@ -100,4 +106,6 @@ console.log(`| measure | browser (headless Chromium, SwiftShader WebGL 2) | desk
 | level 1 at 844×390 ×3: CPU drawing per frame | ${f(small.draw)} ms | – |
 | simulation per frame (level 1, 1280×720) | ${f(big.sim)} ms | ${f(nativeSim)} ms |
 
-Files: ${files.join('; ')}.`);
+Files: ${files.join('; ')}.
+Start-up (medians, ms since the page started): ${stepText}.
+Load: ${os.loadavg().map((l) => l.toFixed(1)).join(' ')} on ${os.cpus().length} cores.`);

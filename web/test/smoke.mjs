@@ -44,9 +44,10 @@ await page.send('Runtime.enable');
 await page.send('Page.enable');
 
 const probe = () => page.eval('Module._skyfront_probe ? JSON.parse(UTF8ToString(Module._skyfront_probe())) : null');
-// A control by its caption; a menu button's caption may start with an icon ("\u25b6 PLAY").
-const named = (c, caption) => c.caption === caption || c.caption.endsWith(` ${caption}`);
-const control = (state, caption) => state.controls.find((c) => named(c, caption) && c.visible);
+// A control by its caption; a menu button's caption may start with an icon ("\u25b6 PLAY"),
+// but an exact caption wins ("\u25c0" is the pad, not "TURN \u25c0").
+const control = (state, caption) => state.controls.find((c) => c.caption === caption && c.visible) ||
+  state.controls.find((c) => c.caption.endsWith(` ${caption}`) && c.visible);
 // The centre of a control, in CSS pixels of the page (the HUD's rects are 0..1 of the screen).
 const centre = (c, metrics) => ({ x: (c.rect[0] + c.rect[2] / 2) * metrics.width, y: (c.rect[1] + c.rect[3] / 2) * metrics.height });
 let touchId = 1;
