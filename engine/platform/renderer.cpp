@@ -1032,7 +1032,9 @@ void Renderer::draw(const RenderFrame& frame, int width, int height) {
   Impl& r = *impl_;
   r.draw_calls = 0;
   GLint target = 0;
-  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+  // Read only when a multisampled frame is blitted back to it: in a browser every GL read
+  // waits for the GPU process to finish the frame.
+  if (r.samples > 1) glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
   const bool sampled = r.samples > 1 && r.ensure_msaa(width, height);
   if (sampled) glBindFramebuffer(GL_FRAMEBUFFER, r.msaa_fbo);
   r.triangles = 0;
