@@ -169,9 +169,9 @@ struct Seen {
 };
 
 // Big meshes cut into chunks (the terrain) draw a chunk at their coarse stand-in from this
-// many lengths of their finest triangle away, and at the coarsest from this many: by then
-// a row of fine triangles is under two pixels tall seen from a craft's height.
-constexpr float kChunkLevelCells[2] = {12, 30};
+// many lengths of their finest triangle away, and at the coarsest from this many: seen
+// from a craft's height the coarse rows are then a few pixels tall, and fog has begun.
+constexpr float kChunkLevelCells[2] = {8, 20};
 
 // Meshes this big are split into chunks of this many triangles for culling.
 constexpr std::size_t kChunkTriangles = 512, kChunkedMeshTriangles = 4 * kChunkTriangles;
@@ -439,6 +439,14 @@ void Renderer::Impl::drop_msaa() {
 }
 
 bool Renderer::Impl::ensure_msaa(int width, int height) {
+#if defined(__EMSCRIPTEN__)
+  // The page's canvas does its own anti-aliasing; the browser build links no multisampled
+  // targets.
+  (void)width;
+  (void)height;
+  samples = 0;
+  return false;
+#else
   if (msaa_fbo && msaa_w == width && msaa_h == height && msaa_made_with == samples) return true;
   drop_msaa();
   GLint old_fbo = 0;
@@ -465,6 +473,7 @@ bool Renderer::Impl::ensure_msaa(int width, int height) {
   msaa_h = height;
   msaa_made_with = samples;
   return true;
+#endif
 }
 
 Renderer::Impl::~Impl() {
@@ -1075,12 +1084,14 @@ void Renderer::draw(const RenderFrame& frame, int width, int height) {
   r.draw_world(frame, sky, false);
   r.draw_world(frame, sky, true);
 
+#if !defined(__EMSCRIPTEN__)
   if (sampled) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, r.msaa_fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
     glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
   }
+#endif
   glBindVertexArray(0);
   glUseProgram(0);
   glFrontFace(GL_CCW);
