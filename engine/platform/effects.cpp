@@ -82,8 +82,12 @@ void VisualEffects::add_debris(glm::vec3 at, float size, glm::vec3 tint, std::ui
 void VisualEffects::apply(const World& world, RenderFrame& frame, float screen_height) {
   stats_ = {};
   const double now = world.time_precise();
-  // A new scene, or time that went back (a restart): nothing carries over.
-  if (world.scene_name() != scene_ || now < last_time_) {
+  // A new scene, the same one loaded again (a restart), or time that went back: nothing
+  // carries over (the objects that went with the old scene were not destroyed in play).
+  const double scene_time = world.scene_time();
+  const bool reloaded = scene_time < last_scene_time_;
+  last_scene_time_ = scene_time;
+  if (world.scene_name() != scene_ || now < last_time_ || reloaded) {
     scene_ = world.scene_name();
     seen_.clear();
     flash_.clear();

@@ -73,7 +73,7 @@ class VisualEffects {
   EffectsTuning tuning_;
   Stats stats_;
   std::string scene_;
-  double last_time_ = -1;
+  double last_time_ = -1, last_scene_time_ = -1;
   std::unordered_map<std::uint64_t, Seen> seen_;     // last apply(): bullets, bursts, the craft
   std::unordered_map<std::uint64_t, double> flash_;  // object -> when it was struck
   std::vector<Shard> shards_;

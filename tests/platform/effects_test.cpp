@@ -134,6 +134,17 @@ TEST_F(EffectsTest, TheCraftsOwnDestructionShakesHardest) {
   EXPECT_GT(effects.stats().shake, 0.9f);
 }
 
+TEST_F(EffectsTest, ARestartIsNotADestruction) {
+  spawn("bullet", {0, 0, 2880}, 14);
+  game.frames(5);
+  picture();
+  world->load_scene_now("s");  // the craft, the rock and the bullet go with the old scene
+  game.frames(1);
+  picture();
+  EXPECT_EQ(effects.stats().shake, 0.0f);
+  EXPECT_EQ(effects.stats().flashing, 0);
+}
+
 TEST_F(EffectsTest, TheCraftHasAFlameAtItsTailAndATrail) {
   for (int i = 0; i < 10; ++i) {
     find("Craft").transform().set_position({0, 0, 30.0f * static_cast<float>(i)});
