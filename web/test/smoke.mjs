@@ -247,6 +247,23 @@ try {
     state = await until('the menu after a reload', async () => { const s = await probe(); return s && s.scene === 'mainmenu' ? s : null; });
     check('a change made after the last reload is saved as well', (state.prefs.kayit || 0) === 0, `"kayit" ${state.prefs.kayit}; ${savedDetail}; ${syncsBefore} syncs before`);
   }
+  // --- A display too slow for its buffer: the page steps the pixel ratio down (made to
+  // happen here by taking every display frame as slow), and touch still finds the pads.
+  if (state) {
+    const before = await page.eval('[Module.canvas.width, Module.maxPixelRatio]');
+    await page.eval('Module.slowFrameMs = 0');
+    const after = await until('a smaller drawing buffer', async () => {
+      const a = await page.eval('[Module.canvas.width, Module.canvas.height, Module.maxPixelRatio]');
+      return a[0] < before[0] ? a : null;
+    }, 10000).catch(() => null);
+    await page.eval('Module.slowFrameMs = 1000 / 45');
+    state = after ? await probe() : null;
+    if (state) await tap(control(state, 'PLAY'), phone);
+    const played = state ? await until('level 1 from the smaller buffer', async () => { const s = await probe(); return s.scene === '1' && control(s, 'II'); }, 20000).catch(() => null) : null;
+    check('a display too slow for its buffer gets a smaller one, and touch still works', !!after && !!played &&
+          after[0] === Math.round(844 * after[2]) && after[1] === Math.round(390 * after[2]),
+          after ? `buffer ${before[0]} wide at ratio ${before[1]}, then ${after[0]}x${after[1]} at ${after[2]}; PLAY ${played ? 'started level 1' : 'did nothing'}` : 'the buffer stayed');
+  }
   check('no errors in the page', problems.length === 0, problems.slice(0, 3).join(' | '));
   if (advertsClosed) console.log(`(closed ${advertsClosed} interstitial advert${advertsClosed > 1 ? 's' : ''} on the way)`);
 
