@@ -41,6 +41,24 @@ export function serve(root) {
   }));
 }
 
+// Serves `root` with the server tools/web-serve runs (web/serve.py: gzip for browsers that
+// take it) on 127.0.0.1 at a free port. Resolves to { url, close }.
+export function serveAsPlayers(root) {
+  const script = path.join(path.dirname(new URL(import.meta.url).pathname), '..', 'serve.py');
+  const child = spawn('/usr/bin/python3', [script, '127.0.0.1', '0', root], { stdio: ['ignore', 'pipe', 'pipe'] });
+  return new Promise((resolve, reject) => {
+    let text = '';
+    const timer = setTimeout(() => reject(new Error(`web/serve.py did not start: ${text}`)), 10000);
+    child.stdout.on('data', (d) => {
+      text += d;
+      const m = text.match(/port (\d+) /);
+      if (m) { clearTimeout(timer); resolve({ url: `http://127.0.0.1:${m[1]}/`, close: () => child.kill() }); }
+    });
+    child.stderr.on('data', () => {});  // its request log
+    child.on('exit', (code) => reject(new Error(`web/serve.py exited (${code}): ${text}`)));
+  });
+}
+
 // A DevTools-protocol session on one page.
 class Session {
   constructor(ws) {

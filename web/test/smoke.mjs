@@ -11,7 +11,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-import { decodePng, launch, serve, sleep, until } from './browser.mjs';
+import { decodePng, launch, serveAsPlayers, sleep, until } from './browser.mjs';
 
 const [site, native, out] = process.argv.slice(2).map((p) => path.resolve(p));
 if (!site || !native || !out) {
@@ -29,7 +29,7 @@ const check = (name, ok, detail = '') => {
   return ok;
 };
 
-const server = await serve(site);
+const server = await serveAsPlayers(site);  // what tools/web-serve runs
 const browser = await launch();
 const page = browser.session;
 const problems = [];
@@ -40,8 +40,17 @@ page.on((method, params) => {
   if (method === 'Runtime.exceptionThrown') problems.push(params.exceptionDetails.exception?.description || params.exceptionDetails.text);
   if (method === 'Runtime.consoleAPICalled' && params.type === 'error') problems.push(params.args.map((a) => a.value ?? a.description).join(' '));
 });
+// What the program's download took on the wire (the server compresses it).
+const wasmRequests = new Map();
+let wasmWire = null;
+page.on((method, params) => {
+  if (method === 'Network.responseReceived' && params.response.url.endsWith('/skyfront.wasm')) wasmRequests.set(params.requestId, params.response.headers);
+  if (method === 'Network.loadingFinished' && wasmRequests.has(params.requestId) && !wasmWire)
+    wasmWire = { bytes: params.encodedDataLength, headers: wasmRequests.get(params.requestId) };
+});
 await page.send('Runtime.enable');
 await page.send('Page.enable');
+await page.send('Network.enable');
 
 const probe = () => page.eval('Module._skyfront_probe ? JSON.parse(UTF8ToString(Module._skyfront_probe())) : null');
 // A control by its caption; a menu button's caption may start with an icon ("\u25b6 PLAY"),
@@ -143,6 +152,10 @@ try {
   const steps = JSON.parse(marks);
   check('start-up runs in order: data and the compiled program, then main, the game, the first frame',
         steps.every(([, t], i) => Number.isFinite(t) && (i < 2 || t >= steps[i - 1][1])), steps.map(([k, t]) => `${k} ${t} ms`).join(', '));
+  const wasmSize = fs.statSync(path.join(site, 'skyfront.wasm')).size;
+  const encoding = wasmWire && Object.entries(wasmWire.headers).find(([k]) => k.toLowerCase() === 'content-encoding');
+  check('the server sends the program compressed', !!wasmWire && encoding && encoding[1] === 'gzip' && wasmWire.bytes < wasmSize / 2,
+        wasmWire ? `${(wasmWire.bytes / 1024).toFixed(0)} KB on the wire for ${(wasmSize / 1024).toFixed(0)} KB (${encoding ? encoding[1] : 'no encoding'})` : 'no download seen');
   const canvas = await page.eval('[Module.canvas.width, Module.canvas.height, innerWidth, innerHeight, scrollX, scrollY]');
   check('canvas fills the screen with the drawing buffer capped at 2x', canvas[0] === 844 * 2 && canvas[1] === 390 * 2 &&
         canvas[2] === 844 && canvas[3] === 390, `buffer ${canvas[0]}x${canvas[1]} for ${canvas[2]}x${canvas[3]} CSS pixels at 3x`);
