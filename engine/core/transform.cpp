@@ -1,6 +1,7 @@
 #include "engine/core/transform.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 
 #include "engine/core/ref.h"
@@ -10,20 +11,63 @@ namespace sf {
 
 void Transform::changed() {
   ++version_;
-  for (Transform* c : children_) c->changed();
+  stale_ = true;
+  if (children_.empty()) return;
+  std::vector<Transform*> stack(children_.begin(), children_.end());
+  while (!stack.empty()) {
+    Transform* t = stack.back();
+    stack.pop_back();
+    ++t->version_;
+    t->stale_ = true;
+    stack.insert(stack.end(), t->children_.begin(), t->children_.end());
+  }
+}
+
+void Transform::refresh() const {
+  if (!stale_) return;
+  // The stale part of the chain, from this transform up to the first fresh ancestor.
+  std::vector<const Transform*> chain;
+  for (const Transform* t = this; t && t->stale_; t = t->parent_) chain.push_back(t);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    const Transform& t = **it;
+    if (const Transform* p = t.parent_) {
+      t.world_scale_ = p->world_scale_ * t.local_scale_;
+      t.world_rotation_ = p->world_rotation_ * t.local_rotation_;
+      t.world_position_ = p->world_position_ + p->world_rotation_ * (p->world_scale_ * t.local_position_);
+    } else {
+      t.world_scale_ = t.local_scale_;
+      t.world_rotation_ = t.local_rotation_;
+      t.world_position_ = t.local_position_;
+    }
+    t.stale_ = false;
+  }
 }
 
 vec3 Transform::lossy_scale() const {
-  return parent_ ? parent_->lossy_scale() * local_scale_ : local_scale_;
+  refresh();
+  return world_scale_;
 }
 
-vec3 Transform::transform_point(vec3 local) const { return position() + rotation() * (lossy_scale() * local); }
+vec3 Transform::transform_point(vec3 local) const {
+  refresh();
+  return world_position_ + world_rotation_ * (world_scale_ * local);
+}
 
 vec3 Transform::position() const {
-  return parent_ ? parent_->transform_point(local_position_) : local_position_;
+  refresh();
+  return world_position_;
 }
 
-quat Transform::rotation() const { return parent_ ? parent_->rotation() * local_rotation_ : local_rotation_; }
+quat Transform::rotation() const {
+  refresh();
+  return world_rotation_;
+}
+
+int Transform::depth() const {
+  int d = 0;
+  for (const Transform* t = parent_; t; t = t->parent_) ++d;
+  return d;
+}
 
 void Transform::set_position(vec3 world) {
   if (parent_) {
@@ -66,6 +110,24 @@ void Transform::look_at(vec3 point, vec3 up) { set_rotation(look_rotation(point 
 
 void Transform::set_parent(Transform* parent, bool keep_world) {
   if (parent == parent_) return;
+  if (parent) {
+    for (const Transform* t = parent; t; t = t->parent_)
+      if (t == this)
+        throw std::invalid_argument("'" + owner_.name() + "' cannot be put under '" + parent->owner_.name() +
+                                    "', which is already under it");
+    // The deepest level under this transform, walked without recursion.
+    int below = 0;
+    std::vector<std::pair<const Transform*, int>> stack{{this, 0}};
+    while (!stack.empty()) {
+      auto [t, d] = stack.back();
+      stack.pop_back();
+      below = std::max(below, d);
+      for (const Transform* c : t->children_) stack.push_back({c, d + 1});
+    }
+    if (parent->depth() + 1 + below > kMaxDepth)
+      throw std::invalid_argument("putting '" + owner_.name() + "' under '" + parent->owner_.name() +
+                                  "' would make the hierarchy deeper than " + std::to_string(kMaxDepth) + " levels");
+  }
   const vec3 world_pos = position();
   const quat world_rot = rotation();
   if (parent_) {
@@ -95,7 +157,10 @@ void Transform::set_world_from_physics(vec3 position, quat rotation) {
   } else {
     local_position_ = position;
     local_rotation_ = rotation;
-    for (Transform* c : children_) c->changed();
+    // Not a behaviour's move: the own version stays, the cache and everything under it do not.
+    const unsigned own = version_;
+    changed();
+    version_ = own;
   }
 }
 

@@ -2,6 +2,11 @@
 // Position, rotation and scale of a scene object, local to its parent, with the world
 // values derived through the parent chain. Every change bumps a version so the physics
 // bridge can tell which bodies a behaviour has moved.
+//
+// The world values are cached: a change marks the transform and everything under it
+// stale, and the next read recomputes only the stale part of the chain above it, so a
+// frame that reads every object of a deep tree costs linear time, not depth squared.
+// Nothing here recurses: a tree as deep as the limit is walked with explicit stacks.
 #include <vector>
 
 #include "engine/math/world_math.h"
@@ -42,8 +47,13 @@ class Transform {
   void look_at(vec3 point, vec3 up = kWorldUp);
 
   Transform* parent() const { return parent_; }
-  // Re-parents, keeping the world position and rotation when asked to.
+  // Re-parents, keeping the world position and rotation when asked to. Throws
+  // std::invalid_argument when the result would be deeper than kMaxDepth levels or would
+  // put the transform under itself.
   void set_parent(Transform* parent, bool keep_world = true);
+  static constexpr int kMaxDepth = 4096;
+  // Levels above this transform (0 for a root).
+  int depth() const;
   int child_count() const { return static_cast<int>(children_.size()); }
   Transform& child(int index) const;  // throws NullReference when out of range
   const std::vector<Transform*>& children() const { return children_; }
@@ -54,6 +64,7 @@ class Transform {
 
  private:
   void changed();
+  void refresh() const;  // brings the cached world values up to date
   SceneObject& owner_;
   vec3 local_position_{0};
   quat local_rotation_{1, 0, 0, 0};
@@ -61,6 +72,10 @@ class Transform {
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
   unsigned version_ = 0;
+  mutable bool stale_ = true;
+  mutable vec3 world_position_{0};
+  mutable quat world_rotation_{1, 0, 0, 0};
+  mutable vec3 world_scale_{1};
 };
 
 }  // namespace sf

@@ -1,6 +1,7 @@
 #include "engine/core/world.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "engine/content/content.h"
 #include "engine/content/registry.h"
@@ -22,6 +23,8 @@ World::World(const Content& content, Prefs& prefs, WorldConfig config)
   prefs_.on_write = [this](const std::string& key, std::int32_t value) {
     emit({{"event", "pref"}, {"key", key}, {"value", value}});
   };
+  // A save that fails is never silent: the log, the trace, and prefs().unsaved() for the HUD.
+  prefs_.on_problem = [this](const std::string& text) { log(text); };
 }
 
 World::~World() {
@@ -31,6 +34,7 @@ World::~World() {
     for (auto& c : (*it)->components_) c->on_detach();
   objects_.clear();
   prefs_.on_write = nullptr;
+  prefs_.on_problem = nullptr;
 }
 
 physics::PhysicsWorld& World::physics() { return *physics_; }
@@ -72,6 +76,8 @@ void World::step(double dt) {
   physics_sync_->sync_activity();
   input_.end_frame();
   process_scene_request();
+  // The preference changes of this frame reach the disk together, as one commit.
+  prefs_.commit();
 }
 
 void World::tick_held_controls() {
@@ -280,6 +286,7 @@ void World::emit(nlohmann::json event) {
 void World::quit() {
   if (!quit_requested_) emit({{"event", "quit"}});
   quit_requested_ = true;
+  prefs_.commit();  // nothing the frame changed so far is left behind
 }
 
 RayHit World::raycast(vec3 origin, vec3 direction, float max_length, std::uint32_t layer_mask) const {
@@ -312,6 +319,17 @@ Ref<Material> World::load_material(std::string_view path) {
 }
 
 // ---------------------------------------------------------------- objects
+
+bool World::at_object_limit(std::string_view what) {
+  if (objects_.size() < config_.max_live_objects) return false;
+  if (!object_limit_reported_) {
+    object_limit_reported_ = true;
+    report_failure(nullptr, "instantiate",
+                   std::length_error(std::to_string(objects_.size()) + " objects are alive, the most a world holds: " +
+                                     std::string(what) + " and any further objects are not created"));
+  }
+  return true;
+}
 
 SceneObject& World::create_object(std::string name) {
   objects_.push_back(std::make_unique<SceneObject>(*this, std::move(name)));
@@ -346,6 +364,7 @@ SceneObject& World::adopt(std::unique_ptr<SceneObject> o) {
 
 Ref<SceneObject> World::instantiate(const Template& t, vec3 position, quat rotation) {
   if (!t) throw MissingTemplate("empty template reference" + (t.name.empty() ? std::string() : " \"" + t.name + "\""));
+  if (at_object_limit("template \"" + t.name + "\"")) return {};
   SceneObject& root = content_.build_template(*this, t);
   root.transform().set_position(position);
   root.transform().set_rotation(rotation);

@@ -35,6 +35,9 @@ struct WorldConfig {
   float fixed_step = 0.02f;
   int max_physics_ticks_per_frame = 8;
   std::uint64_t seed = 1;
+  // Objects alive at once. A template that creates itself stops here, reported once, and
+  // the game goes on; no level comes near it.
+  std::size_t max_live_objects = 20000;
 };
 
 enum class ScreenOrientation { Portrait, LandscapeLeft, LandscapeRight };
@@ -212,6 +215,8 @@ class World {
   int ticks_last_frame_ = 0;
   int failures_ = 0;
   bool quit_requested_ = false;
+  bool object_limit_reported_ = false;
+  bool at_object_limit(std::string_view what);
   ScreenOrientation orientation_ = ScreenOrientation::LandscapeLeft;
 };
 

@@ -70,6 +70,16 @@ std::vector<HudItem> collect_hud(const World& world, const PlayerInput* input) {
       items.push_back(std::move(item));
     }
   }
+  // A save that failed (full or read-only disk, another game on the folder) stays on screen.
+  if (const_cast<World&>(world).prefs().unsaved()) {
+    HudItem item;
+    item.kind = HudItem::Kind::Label;
+    item.text = "progress not saved";
+    item.anchor = {0.5f, 0.03f};
+    item.size = 18;
+    item.color = {1.0f, 0.55f, 0.3f, 1.0f};
+    items.push_back(std::move(item));
+  }
   return items;
 }
 

@@ -33,6 +33,8 @@ int run_headless(const RunOptions& options, std::ostream& out, std::ostream& err
     }
     write_dump(world, options.dump_file);
     trace.finish();
+    // Progress that could not be kept is said at the end too, not only in the trace.
+    if (game.prefs().unsaved()) err << "skyfront: " << game.prefs().problem().value_or("progress not saved") << "\n";
     out << "ran " << ran << " frames; scene \"" << world.scene_name() << "\"; " << world.failures() << " reported failures\n";
     return 0;
   } catch (const std::exception& e) {

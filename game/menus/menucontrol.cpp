@@ -1,5 +1,7 @@
 #include "game/menus/menucontrol.h"
 
+#include <limits>
+
 #include "engine/content/registry.h"
 #include "engine/core/world.h"
 #include "game/ads/reklamlar.h"
@@ -43,7 +45,10 @@ void menucontrol::start() {
   reklam = advert_manager_object(world());
   reklamerisim = reklam->get<reklamlar>();
 
-  reklamsayaci = prefs.get(keys::reklamicinsayac) + 1;
+  // The count stops at the largest stored value instead of overflowing (a hand-edited
+  // store; the game itself only ever stores 0 or 1, as one commit with its reset).
+  const std::int32_t visits = prefs.get(keys::reklamicinsayac);
+  reklamsayaci = visits == std::numeric_limits<std::int32_t>::max() ? visits : visits + 1;
   prefs.set(keys::reklamicinsayac, reklamsayaci);
   if (reklamsayaci == 2) {
     reklamerisim->GecisFonksiyonu();

@@ -25,12 +25,14 @@ class input_probe : public Behaviour {
   float speed = 0;
   void add(int n) { count += n; }
   void set_speed(float s) { speed = s; }
+  void save(int n) { world().prefs().set("probe", n); }
 };
 const Registration<input_probe> reg([](auto& c) {
   c.field("count", &input_probe::count);
   c.field("speed", &input_probe::speed);
   c.op("add", &input_probe::add);
   c.op("set_speed", &input_probe::set_speed);
+  c.op("save", &input_probe::save);
 });
 
 const char* kScene = R"({"objects": [{"name": "Probe", "tag": "probe",
@@ -172,6 +174,64 @@ TEST(BadCallArguments, AreReportedFailuresNotWrappedValues) {
   EXPECT_EQ(fields["count"], 6);  // 1 from the scene, 5 from the third call
   EXPECT_EQ(fields["speed"], 2);
   fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace sf
+
+namespace sf {
+namespace {
+
+class RunnerOutputs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("skyfront-outputs-" + std::to_string(::getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir / "content/scenes");
+    std::ofstream(dir / "content/build.json") << R"({"scenes": ["start"]})";
+    std::ofstream(dir / "content/scenes/start.json") << kScene;
+    o.content_dir = (dir / "content").string();
+    o.prefs_dir = (dir / "prefs").string();
+    o.frames = 3;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  fs::path dir;
+  RunOptions o;
+  std::ostringstream out, err;
+};
+
+// A full disk: the trace or the dump cut short is a failed run, not a quiet success.
+TEST_F(RunnerOutputs, ATraceOrDumpThatCannotBeWrittenInFullIsAFailedRun) {
+  o.trace_file = "/dev/full";
+  EXPECT_EQ(run_headless(o, out, err), 1);
+  EXPECT_NE(err.str().find("--trace: could not write all of /dev/full"), std::string::npos) << err.str();
+  o.trace_file.clear();
+  o.dump_file = "/dev/full";
+  EXPECT_EQ(run_headless(o, out, err), 1);
+  EXPECT_NE(err.str().find("--dump: cannot write /dev/full"), std::string::npos) << err.str();
+}
+
+// Preferences that cannot be saved are said so in the trace and on the error stream; the
+// run itself goes on.
+TEST_F(RunnerOutputs, ProgressThatCannotBeSavedIsReported) {
+  std::ofstream(dir / "blocker") << "a file where the folder should be";
+  o.prefs_dir = (dir / "blocker" / "prefs").string();
+  o.trace_file = (dir / "trace.jsonl").string();
+  o.script_file = (dir / "script.json").string();
+  std::ofstream(o.script_file) << kCallHead << R"("save", "args": [1]}}])";
+  EXPECT_EQ(run_headless(o, out, err), 0) << err.str();
+  EXPECT_NE(err.str().find("cannot make the preferences folder"), std::string::npos) << err.str();
+  std::ifstream in(o.trace_file);
+  int at_open = 0, at_commit = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("\"event\":\"log\"") == std::string::npos) continue;
+    const bool commit = line.find("progress not saved") != std::string::npos;
+    at_commit += commit;
+    at_open += !commit && line.find("progress will not be saved") != std::string::npos;
+  }
+  EXPECT_EQ(at_open, 1);
+  EXPECT_EQ(at_commit, 1) << "the write of frame 1 failed aloud, once";
 }
 
 }  // namespace

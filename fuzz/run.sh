@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (the `fuzz` preset) and runs each for a bounded time,
+# starting from a seed corpus made from the repository's content. Fails when any target
+# finds a crash, a sanitizer report, a timeout or runaway memory; the input that did it is
+# kept under build/fuzz/artifacts/.
+#
+#   fuzz/run.sh                 every target for 60 s (CI)
+#   fuzz/run.sh 3600            every target for an hour
+#   FUZZ_RUNS=1000000 fuzz/run.sh      every target for a million inputs
+#   FUZZ_TARGETS="fuzz_prefs" fuzz/run.sh 600
+#   FUZZ_WORK=build/fuzz-long ...      a corpus, logs and finds of their own
+#
+# The corpus grows under build/fuzz/corpus/<target>/ and is reused by later runs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+targets=${FUZZ_TARGETS:-"fuzz_scene fuzz_template fuzz_files fuzz_prefs fuzz_script"}
+jobs=${FUZZ_BUILD_JOBS:-4}
+
+if [[ -z ${FUZZ_NO_BUILD:-} ]]; then  # FUZZ_NO_BUILD=1: use the targets as built
+  cmake --preset fuzz >/dev/null
+  cmake --build --preset fuzz --target fuzz_all -j "$jobs"
+fi
+
+bin=build/fuzz/fuzz
+# Inputs are written as files: a memory file system keeps that (and fsync) cheap.
+[[ -d /dev/shm && -w /dev/shm ]] && export TMPDIR=/dev/shm
+work=${FUZZ_WORK:-build/fuzz}
+mkdir -p "$work/artifacts"
+
+# Seeds: the shipped files, one per input, in the form each target expects.
+seed() {
+  local t=$1 d="$work/seeds/$1"
+  rm -rf "$d" && mkdir -p "$d"
+  case "$t" in
+    fuzz_scene) cp content/scenes/*.json tests/scenarios/tiny/scenes/*.json "$d"/ ;;
+    fuzz_template) cp content/templates/*.json "$d"/ ;;
+    fuzz_files)
+      { printf '\0'; cat content/settings.json; } >"$d/settings"
+      { printf '\1'; cat content/build.json; } >"$d/build"
+      { printf '\2'; cat content/ads.json; } >"$d/ads" ;;
+    fuzz_prefs)
+      printf '{"kayit": 3, "reklamicinsayac": 1, "odul": 0, "jokersayaci": 1}\n' >"$d/store"
+      printf '{}\n' >"$d/empty"
+      printf '{"kayit": 2147483647, "reklamicinsayac": -2147483648}\n' >"$d/limits" ;;
+    fuzz_script) cp tests/scenarios/*.json "$d"/ ;;
+  esac
+}
+
+failed=()
+for t in $targets; do
+  seed "$t"
+  mkdir -p "$work/corpus/$t"
+  limit=(-max_total_time="$seconds")
+  [[ -n ${FUZZ_RUNS:-} ]] && limit=(-runs="$FUZZ_RUNS")
+  echo "fuzz: $t (${FUZZ_RUNS:-$seconds s}${FUZZ_RUNS:+ inputs})"
+  if ! "$bin/$t" "${limit[@]}" -timeout=10 -rss_limit_mb=2560 -max_len=65536 -dict=fuzz/json.dict \
+      -print_final_stats=1 -artifact_prefix="$work/artifacts/$t-" \
+      "$work/corpus/$t" "$work/seeds/$t" >"$work/$t.log" 2>&1; then
+    failed+=("$t")
+    echo "fuzz: $t FOUND A FAULT (see $work/$t.log and $work/artifacts/)" >&2
+    grep -E "ERROR|SUMMARY|runtime error|Test unit written" "$work/$t.log" | head -8 >&2 || true
+  fi
+  grep -E "stat::number_of_executed_units|stat::peak_rss_mb" "$work/$t.log" | sed "s/^/fuzz: $t /" || true
+done
+if [[ ${#failed[@]} -gt 0 ]]; then
+  echo "fuzz: faults in: ${failed[*]}" >&2
+  exit 1
+fi
+echo "fuzz: no faults"
