@@ -44,6 +44,7 @@ class PlayerHarness {
     return true;
   }
   ~PlayerHarness() {
+    presenter.reset();  // it lets go of the world's hooks, so it goes before the world
     ads::AdService::instance().reset_for_tests();
     if (joystick_) {
       const SDL_JoystickID id = SDL_JoystickInstanceID(joystick_);
