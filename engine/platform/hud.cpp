@@ -69,6 +69,27 @@ float text_width(ImFont* font, float size, std::string_view s) {
   return font->CalcTextSizeA(size, FLT_MAX, 0, s.data(), s.data() + s.size()).x;
 }
 
+// A picture holds premultiplied colours (drawn over a clear, transparent target with the
+// HUD's own blending), so it goes over the screen with (1, 1 - alpha): the same pixels as
+// drawing its shapes there one by one.
+void blend_premultiplied(const ImDrawList*, const ImDrawCmd*) {
+  glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
+void blend_straight(const ImDrawList*, const ImDrawCmd*) {
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
+constexpr std::uint64_t kPictureFrames = 120;       // a picture not asked for this long is let go
+constexpr std::size_t kPicturePixels = 4u << 20;    // all pictures together (16 MB)
+
+// Everything a piece of the HUD is drawn from, as bytes.
+template <class... Values>
+std::string picture_key(char kind, std::string_view text, const Values&... values) {
+  std::string key(1, kind);
+  (key.append(reinterpret_cast<const char*>(&values), sizeof values), ...);
+  key.append(text);
+  return key;
+}
+
 void apply_game_style() {
   ImGui::StyleColorsDark();
   ImGuiStyle& s = ImGui::GetStyle();
@@ -90,6 +111,7 @@ void apply_game_style() {
 
 Hud::~Hud() {
   if (!initialised_) return;
+  forget_pictures();
   for (auto& [name, t] : textures_) {
     if (t.owned) {
       const GLuint id = t.id;
@@ -186,6 +208,7 @@ void Hud::begin_frame(const InputEvents& input) {
   io.MousePos = pos;
   io.MouseDown[0] = down;
 
+  ++frame_no_;
   ImGui_ImplOpenGL3_NewFrame();
   ImGui::NewFrame();
   ImGui::SetNextWindowPos(ImVec2(0, 0));
@@ -202,7 +225,132 @@ void Hud::end_frame() {
   ImGui::End();
   in_frame_ = false;
   ImGui::Render();
+  render_new_pictures();
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  for (auto it = pictures_.begin(); it != pictures_.end();) {
+    if (frame_no_ - it->second.last_frame <= kPictureFrames) {
+      ++it;
+      continue;
+    }
+    if (it->second.ready) {
+      const GLuint id = it->second.texture;
+      glDeleteTextures(1, &id);
+      picture_pixels_ -= static_cast<std::size_t>(it->second.size.x) * it->second.size.y;
+    }
+    it = pictures_.erase(it);
+  }
+}
+
+void Hud::DropList::operator()(ImDrawList* list) const { IM_DELETE(list); }
+
+ImDrawList* Hud::shapes() const { return recording_ ? recording_ : ImGui::GetBackgroundDrawList(); }
+
+// A software renderer pays for every triangle and every blended pixel, and a pad with its
+// outlined caption is a hundred triangles and six layers of blended pixels; as one picture it
+// is two triangles and one layer. A piece seen for the first time (or changing every frame)
+// is drawn directly; seen again the next frame, it is drawn once into a picture.
+template <class Draw>
+void Hud::draw_once(const std::string& key, Draw&& draw) {
+  if (recording_) return draw(recording_);  // a piece of a picture being drawn
+  ImDrawList* dl = ImGui::GetBackgroundDrawList();
+  auto [it, fresh] = pictures_.try_emplace(key);
+  Picture& pic = it->second;
+  const bool steady = !fresh && pic.last_frame + 1 >= frame_no_;
+  pic.last_frame = frame_no_;
+  if (!pic.ready) {
+    if (!steady) return draw(dl);
+    std::unique_ptr<ImDrawList, DropList> list(IM_NEW(ImDrawList)(ImGui::GetDrawListSharedData()));
+    list->_ResetForNewFrame();
+    list->PushClipRectFullScreen();
+    list->PushTextureID(ImGui::GetIO().Fonts->TexID);
+    recording_ = list.get();
+    draw(list.get());
+    recording_ = nullptr;
+    if (list->VtxBuffer.Size == 0) return;
+    ImVec2 lo(FLT_MAX, FLT_MAX), hi(-FLT_MAX, -FLT_MAX);
+    for (const ImDrawVert& v : list->VtxBuffer) {
+      lo = ImVec2(std::min(lo.x, v.pos.x), std::min(lo.y, v.pos.y));
+      hi = ImVec2(std::max(hi.x, v.pos.x), std::max(hi.y, v.pos.y));
+    }
+    const glm::ivec2 origin(static_cast<int>(std::floor(lo.x)) - 1, static_cast<int>(std::floor(lo.y)) - 1);
+    const glm::ivec2 size = glm::ivec2(static_cast<int>(std::ceil(hi.x)) + 1, static_cast<int>(std::ceil(hi.y)) + 1) - origin;
+    const std::size_t pixels = static_cast<std::size_t>(size.x) * static_cast<std::size_t>(size.y);
+    if (picture_pixels_ + pixels > kPicturePixels) return draw(dl);
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    pic.texture = id;
+    pic.origin = origin;
+    pic.size = size;
+    pic.ready = true;
+    picture_pixels_ += pixels;
+    to_render_.emplace_back(&pic, std::move(list));
+  }
+  // The picture's first row is the bottom of the piece (GL's rows run upwards).
+  dl->AddCallback(blend_premultiplied, nullptr);
+  dl->AddImage(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(pic.texture)), ImVec2(pic.origin.x, pic.origin.y),
+               ImVec2(pic.origin.x + pic.size.x, pic.origin.y + pic.size.y), ImVec2(0, 1), ImVec2(1, 0));
+  dl->AddCallback(blend_straight, nullptr);
+}
+
+// Draws this frame's new pictures into their textures, before the HUD that shows them.
+void Hud::render_new_pictures() {
+  if (to_render_.empty()) return;
+  GLint target = 0;  // asked only on a frame that makes pictures
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+  if (!picture_fbo_) {
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    picture_fbo_ = fbo;
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, picture_fbo_);
+  for (auto& [pic, list] : to_render_) {
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, pic->texture, 0);
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, pic->size.x, pic->size.y);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImDrawList* lists[] = {list.get()};
+    ImDrawData data;
+    data.Valid = true;
+    data.CmdLists = lists;
+    data.CmdListsCount = 1;
+    data.TotalVtxCount = list->VtxBuffer.Size;
+    data.TotalIdxCount = list->IdxBuffer.Size;
+    data.DisplayPos = ImVec2(static_cast<float>(pic->origin.x), static_cast<float>(pic->origin.y));
+    data.DisplaySize = ImVec2(static_cast<float>(pic->size.x), static_cast<float>(pic->size.y));
+    data.FramebufferScale = ImVec2(1, 1);
+    ImGui_ImplOpenGL3_RenderDrawData(&data);
+  }
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+  to_render_.clear();
+}
+
+std::size_t Hud::kept_pictures() const {
+  return static_cast<std::size_t>(std::count_if(pictures_.begin(), pictures_.end(), [](const auto& kv) { return kv.second.ready; }));
+}
+
+void Hud::forget_pictures() {
+  to_render_.clear();
+  for (auto& [key, pic] : pictures_)
+    if (pic.ready) {
+      const GLuint id = pic.texture;
+      glDeleteTextures(1, &id);
+    }
+  pictures_.clear();
+  picture_pixels_ = 0;
+  if (picture_fbo_) {
+    const GLuint fbo = picture_fbo_;
+    glDeleteFramebuffers(1, &fbo);
+    picture_fbo_ = 0;
+  }
 }
 
 ImFont* Hud::font_for(float size_px) const {
@@ -212,18 +360,19 @@ ImFont* Hud::font_for(float size_px) const {
 }
 
 void Hud::outlined_text(ImFont* font, float size, glm::vec2 at, unsigned color, std::string_view s) {
-  ImDrawList* dl = ImGui::GetBackgroundDrawList();
-  const float alpha = static_cast<float>((color >> IM_COL32_A_SHIFT) & 0xff) / 255.0f;
-  const ImU32 outline = ImGui::ColorConvertFloat4ToU32(ImVec4(0.02f, 0.03f, 0.06f, 0.85f * alpha));
-  const float w = std::max(1.0f, std::round(size / 16.0f));
-  const char* b = s.data();
-  const char* e = s.data() + s.size();
-  // Four diagonal copies make an outline that reads over bright sky and dark ground (the
-  // straight offsets add next to nothing to them, and every copy is a layer of blended
-  // pixels the size of the text).
-  for (int dx = -1; dx <= 1; dx += 2)
-    for (int dy = -1; dy <= 1; dy += 2) dl->AddText(font, size, ImVec2(at.x + dx * w, at.y + dy * w), outline, b, e);
-  dl->AddText(font, size, im(at), color, b, e);
+  draw_once(picture_key('t', s, font, size, at.x, at.y, color), [&](ImDrawList* dl) {
+    const float alpha = static_cast<float>((color >> IM_COL32_A_SHIFT) & 0xff) / 255.0f;
+    const ImU32 outline = ImGui::ColorConvertFloat4ToU32(ImVec4(0.02f, 0.03f, 0.06f, 0.85f * alpha));
+    const float w = std::max(1.0f, std::round(size / 16.0f));
+    const char* b = s.data();
+    const char* e = s.data() + s.size();
+    // Four diagonal copies make an outline that reads over bright sky and dark ground (the
+    // straight offsets add next to nothing to them, and every copy is a layer of blended
+    // pixels the size of the text).
+    for (int dx = -1; dx <= 1; dx += 2)
+      for (int dy = -1; dy <= 1; dy += 2) dl->AddText(font, size, ImVec2(at.x + dx * w, at.y + dy * w), outline, b, e);
+    dl->AddText(font, size, im(at), color, b, e);
+  });
 }
 
 Hud::TextFit Hud::fit_text(std::string_view s, glm::vec2 anchor, float size_px, float wrap01) const {
@@ -314,56 +463,56 @@ Hud::TextFit Hud::fit_control(glm::vec2 sz, std::string_view caption, bool butto
 
 void Hud::control(glm::vec2 pos01, glm::vec2 size01, std::string_view caption, const ControlLook& look) {
   if (!in_frame_) return;
-  ImDrawList* dl = ImGui::GetBackgroundDrawList();
   const PixelRect rect = hud_rect(pos01, size01, screen_);
   const glm::vec2 p = rect.min, sz = rect.size;
-  const float round = std::min(sz.x, sz.y) * (look.button ? 0.22f : 0.28f);
-  if (look.button) {
-    // Pressed: the face darkens to orange and sinks a little.
+  draw_once(picture_key('c', caption, p, sz, look.held, look.focused, look.button), [&](ImDrawList* dl) {
+    const float round = std::min(sz.x, sz.y) * (look.button ? 0.22f : 0.28f);
+    if (look.button) {
+      // Pressed: the face darkens to orange and sinks a little.
+      const glm::vec2 sink = look.held ? glm::vec2(0, std::max(1.0f, sz.y * 0.04f)) : glm::vec2(0);
+      dl->AddRectFilled(im(p + glm::vec2(0, sz.y * 0.06f)), im(p + sz + glm::vec2(0, sz.y * 0.06f)),
+                        IM_COL32(0, 0, 0, 90), round);
+      dl->AddRectFilled(im(p + sink), im(p + sz + sink),
+                        look.held ? IM_COL32(242, 158, 38, 245) : IM_COL32(22, 44, 82, 215), round);
+      dl->AddRect(im(p + sink), im(p + sz + sink), IM_COL32(255, 255, 255, 150), round, 0, 2.0f);
+    } else {
+      dl->AddRectFilled(im(p), im(p + sz), look.held ? IM_COL32(255, 255, 255, 100) : IM_COL32(255, 255, 255, 40), round);
+      dl->AddRect(im(p), im(p + sz), look.held ? IM_COL32(255, 210, 90, 240) : IM_COL32(255, 255, 255, 130), round, 0,
+                  look.held ? 4.0f : 2.5f);
+    }
+    if (look.focused) {
+      const float grow = std::max(3.0f, sz.y * 0.07f);
+      dl->AddRect(im(p - glm::vec2(grow)), im(p + sz + glm::vec2(grow)), IM_COL32(255, 226, 90, 255), round + grow, 0,
+                  std::max(3.0f, sz.y * 0.05f));
+    }
+    if (caption.empty()) return;
+    // Keep in step with fit_control, which the layout tests measure.
+    const float wanted = std::clamp(std::min(sz.x, sz.y) * (look.button ? 0.46f : 0.42f), 12.0f, 84.0f);
+    const unsigned color = look.held && !look.button ? IM_COL32(255, 225, 120, 255) : IM_COL32(255, 255, 255, 235);
+    const auto [icon, words] = split_icon(caption);
+    if (!look.button || icon.empty() || sz.x < sz.y * 2.2f) {
+      caption_in(p, sz, caption, wanted, color);
+      return;
+    }
+    // An icon button: the symbol in a round badge at the left end, the words in the rest.
     const glm::vec2 sink = look.held ? glm::vec2(0, std::max(1.0f, sz.y * 0.04f)) : glm::vec2(0);
-    dl->AddRectFilled(im(p + glm::vec2(0, sz.y * 0.06f)), im(p + sz + glm::vec2(0, sz.y * 0.06f)),
-                      IM_COL32(0, 0, 0, 90), round);
-    dl->AddRectFilled(im(p + sink), im(p + sz + sink),
-                      look.held ? IM_COL32(242, 158, 38, 245) : IM_COL32(22, 44, 82, 215), round);
-    dl->AddRect(im(p + sink), im(p + sz + sink), IM_COL32(255, 255, 255, 150), round, 0, 2.0f);
-  } else {
-    dl->AddRectFilled(im(p), im(p + sz), look.held ? IM_COL32(255, 255, 255, 100) : IM_COL32(255, 255, 255, 40), round);
-    dl->AddRect(im(p), im(p + sz), look.held ? IM_COL32(255, 210, 90, 240) : IM_COL32(255, 255, 255, 130), round, 0,
-                look.held ? 4.0f : 2.5f);
-  }
-  if (look.focused) {
-    const float grow = std::max(3.0f, sz.y * 0.07f);
-    dl->AddRect(im(p - glm::vec2(grow)), im(p + sz + glm::vec2(grow)), IM_COL32(255, 226, 90, 255), round + grow, 0,
-                std::max(3.0f, sz.y * 0.05f));
-  }
-  if (caption.empty()) return;
-  // Keep in step with fit_control, which the layout tests measure.
-  const float wanted = std::clamp(std::min(sz.x, sz.y) * (look.button ? 0.46f : 0.42f), 12.0f, 84.0f);
-  const unsigned color = look.held && !look.button ? IM_COL32(255, 225, 120, 255) : IM_COL32(255, 255, 255, 235);
-  const auto [icon, words] = split_icon(caption);
-  if (!look.button || icon.empty() || sz.x < sz.y * 2.2f) {
-    caption_in(p, sz, caption, wanted, color);
-    return;
-  }
-  // An icon button: the symbol in a round badge at the left end, the words in the rest.
-  const glm::vec2 sink = look.held ? glm::vec2(0, std::max(1.0f, sz.y * 0.04f)) : glm::vec2(0);
-  const float badge = sz.y * 0.36f;
-  const glm::vec2 centre = p + sink + glm::vec2(sz.y * 0.5f, sz.y * 0.5f);
-  dl->AddCircleFilled(im(centre), badge, look.held ? IM_COL32(120, 60, 10, 230) : IM_COL32(255, 196, 64, 235), 28);
-  const float icon_size = badge * 1.15f;
-  ImFont* font = font_for(icon_size);
-  const glm::vec2 icon_at = centre - glm::vec2(text_width(font, icon_size, icon), icon_size) * 0.5f;
-  dl->AddText(font, icon_size, im(glm::round(icon_at)), look.held ? IM_COL32(255, 230, 170, 255) : IM_COL32(22, 34, 60, 255),
-              icon.data(), icon.data() + icon.size());
-  const float left = sz.y * 0.95f;
-  caption_in(p + sink + glm::vec2(left, 0), sz - glm::vec2(left + sz.y * 0.15f, 0), words, wanted, color);
+    const float badge = sz.y * 0.36f;
+    const glm::vec2 centre = p + sink + glm::vec2(sz.y * 0.5f, sz.y * 0.5f);
+    dl->AddCircleFilled(im(centre), badge, look.held ? IM_COL32(120, 60, 10, 230) : IM_COL32(255, 196, 64, 235), 28);
+    const float icon_size = badge * 1.15f;
+    ImFont* font = font_for(icon_size);
+    const glm::vec2 icon_at = centre - glm::vec2(text_width(font, icon_size, icon), icon_size) * 0.5f;
+    dl->AddText(font, icon_size, im(glm::round(icon_at)), look.held ? IM_COL32(255, 230, 170, 255) : IM_COL32(22, 34, 60, 255),
+                icon.data(), icon.data() + icon.size());
+    const float left = sz.y * 0.95f;
+    caption_in(p + sink + glm::vec2(left, 0), sz - glm::vec2(left + sz.y * 0.15f, 0), words, wanted, color);
+  });
 }
 
 void Hud::panel(glm::vec2 pos01, glm::vec2 size01, glm::vec4 color, float corner01) {
   if (!in_frame_ || color.w <= 0) return;
   const PixelRect rect = hud_rect(pos01, size01, screen_);
-  ImGui::GetBackgroundDrawList()->AddRectFilled(im(rect.min), im(rect.min + rect.size), to_color(color),
-                                                corner01 * screen_.y);
+  shapes()->AddRectFilled(im(rect.min), im(rect.min + rect.size), to_color(color), corner01 * screen_.y);
 }
 
 void Hud::veil(glm::vec4 color) {
@@ -373,7 +522,7 @@ void Hud::veil(glm::vec4 color) {
 
 void Hud::bar(glm::vec2 pos01, glm::vec2 size01, float fill, glm::vec4 color, std::string_view caption) {
   if (!in_frame_) return;
-  ImDrawList* dl = ImGui::GetBackgroundDrawList();
+  ImDrawList* dl = shapes();
   const glm::vec2 p = pos01 * screen_, sz = size01 * screen_;
   const float f = std::isfinite(fill) ? std::clamp(fill, 0.0f, 1.0f) : 0.0f;
   const float round = std::min(sz.y * 0.5f, 8.0f);
@@ -403,14 +552,15 @@ bool Hud::touch_pad(std::string_view id, glm::vec2 pos01, glm::vec2 size01, std:
   for (const auto& ptr : input_.pointers)
     if ((ptr.down || (ptr.pressed && ptr.released)) && rect.contains({ptr.x, ptr.y})) held = true;
   if (!in_frame_) return held;
-  ImDrawList* dl = ImGui::GetBackgroundDrawList();
-  const float round = std::min(sz.x, sz.y) * 0.28f;
-  dl->AddRectFilled(im(p), im(p + sz), held ? IM_COL32(255, 255, 255, 100) : IM_COL32(255, 255, 255, 40), round);
-  dl->AddRect(im(p), im(p + sz), held ? IM_COL32(255, 210, 90, 240) : IM_COL32(255, 255, 255, 130), round, 0,
-              held ? 4.0f : 2.5f);
-  if (!caption.empty())
-    caption_in(p, sz, caption, std::clamp(std::min(sz.x, sz.y) * 0.42f, 12.0f, 84.0f),
-               held ? IM_COL32(255, 225, 120, 255) : IM_COL32(255, 255, 255, 220));
+  draw_once(picture_key('p', caption, p, sz, held), [&](ImDrawList* dl) {
+    const float round = std::min(sz.x, sz.y) * 0.28f;
+    dl->AddRectFilled(im(p), im(p + sz), held ? IM_COL32(255, 255, 255, 100) : IM_COL32(255, 255, 255, 40), round);
+    dl->AddRect(im(p), im(p + sz), held ? IM_COL32(255, 210, 90, 240) : IM_COL32(255, 255, 255, 130), round, 0,
+                held ? 4.0f : 2.5f);
+    if (!caption.empty())
+      caption_in(p, sz, caption, std::clamp(std::min(sz.x, sz.y) * 0.42f, 12.0f, 84.0f),
+                 held ? IM_COL32(255, 225, 120, 255) : IM_COL32(255, 255, 255, 220));
+  });
   return held;
 }
 

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <memory>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/gui.h"
@@ -14,6 +16,7 @@
 
 struct SDL_Window;
 struct ImFont;
+struct ImDrawList;
 
 namespace sf::platform {
 
@@ -84,6 +87,8 @@ class Hud : public sf::Gui {
   float ui_scale() const { return (screen_.x < screen_.y ? screen_.x : screen_.y) / 720.0f; }
   bool font_loaded_from_file() const { return ttf_loaded_; }
   bool in_frame() const { return in_frame_; }
+  // Pictures of controls and outlined text kept from earlier frames (see draw_once).
+  std::size_t kept_pictures() const;
 
  private:
   struct Texture {
@@ -94,6 +99,31 @@ class Hud : public sf::Gui {
   ImFont* font_for(float size_px) const;
   void caption_in(glm::vec2 p, glm::vec2 sz, std::string_view caption, float wanted_size, unsigned color);
   void outlined_text(ImFont* font, float size, glm::vec2 at, unsigned color, std::string_view s);
+  // Where HUD shapes go: the background list, or the picture being drawn.
+  ImDrawList* shapes() const;
+  // Draws what `draw` puts in a draw list once into a picture of its own and reuses it for
+  // as long as `key` (everything the drawing depends on) comes back every frame.
+  template <class Draw>
+  void draw_once(const std::string& key, Draw&& draw);
+  void render_new_pictures();
+  void forget_pictures();
+
+  // A picture: premultiplied colours of a piece of the HUD, exactly on the screen's pixel grid.
+  struct Picture {
+    unsigned texture = 0;
+    glm::ivec2 origin{0, 0}, size{0, 0};
+    std::uint64_t last_frame = 0;   // the frame that last asked for it
+    bool ready = false;             // drawn (or to be drawn this frame)
+  };
+  std::unordered_map<std::string, Picture> pictures_;
+  struct DropList {
+    void operator()(ImDrawList* list) const;
+  };
+  std::vector<std::pair<Picture*, std::unique_ptr<ImDrawList, DropList>>> to_render_;  // drawn at end_frame
+  ImDrawList* recording_ = nullptr;
+  std::uint64_t frame_no_ = 0;
+  std::size_t picture_pixels_ = 0;
+  unsigned picture_fbo_ = 0;
 
   SDL_Window* window_ = nullptr;
   bool initialised_ = false;

@@ -376,5 +376,48 @@ TEST_F(OffscreenFrame, GuiDrawsLoadedTexturesAndIgnoresUnknownOnes) {
   EXPECT_GT(blank.z, blank.x) << "no texture: the sky shows through";
 }
 
+// Pads, buttons and outlined text that stay the same are drawn once into pictures and the
+// pictures reused: the screen must look as if every shape were drawn again.
+TEST_F(OffscreenFrame, ReusedHudPiecesLookAsIfDrawnAgain) {
+  const auto pieces = [](Hud& h) {
+    h.panel({0.02f, 0.02f}, {0.5f, 0.3f}, {0.1f, 0.1f, 0.2f, 0.6f}, 0.03f);
+    h.text("ENEMY : 3/5", {0.3f, 0.12f}, 22, {1, 1, 1, 1});
+    h.bar({0.55f, 0.05f}, {0.4f, 0.08f}, 0.6f, {0.2f, 0.8f, 0.3f, 1}, "FUEL");
+    h.control({0.05f, 0.4f}, {0.45f, 0.18f}, "\u25B6 PLAY", {.held = false, .focused = true, .button = true});
+    h.control({0.55f, 0.4f}, {0.4f, 0.18f}, "SETTINGS", {.held = true, .focused = false, .button = true});
+    h.touch_pad("fire", {0.8f, 0.66f}, {0.17f, 0.3f}, "FIRE");
+    h.control({0.05f, 0.66f}, {0.2f, 0.3f}, "\u25C0", {.held = true});
+  };
+  const RenderFrame sky = frame_with({});
+  const Image first = render(sky, pieces);  // drawn shape by shape
+  const std::size_t before = hud().kept_pictures();
+  render(sky, pieces);  // drawn into pictures
+  const Image reused = render(sky, pieces);
+  EXPECT_GE(hud().kept_pictures(), before + 6) << "the label, the gauge's caption, two buttons and two pads";
+  ASSERT_EQ(first.rgba.size(), reused.rgba.size());
+  int changed = 0, worst = 0;
+  for (std::size_t i = 0; i < first.rgba.size(); i += 4)
+    for (std::size_t c = 0; c < 3; ++c) {
+      const int d = std::abs(int(first.rgba[i + c]) - int(reused.rgba[i + c]));
+      worst = std::max(worst, d);
+      changed += d > 0 && c == 0;
+    }
+  EXPECT_LE(worst, 3) << "a picture is rounded to 8 bits once more, nothing else (" << changed << " pixels moved)";
+  EXPECT_GT(first.bright_pixels({0.8f, 0.66f}, {0.97f, 0.96f}, 200), 30) << "FIRE is drawn at all";
+  EXPECT_NEAR(reused.bright_pixels({0.8f, 0.66f}, {0.97f, 0.96f}, 200), first.bright_pixels({0.8f, 0.66f}, {0.97f, 0.96f}, 200), 3);
+}
+
+// Text that changes every frame is drawn directly, and pictures nobody asks for any more are
+// let go: a long run keeps no more than a screenful.
+TEST_F(OffscreenFrame, HudPicturesOfPassingTextAreNotKept) {
+  const RenderFrame sky = frame_with({});
+  for (int f = 0; f < 3; ++f) render(sky, [](Hud& h) { h.text("SCORE", {0.5f, 0.5f}, 24, {1, 1, 1, 1}); });
+  const std::size_t steady = hud().kept_pictures();
+  EXPECT_GE(steady, 1u);
+  for (int f = 0; f < 200; ++f)
+    render(sky, [f](Hud& h) { h.text("SCORE " + std::to_string(f), {0.5f, 0.5f}, 24, {1, 1, 1, 1}); });
+  EXPECT_LT(hud().kept_pictures(), steady) << "the changing score made no picture and the old one went";
+}
+
 }  // namespace
 }  // namespace sf::platform
