@@ -4,7 +4,8 @@
 //   Trivial/hud:N    clear and swap: the floor of this machine at this moment; with (1)
 //                    the HUD alone on it
 //   Level1/hud:N     level 1 as shipped at a busy frame (the craft flying forward and
-//                    firing at frame 240), with (1) or without (0) its HUD and pads
+//                    firing at frame 240), with (1) or without (0) its HUD and pads (the
+//                    fuel gauge draining every frame)
 //   Asteroids5k/...  the same camera and sky with 5,000 asteroids spread in front of it
 //
 // Mesa's software renderer runs on one thread unless LP_NUM_THREADS says otherwise, so
@@ -124,6 +125,9 @@ void frame(Scene& s, const RenderFrame* world, bool with_hud) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }
   if (with_hud) {
+    // The fuel gauge drains a little every frame, as in flight.
+    for (HudItem& item : s.hud_items)
+      if (item.kind == HudItem::Kind::Gauge && item.text == "FUEL") item.value = item.value > 0.2f ? item.value - 1e-4f : 0.9f;
     s.hud.begin_frame(in);
     draw_hud(s.hud, s.hud_items);
     s.hud.end_frame();

@@ -522,25 +522,28 @@ void Hud::veil(glm::vec4 color) {
 
 void Hud::bar(glm::vec2 pos01, glm::vec2 size01, float fill, glm::vec4 color, std::string_view caption) {
   if (!in_frame_) return;
-  ImDrawList* dl = shapes();
   const glm::vec2 p = pos01 * screen_, sz = size01 * screen_;
   const float f = std::isfinite(fill) ? std::clamp(fill, 0.0f, 1.0f) : 0.0f;
-  const float round = std::min(sz.y * 0.5f, 8.0f);
-  dl->AddRectFilled(im(p), im(p + sz), IM_COL32(0, 0, 0, 115), round);
-  if (f > 0) {
-    dl->AddRectFilled(im(p), ImVec2(p.x + sz.x * f, p.y + sz.y), to_color(color), round);
-    // A lighter strip on top gives the fill some body.
-    dl->AddRectFilled(im(p + glm::vec2(2, 2)), ImVec2(p.x + std::max(2.0f, sz.x * f - 2), p.y + sz.y * 0.35f),
-                      IM_COL32(255, 255, 255, 50), round);
-  }
-  dl->AddRect(im(p), im(p + sz), IM_COL32(255, 255, 255, 170), round, 0, 2.0f);
-  if (!caption.empty()) {
-    const float size = std::clamp(sz.y * 0.72f, 14.0f, 48.0f);
-    ImFont* font = font_for(size);
-    const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, 0, caption.data(), caption.data() + caption.size());
-    outlined_text(font, size, glm::round(glm::vec2(p.x + size * 0.4f, p.y + (sz.y - extent.y) * 0.5f)),
-                  IM_COL32_WHITE, caption);
-  }
+  // A gauge that holds still (ammunition between shots, the exit before it opens) is a
+  // picture; the draining fuel gauge is drawn afresh every frame.
+  draw_once(picture_key('b', caption, p, sz, f, color), [&](ImDrawList* dl) {
+    const float round = std::min(sz.y * 0.5f, 8.0f);
+    dl->AddRectFilled(im(p), im(p + sz), IM_COL32(0, 0, 0, 115), round);
+    if (f > 0) {
+      dl->AddRectFilled(im(p), ImVec2(p.x + sz.x * f, p.y + sz.y), to_color(color), round);
+      // A lighter strip on top gives the fill some body.
+      dl->AddRectFilled(im(p + glm::vec2(2, 2)), ImVec2(p.x + std::max(2.0f, sz.x * f - 2), p.y + sz.y * 0.35f),
+                        IM_COL32(255, 255, 255, 50), round);
+    }
+    dl->AddRect(im(p), im(p + sz), IM_COL32(255, 255, 255, 170), round, 0, 2.0f);
+    if (!caption.empty()) {
+      const float size = std::clamp(sz.y * 0.72f, 14.0f, 48.0f);
+      ImFont* font = font_for(size);
+      const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, 0, caption.data(), caption.data() + caption.size());
+      outlined_text(font, size, glm::round(glm::vec2(p.x + size * 0.4f, p.y + (sz.y - extent.y) * 0.5f)),
+                    IM_COL32_WHITE, caption);
+    }
+  });
 }
 
 bool Hud::touch_pad(std::string_view id, glm::vec2 pos01, glm::vec2 size01, std::string_view caption) {

@@ -315,7 +315,9 @@ TEST_F(OffscreenFrame, TouchPadsFollowEveryFingerAtOnce) {
 
 TEST_F(OffscreenFrame, GaugesClampTheirFill) {
   auto gauge = [](float fill) {
-    return render(frame_with({}), [fill](Hud& h) { h.bar({0.1f, 0.4f}, {0.8f, 0.2f}, fill, {1, 0, 0, 1}, ""); });
+    const auto draw = [fill](Hud& h) { h.bar({0.1f, 0.4f}, {0.8f, 0.2f}, fill, {1, 0, 0, 1}, ""); };
+    render(frame_with({}), draw);  // a gauge that holds still is a picture from its second frame on
+    return render(frame_with({}), draw);
   };
   const Image full = gauge(1), over = gauge(3.5f), empty = gauge(0), under = gauge(-2), half = gauge(0.5f);
   EXPECT_EQ(over.rgba, full.rgba);
