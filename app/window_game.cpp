@@ -142,7 +142,6 @@ void WindowGame::State::open(std::uint64_t fallback_seed) {
   world.set_gui(gui.get());
   world.log_sink = sf::platform::game_log;
   world.failure_sink = sf::platform::report_problem;
-  world.audio_sink = [this](std::string_view clip, float volume) { audio.play(clip, volume); };
   trace = std::make_unique<sf::TraceFile>(world, cl.run.trace_file);
   if (game->prefs().problem()) world.emit({{"event", "log"}, {"text", *game->prefs().problem()}});
   if (recording) recording->save();  // a folder that cannot take the recording says so now

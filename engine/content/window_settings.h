@@ -41,8 +41,9 @@ struct ButtonBinding {
 // The stored preferences that hold the player's own settings, by key (empty: none). The
 // window reads them every frame: volumes 0..100, pad size in percent of the scene's
 // layout, left-handed and invert look on when not 0. A key never stored leaves the
-// window's default (music 60, effects 100, pads 100, both off).
+// default below (both toggles off); the menu's settings panel shows the same ones.
 struct PlayerSettingKeys {
+  static constexpr int kMusicDefault = 60, kEffectsDefault = 100, kPadDefault = 100;
   std::string music_volume, effects_volume, pad_size, left_handed, invert_look;
 };
 

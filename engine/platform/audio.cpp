@@ -168,6 +168,7 @@ void Audio::set_music(std::string_view clip) {
   if (device_) SDL_LockAudioDevice(device_);
   mixer_.set_music(samples);
   if (device_) SDL_UnlockAudioDevice(device_);
+  if (samples && listener_) listener_("music", clip);
 }
 
 bool Audio::open_device() {
@@ -208,6 +209,7 @@ void Audio::play(std::string_view clip, float volume) {
   SDL_LockAudioDevice(device_);
   mixer_.start(&found->second.samples, volume);
   SDL_UnlockAudioDevice(device_);
+  if (listener_) listener_("clip", clip);
 }
 
 bool Audio::has_clip(std::string_view clip) const { return clips_.find(clip) != clips_.end(); }

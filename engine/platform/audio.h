@@ -6,6 +6,7 @@
 // that goes away (headphones pulled) is replaced by the new default one.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -88,6 +89,11 @@ class Audio {
   // again and carries on with the music. True when a device was reopened.
   bool recover();
 
+  // Told of every effect that starts and every track that begins to loop ("clip" or
+  // "music", and its name): what the player hears, for tests and diagnostics.
+  using Listener = std::function<void(std::string_view kind, std::string_view name)>;
+  void set_listener(Listener listener) { listener_ = std::move(listener); }
+
   bool has_clip(std::string_view clip) const;
   // Exposed so tests can inspect the made sound; nullptr for unknown names.
   const std::vector<float>* clip_samples(std::string_view clip) const;
@@ -112,6 +118,7 @@ class Audio {
   std::string music_name_;
   float effects_volume_ = 1, music_volume_ = 0.6f;
   bool muted_ = false;
+  Listener listener_;
 };
 
 }  // namespace sf::platform

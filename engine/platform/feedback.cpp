@@ -38,16 +38,19 @@ void Feedback::after_frame(const World& world, bool button_fired, bool arrived_u
   if (arrived_unasked)
     if (const auto it = arrival_.find(world.scene_name()); it != arrival_.end()) play(it->second);
 
-  std::map<std::uint64_t, std::string> texts;
+  std::map<std::uint64_t, SeenText> texts;
   std::map<std::uint64_t, float> fills;
   for (const auto& o : world.objects()) {
     if (o->destroy_requested() || !o->active_in_hierarchy()) continue;
     if (const TextLabel* l = o->get<TextLabel>().get(); l && !l->sound.empty()) {
       const std::uint64_t k = key_of(*l);
       const auto before = label_text_.find(k);
-      // A text that appears or changes speaks; the first sight of a label only notes it.
-      if (before != label_text_.end() && before->second != l->text() && !l->text().empty()) play(l->sound);
-      texts[k] = l->text();
+      const std::int64_t since = before == label_text_.end() ? world.frame() : before->second.since;
+      // A text that appears or changes speaks; the first sight of a label only notes it,
+      // and so does the text its scene gives it as it starts (a kill count of 0).
+      if (before != label_text_.end() && before->second.text != l->text() && !l->text().empty() && world.frame() - since > 1)
+        play(l->sound);
+      texts[k] = {l->text(), since};
     }
     if (const Gauge* g = o->get<Gauge>().get()) {
       const std::uint64_t k = key_of(*g);

@@ -35,7 +35,11 @@ class Feedback {
  private:
   std::map<std::string, std::string, std::less<>> music_, arrival_;
   std::string button_clip_;
-  std::map<std::uint64_t, std::string> label_text_;
+  struct SeenText {
+    std::string text;
+    std::int64_t since;  // the world frame it was first seen
+  };
+  std::map<std::uint64_t, SeenText> label_text_;
   std::map<std::uint64_t, float> gauge_fill_;
   std::map<std::uint64_t, int> warned_at_;
 };

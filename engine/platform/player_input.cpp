@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/content/codecs.h"
 #include "engine/platform/hud.h"
@@ -284,16 +285,37 @@ void PlayerInput::work_buttons(World& world, const InputEvents& in) {
       });
     });
   };
+  // Left / Right on a setting's row (a button there answers to that key: a value's ◀ and
+  // ▶, or a toggle) change the setting; the focus stays on the row, on the button fired.
+  auto step_focused_row = [&](const char* direction) -> bool {
+    const auto it = focus_ ? visible_.find(focus_) : visible_.end();
+    const Control* focused = it == visible_.end() ? nullptr : it->second.control.get();
+    if (!focused) return false;
+    for (const auto& [k, seen] : visible_) {
+      Control* c = seen.control.get();
+      if (!c || !c->is_button() || std::abs(c->rect.y - focused->rect.y) > 0.01f ||
+          std::find(c->keys.begin(), c->keys.end(), direction) == c->keys.end())
+        continue;
+      focus_ = k;
+      fire(world, *c);
+      return true;
+    }
+    return false;
+  };
   for (const auto& e : in.key_edges) {
     if (!e.down) continue;
     const bool alt = (e.modifiers & KMOD_ALT) != 0;
     const bool shift = (e.modifiers & KMOD_SHIFT) != 0;
     if (nav_active_) {
       switch (e.scancode) {
-        case SDL_SCANCODE_UP:
-        case SDL_SCANCODE_LEFT: move_focus(-1); continue;
-        case SDL_SCANCODE_DOWN:
-        case SDL_SCANCODE_RIGHT: move_focus(1); continue;
+        case SDL_SCANCODE_UP: move_focus(-1); continue;
+        case SDL_SCANCODE_LEFT:
+          if (!step_focused_row("Left")) move_focus(-1);
+          continue;
+        case SDL_SCANCODE_DOWN: move_focus(1); continue;
+        case SDL_SCANCODE_RIGHT:
+          if (!step_focused_row("Right")) move_focus(1);
+          continue;
         case SDL_SCANCODE_TAB: move_focus(shift ? -1 : 1); continue;
         default: break;
       }
@@ -306,10 +328,14 @@ void PlayerInput::work_buttons(World& world, const InputEvents& in) {
     if (!e.down) continue;
     if (nav_active_) {
       switch (e.button) {
-        case SDL_CONTROLLER_BUTTON_DPAD_UP:
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: move_focus(-1); continue;
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: move_focus(1); continue;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: move_focus(-1); continue;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+          if (!step_focused_row("Left")) move_focus(-1);
+          continue;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: move_focus(1); continue;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+          if (!step_focused_row("Right")) move_focus(1);
+          continue;
         case SDL_CONTROLLER_BUTTON_A:
           if (!fire_focus()) move_focus(1);
           continue;
@@ -470,21 +496,33 @@ glm::vec4 PlayerInput::rect_of(const Control& c) const {
   if (c.is_button() || (layout_.pad_scale == 1 && !layout_.mirrored)) return c.rect;
   glm::vec4 r = scaled_rect(c);
   if (!layout_.mirrored) return r;
-  // The left hand: each side's cluster moves to the other side as a whole, keeping its
-  // own order (◀ stays left of ▶) and its margin from the edge.
-  const glm::vec2 span = left_side(c) ? left_span_ : right_span_;
-  r.x += 1 - span.x - span.y;
+  // The left hand: each side's pads go to the other side mirrored, so FIRE keeps the outer
+  // lower corner under the thumb; pads side by side on one row move as a block instead,
+  // keeping their order (◀ stays left of ▶).
+  if (const auto row = row_shift_.find(key_of(c)); row != row_shift_.end()) r.x += row->second;
+  else r.x = 1 - r.x - r.z;
   return r;
 }
 
 void PlayerInput::measure_clusters(World& world) {
-  left_span_ = right_span_ = {1, 0};
-  for (const Ref<Control>& ref : world.live_controls()) {
-    const Control* c = ref.get();
-    if (!c || !c->visible || c->is_button()) continue;
-    const glm::vec4 r = scaled_rect(*c);
-    glm::vec2& span = left_side(*c) ? left_span_ : right_span_;
-    span = {std::min(span.x, r.x), std::max(span.y, r.x + r.z)};
+  row_shift_.clear();
+  std::vector<const Control*> pads;
+  for (const Ref<Control>& ref : world.live_controls())
+    if (const Control* c = ref.get(); c && c->visible && !c->is_button()) pads.push_back(c);
+  for (const Control* c : pads) {
+    auto same_row = [&](const Control* o) {
+      return left_side(*o) == left_side(*c) && std::abs(o->rect.y - c->rect.y) < 1e-4f && std::abs(o->rect.w - c->rect.w) < 1e-4f;
+    };
+    float from = 1, to = 0;
+    int members = 0;
+    for (const Control* o : pads)
+      if (same_row(o)) {
+        const glm::vec4 r = scaled_rect(*o);
+        from = std::min(from, r.x);
+        to = std::max(to, r.x + r.z);
+        ++members;
+      }
+    if (members >= 2) row_shift_[key_of(*c)] = (1 - to) - from;
   }
 }
 

@@ -9,7 +9,8 @@
 // pad was on screen. Buttons act the way phone buttons do: a press that began on a button
 // fires it when it is released on it; a press that began before the button appeared never
 // does. With two or more buttons on screen (a menu, a panel) the arrows, Tab and the
-// D-pad move a visible focus and Enter or the gamepad's A fires it; Escape, the gamepad's
+// D-pad move a visible focus and Enter or the gamepad's A fires it (Left / Right on a row
+// with a button bound to that key, a setting's ◀ ▶ or a toggle, work it); Escape, the gamepad's
 // B and the phone's Back button work the control bound to "Escape" (back on a panel,
 // pause in a level).
 #include <cstdint>
@@ -161,7 +162,9 @@ class PlayerInput {
   std::set<std::uint64_t> ever_held_;
   bool nav_active_ = false;
   PadLayout layout_;
-  glm::vec2 left_span_{1, 0}, right_span_{1, 0};  // x extent of the pads on each side, scaled
+  // Left-handed: how far each pad that shares a row with another moves (the row moves as
+  // a block, keeping its order); every other pad is reflected on its own.
+  std::map<std::uint64_t, float> row_shift_;
   bool invert_look_ = false;
   std::map<std::uint64_t, int> fired_at_;  // buttons by handle: the frame each last fired
 };

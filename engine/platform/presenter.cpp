@@ -80,7 +80,16 @@ Presenter::Presenter(World& world, const nlohmann::json& settings, Picture pictu
   };
 }
 
-Presenter::~Presenter() { world_.before_scene_change = nullptr; }
+Presenter::~Presenter() {
+  world_.before_scene_change = nullptr;
+  if (audio_) world_.audio_sink = nullptr;
+}
+
+void Presenter::set_audio(Audio* audio) {
+  audio_ = audio;
+  if (audio) world_.audio_sink = [audio](std::string_view clip, float volume) { audio->play(clip, volume); };
+  else world_.audio_sink = nullptr;
+}
 
 WindowRequests Presenter::take(const InputEvents& in) {
   WindowRequests requests = PlayerInput::requests_in(in);
@@ -109,11 +118,11 @@ void Presenter::apply_player_settings() {
   const Prefs& prefs = world_.prefs();
   auto stored = [&](const std::string& key, int fallback) { return !key.empty() && prefs.has(key) ? prefs.get(key) : fallback; };
   const PlayerSettingKeys& k = player_keys_;
-  input_.set_layout({static_cast<float>(std::clamp(stored(k.pad_size, 100), 25, 400)) / 100.0f, stored(k.left_handed, 0) != 0});
+  input_.set_layout({static_cast<float>(std::clamp(stored(k.pad_size, PlayerSettingKeys::kPadDefault), 25, 400)) / 100.0f, stored(k.left_handed, 0) != 0});
   input_.set_invert_look(stored(k.invert_look, 0) != 0);
   if (audio_)
-    audio_->set_volumes(static_cast<float>(std::clamp(stored(k.effects_volume, 100), 0, 100)) / 100.0f,
-                        static_cast<float>(std::clamp(stored(k.music_volume, 60), 0, 100)) / 100.0f);
+    audio_->set_volumes(static_cast<float>(std::clamp(stored(k.effects_volume, PlayerSettingKeys::kEffectsDefault), 0, 100)) / 100.0f,
+                        static_cast<float>(std::clamp(stored(k.music_volume, PlayerSettingKeys::kMusicDefault), 0, 100)) / 100.0f);
 }
 
 void Presenter::before_step(double now) {

@@ -42,7 +42,9 @@ class Presenter {
   Presenter(const Presenter&) = delete;
   Presenter& operator=(const Presenter&) = delete;
 
-  void set_audio(Audio* audio) { audio_ = audio; }
+  // The sound the game and its answers play through (the world's sound sources too);
+  // nullptr for silence.
+  void set_audio(Audio* audio);
   // Something covers the game (an advert): the player's input reaches nothing.
   void set_blocked(bool blocked) { blocked_ = blocked; }
   // The curtain is moving: the screen changes even when no world frame runs.

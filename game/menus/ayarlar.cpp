@@ -31,9 +31,9 @@ void ayarlar::start() {
 }
 
 void ayarlar::show() {
-  if (muzikyazisi) muzikyazisi->set_text(percent("MUSIC", stored(keys::muziksesi, kMusicDefault)));
-  if (efektyazisi) efektyazisi->set_text(percent("EFFECTS", stored(keys::efektsesi, kEffectsDefault)));
-  if (pedyazisi) pedyazisi->set_text(percent("PAD SIZE", stored(keys::pedboyu, kPadDefault)));
+  if (muzikyazisi) muzikyazisi->set_text(percent("MUSIC", stored(keys::muziksesi, PlayerSettingKeys::kMusicDefault)));
+  if (efektyazisi) efektyazisi->set_text(percent("EFFECTS", stored(keys::efektsesi, PlayerSettingKeys::kEffectsDefault)));
+  if (pedyazisi) pedyazisi->set_text(percent("PAD SIZE", stored(keys::pedboyu, PlayerSettingKeys::kPadDefault)));
   if (solakdugmesi) solakdugmesi->caption = on_off("LEFT-HANDED", stored(keys::solak, 0) != 0);
   if (tersdugmesi) tersdugmesi->caption = on_off("INVERT LOOK", stored(keys::terskontrol, 0) != 0);
 }
@@ -56,17 +56,17 @@ void ayarlar::kapat() {
 }
 
 void ayarlar::muzik(int adim) {
-  world().prefs().set(keys::muziksesi, std::clamp(stored(keys::muziksesi, kMusicDefault) + adim, 0, 100));
+  world().prefs().set(keys::muziksesi, std::clamp(stored(keys::muziksesi, PlayerSettingKeys::kMusicDefault) + adim, 0, 100));
   show();
 }
 
 void ayarlar::efekt(int adim) {
-  world().prefs().set(keys::efektsesi, std::clamp(stored(keys::efektsesi, kEffectsDefault) + adim, 0, 100));
+  world().prefs().set(keys::efektsesi, std::clamp(stored(keys::efektsesi, PlayerSettingKeys::kEffectsDefault) + adim, 0, 100));
   show();
 }
 
 void ayarlar::pedboyu(int adim) {
-  world().prefs().set(keys::pedboyu, std::clamp(stored(keys::pedboyu, kPadDefault) + adim, kPadMin, kPadMax));
+  world().prefs().set(keys::pedboyu, std::clamp(stored(keys::pedboyu, PlayerSettingKeys::kPadDefault) + adim, kPadMin, kPadMax));
   show();
 }
 

@@ -5,6 +5,7 @@
 // The window reads the same keys (content/settings.json, "player_settings") and applies
 // them to the sound and the pads; nothing else in the game reads them.
 #include "engine/core/behaviour.h"
+#include "engine/content/window_settings.h"
 #include "engine/core/components.h"
 
 namespace game {
@@ -23,8 +24,7 @@ class ayarlar : public Behaviour {
   void solak();
   void ters();
 
-  // Defaults while a setting was never stored (the window's own mix and layout).
-  static constexpr int kMusicDefault = 60, kEffectsDefault = 100, kPadDefault = 100;
+  // A setting never stored shows the window's own default (PlayerSettingKeys).
   static constexpr int kPadMin = 70, kPadMax = 150;
 
   Ref<SceneObject> ayarpaneli;  // the settings panel

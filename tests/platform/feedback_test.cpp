@@ -36,7 +36,9 @@ class FeedbackOnAScene : public ::testing::Test {
 
 TEST_F(FeedbackOnAScene, LabelsGaugesButtonsAndArrivalsAreHeard) {
   frame();
-  EXPECT_TRUE(heard.empty()) << "nothing has happened yet";
+  game.object("Said").get<TextLabel>()->set_text("ENEMY : 0/5");
+  frame();
+  EXPECT_TRUE(heard.empty()) << "nothing has happened yet: the text a scene starts with is silent";
   game.object("Said").get<TextLabel>()->set_text("GAME OVER");
   frame();
   EXPECT_EQ(heard, (std::vector<std::string>{"alarm"}));

@@ -100,6 +100,57 @@ TEST_F(PlayerSettings, TheControlsTableNamesTheKeysOfTheLayout) {
   EXPECT_TRUE(shows("Turn: " + q + " and " + PlayerInput::key_label("E")));
 }
 
+// Left / Right (keys or D-pad) on a setting's row change that setting; elsewhere they
+// move the focus as before.
+TEST_F(PlayerSettings, LeftAndRightChangeTheFocusedSetting) {
+  p.key_tap(SDL_SCANCODE_RIGHT);
+  p.tick();
+  p.key_tap(SDL_SCANCODE_RIGHT);
+  p.tick();
+  EXPECT_TRUE(p.presenter->input().look(p.control("Panel1/Arcade")).focused) << "the menu's buttons: Right moves on";
+  tap("Panel1/SettingsButton");
+  auto focus_on = [&](const std::string& path) {
+    for (int i = 0; i < 12 && !p.presenter->input().look(p.control(path)).focused; ++i) {
+      p.key_tap(SDL_SCANCODE_DOWN);
+      p.tick();
+    }
+    ASSERT_TRUE(p.presenter->input().look(p.control(path)).focused) << path;
+  };
+  struct Step {
+    const char* focus;
+    bool pad;  // the D-pad instead of the arrow keys
+    SDL_Scancode key;
+    float music, effects;
+    int pads;
+    bool left_handed;
+  };
+  const Step steps[] = {
+      {"Panel4/MusicDown", false, SDL_SCANCODE_RIGHT, 0.7f, 1.0f, 100, false},
+      {"Panel4/MusicUp", false, SDL_SCANCODE_RIGHT, 0.8f, 1.0f, 100, false},
+      {"Panel4/MusicUp", true, SDL_SCANCODE_LEFT, 0.7f, 1.0f, 100, false},
+      {"Panel4/EffectsUp", false, SDL_SCANCODE_LEFT, 0.7f, 0.9f, 100, false},
+      {"Panel4/PadSizeDown", true, SDL_SCANCODE_RIGHT, 0.7f, 0.9f, 110, false},
+      {"Panel4/LeftHanded", false, SDL_SCANCODE_RIGHT, 0.7f, 0.9f, 110, true},
+      {"Panel4/LeftHanded", true, SDL_SCANCODE_LEFT, 0.7f, 0.9f, 110, false},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::string(s.focus) + (s.pad ? " d-pad " : " key ") + (s.key == SDL_SCANCODE_LEFT ? "left" : "right"));
+    focus_on(s.focus);
+    if (s.pad) p.pad_tap(s.key == SDL_SCANCODE_LEFT ? SDL_CONTROLLER_BUTTON_DPAD_LEFT : SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+    else p.key_tap(s.key);
+    p.ticks(2);
+    EXPECT_FLOAT_EQ(audio.music_volume(), s.music);
+    EXPECT_FLOAT_EQ(audio.effects_volume(), s.effects);
+    EXPECT_EQ(p.prefs().has("pedboyu") ? p.prefs().get("pedboyu") : 100, s.pads);
+    EXPECT_EQ(p.prefs().has("solak") && p.prefs().get("solak") != 0, s.left_handed);
+    EXPECT_TRUE(p.shown("Panel4")) << "the panel stays";
+  }
+  focus_on("Panel4/Back");
+  p.key_tap(SDL_SCANCODE_RIGHT);
+  p.ticks(2);
+  EXPECT_TRUE(p.shown("Panel4")) << "Right on BACK moves the focus, it does not leave";
+}
+
 TEST(KeyNames, PlaceholdersBecomeTheLayoutsKeys) {
   struct Case {
     const char* text;
@@ -170,12 +221,24 @@ TEST(PadLayouts, PadsNeverOverlapOrLeaveTheScreen) {
           EXPECT_GE(a.y, 0) << where;
           EXPECT_LE(a.x + a.z, 1.0001f) << where;
           EXPECT_LE(a.y + a.w, 1.0001f) << where;
+          // FIRE sits in the outer lower corner of its group, under the thumb, with either hand.
+          if (pads[i]->object().name() == "Fire")
+            for (const Control* other : pads) {
+              const glm::vec4 o = input.rect_of(*other);
+              if ((a.x < 0.5f) != (o.x < 0.5f) || other == pads[i]) continue;
+              if (mirrored) {
+                EXPECT_LT(a.x, o.x) << where << " beside " << other->object().path();
+              } else {
+                EXPECT_GT(a.x + a.z, o.x + o.z) << where << " beside " << other->object().path();
+              }
+            }
           for (std::size_t j = i + 1; j < pads.size(); ++j, ++pairs) {
             const glm::vec4 b = input.rect_of(*pads[j]);
-            // A cluster moves for the other hand as a whole: ◀ stays left of ▶.
+            // Pads side by side on one row keep their order for the other hand: ◀ stays left of ▶.
             auto left = [](const Control* c) { return c->rect.x + c->rect.z * 0.5f < 0.5f; };
-            if (left(pads[i]) == left(pads[j]) && pads[i]->rect.x < pads[j]->rect.x)
+            if (left(pads[i]) == left(pads[j]) && pads[i]->rect.y == pads[j]->rect.y && pads[i]->rect.x < pads[j]->rect.x) {
               EXPECT_LT(a.x, b.x) << where << " and " << pads[j]->object().path();
+            }
             const bool overlap = a.x < b.x + b.z && b.x < a.x + a.z && a.y < b.y + b.w && b.y < a.y + a.w;
             EXPECT_FALSE(overlap) << where << " overlaps " << pads[j]->object().path();
           }

@@ -37,9 +37,10 @@ TEST_P(PacedDisplays, TenSecondsAreSixHundredFramesWhateverTheRefresh) {
   }
   EXPECT_NEAR(frames, 601, d.jitter_ms > 0 ? 1 : 0) << "the frames of 0 s, 1/60 s, ... 10 s";
   EXPECT_LE(most_in_one_pass, d.refresh_hz < 60 ? 3 : d.drop_every ? 2 : 1) << "frames are spread, not bunched";
-  if (d.refresh_hz >= 60 && !d.drop_every)
+  if (d.refresh_hz >= 60 && !d.drop_every) {
     EXPECT_LE(longest_empty_run, static_cast<int>(std::ceil(d.refresh_hz / 60)) - 1)
         << "a pass a little early still gets its frame: no frame is shown for a refresh more than it must";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Refresh, PacedDisplays,

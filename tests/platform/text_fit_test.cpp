@@ -93,7 +93,9 @@ TEST_F(TextFit, EveryCaptionAndLabelFitsAtEverySize) {
           EXPECT_LE(at.x + fit.widest * 0.5f, screen.x) << where << ": \"" << text << "\" runs off the right";
           EXPECT_GE(at.y - fit.height * 0.5f, 0) << where << ": off the top";
           EXPECT_LE(at.y + fit.height * 0.5f, screen.y) << where << ": off the bottom";
-          if (l->wrap > 0) EXPECT_LE(fit.widest, l->wrap * screen.x + 0.5f) << where << ": wider than its wrap";
+          if (l->wrap > 0) {
+            EXPECT_LE(fit.widest, l->wrap * screen.x + 0.5f) << where << ": wider than its wrap";
+          }
         }
       }
     }

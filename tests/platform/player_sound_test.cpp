@@ -1,0 +1,129 @@
+// Every event a player expects to hear reaches the sound: the shipped game played through
+// the window's real input path (SDL events, the Presenter) with SDL's dummy audio driver,
+// and the audio layer telling which clips and tracks it started.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/platform/audio.h"
+#include "game/player/gauges.h"
+#include "game/waves/goktasi_control.h"
+#include "game/waves/spawners.h"
+#include "game/world/names.h"
+#include "platform/player_harness.h"
+
+namespace sf::platform::test {
+namespace {
+
+class PlayerSound : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::string why;
+    if (!p.open(&why)) GTEST_SKIP() << "no window: " << why;
+    ASSERT_TRUE(audio.init());
+    audio.set_listener([this](std::string_view kind, std::string_view name) { heard.emplace_back(kind, name); });
+    p.tick();
+    p.presenter->set_audio(&audio);
+    p.ticks(2);
+  }
+  void TearDown() override {
+    if (p.presenter) p.presenter->set_audio(nullptr);
+    audio.shutdown();
+    unsetenv("SDL_AUDIODRIVER");
+  }
+  void tap(const std::string& path) {
+    const glm::vec2 at = p.point_on(path);
+    p.finger(SDL_FINGERDOWN, 2, at.x, at.y);
+    p.finger(SDL_FINGERUP, 2, at.x, at.y);
+    p.ticks(2);
+  }
+  // What was started since the last call.
+  std::vector<std::pair<std::string, std::string>> take() { return std::exchange(heard, {}); }
+  static int count(const std::vector<std::pair<std::string, std::string>>& got, const std::string& kind,
+                   const std::string& name) {
+    int n = 0;
+    for (const auto& [k, v] : got) n += k == kind && v == name;
+    return n;
+  }
+  template <class B>
+  B& behaviour(std::string_view tag) {
+    const Ref<SceneObject> o = p.world().find_with_tag(tag);
+    if (!o || !o->get<B>()) throw std::runtime_error("no behaviour on " + std::string(tag));
+    return *o->get<B>();
+  }
+
+  PlayerHarness p;
+  Audio audio;
+  std::vector<std::pair<std::string, std::string>> heard;
+};
+
+TEST_F(PlayerSound, EveryEventOfTheWayFromMenuToTheNextLevelIsHeard) {
+  auto got = take();
+  EXPECT_EQ(count(got, "music", "music_menu"), 1) << "the menu has its music";
+
+  tap("Panel1/SettingsButton");
+  tap("Panel4/MusicDown");
+  got = take();
+  EXPECT_EQ(count(got, "clip", "click"), 2) << "every button clicks";
+  EXPECT_FLOAT_EQ(audio.music_volume(), 0.5f) << "the settings panel sets the volume";
+  tap("Panel4/EffectsDown");
+  EXPECT_FLOAT_EQ(audio.effects_volume(), 0.9f);
+  tap("Panel4/Back");
+  tap("Panel1/Play");
+  p.ticks(60);
+  ASSERT_EQ(p.world().scene_name(), "1");
+  got = take();
+  EXPECT_EQ(count(got, "music", "music_level"), 1) << "the level has its own music";
+  EXPECT_EQ(count(got, "clip", "hit"), 0) << "the kill count shown at the start is no hit";
+
+  p.key(true, SDL_SCANCODE_SPACE);
+  p.ticks(3);
+  p.key(false, SDL_SCANCODE_SPACE);
+  p.ticks(2);
+  EXPECT_GE(count(take(), "clip", "shot"), 1) << "FIRE is heard";
+
+  // A supply rocket collected: what the rocket's contact does to the ammunition.
+  behaviour<game::bulletbarscript>(game::tags::bulletbar).bullet = 40;
+  p.ticks(2);
+  behaviour<game::rocket_control>(game::tags::roketkontrol).enhancebullet(25);
+  p.ticks(2);
+  EXPECT_EQ(count(take(), "clip", "pickup"), 1) << "a supply pickup chimes";
+
+  // An enemy craft shot down: the kill counter moves.
+  auto& kills = behaviour<game::goktasi_control>(game::tags::rastgele);
+  kills.enhancescore(1);
+  p.ticks(2);
+  EXPECT_EQ(count(take(), "clip", "hit"), 1) << "a hit is heard";
+
+  behaviour<game::barscript>(game::tags::fuelbar).fuel = 15;
+  p.ticks(2);
+  EXPECT_EQ(count(take(), "clip", "lowfuel"), 1) << "the alarm below 20 % fuel";
+  behaviour<game::barscript>(game::tags::fuelbar).fuel = 50;
+  p.ticks(2);
+  take();
+
+  // Pause and resume: each button answers.
+  p.key_tap(SDL_SCANCODE_ESCAPE);
+  p.ticks(2);
+  ASSERT_TRUE(p.shown("PausePanel"));
+  tap("PausePanel/Resume");
+  got = take();
+  EXPECT_EQ(count(got, "clip", "click"), 2);
+  EXPECT_EQ(count(got, "music", "music_level"), 0) << "the level's music plays on";
+
+  // The level done: every enemy down and the craft past the far end.
+  kills.enhancescore(kills.dusmanucaksayisi - kills.score);
+  p.world().find_with_tag(game::tags::Player)->transform().set_position({2000, 0, 92001});
+  p.ticks(120);
+  ASSERT_EQ(p.world().scene_name(), "2");
+  got = take();
+  EXPECT_EQ(count(got, "clip", "complete"), 1) << "the level's completion is heard";
+
+}
+
+}  // namespace
+}  // namespace sf::platform::test
