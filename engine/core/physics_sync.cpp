@@ -260,13 +260,15 @@ void PhysicsSync::after_step() {
     RigidBody* rb = c->body_owner_;
     if (!rb || rb->kinematic) continue;
     Transform& t = c->object().transform();
-    t.set_world_from_physics(pw.position(c->link_.body), pw.rotation(c->link_.body));
+    const auto [position, rotation] = pw.pose(c->link_.body);
+    t.set_world_from_physics(position, rotation);
     c->link_.synced_version = t.version();
   }
   for (RigidBody* rb : free_bodies_.live) {
     if (rb->kinematic) continue;
     Transform& t = rb->object().transform();
-    t.set_world_from_physics(pw.position(rb->link_.body), pw.rotation(rb->link_.body));
+    const auto [position, rotation] = pw.pose(rb->link_.body);
+    t.set_world_from_physics(position, rotation);
     rb->link_.synced_version = t.version();
   }
 }

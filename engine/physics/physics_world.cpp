@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 
 #include "engine/physics/bullet_math.h"
@@ -36,8 +37,54 @@ constexpr float kMinMass = 1e-7f;
 constexpr btScalar kBoundsLookahead = 1;
 // Rays longer than this would lose all precision in single floats.
 constexpr float kMaxRayLength = 1e7f;
+// Bodies added between two steps beyond which their pairs are found in one pass over the
+// whole broadphase at the next step instead of one query each as they come (and a
+// query again as each first moves): loading a level of many bodies then costs a rebuilt
+// tree and one pass, linear in the bodies, rather than a query per body in a tree that
+// grew one leaf at a time.
+constexpr std::size_t kBatchedAdds = 1024;
+constexpr int kTreeLeafGroup = 8;
 
 using PairKey = std::uint64_t;
+
+bool same_bits(const btVector3& a, const btVector3& b) {
+  return std::memcmp(a.m_floats, b.m_floats, 3 * sizeof(btScalar)) == 0;
+}
+
+bool same_bits(const btMatrix3x3& a, const btMatrix3x3& b) {
+  return same_bits(a[0], b[0]) && same_bits(a[1], b[1]) && same_bits(a[2], b[2]);
+}
+
+// The turn of a drifting body over one step, remembered with what it was worked out
+// from: a body that does not spin soon settles on a basis the step maps to itself, and
+// is then carried on without the quaternion round trip. Inputs are compared bit for bit,
+// so the result is always the one the full integration gives.
+struct TurnMemo {
+  btMatrix3x3 from, to;
+  btVector3 spin{0, 0, 0};
+  btScalar dt = 0;
+  bool valid = false;
+
+  bool matches(const btMatrix3x3& basis, const btVector3& w, btScalar step) const {
+    return valid && step == dt && same_bits(w, spin) && same_bits(basis, from);
+  }
+};
+
+// A basis read back as a quaternion, remembered the same way.
+struct RotationMemo {
+  btMatrix3x3 basis;
+  btQuaternion rotation{0, 0, 0, 1};
+  bool valid = false;
+
+  const btQuaternion& of(const btMatrix3x3& now) {
+    if (!valid || !same_bits(now, basis)) {
+      basis = now;
+      now.getRotation(rotation);
+      valid = true;
+    }
+    return rotation;
+  }
+};
 
 struct Body {
   // Read for every broadphase pair, so kept together at the front.
@@ -56,6 +103,8 @@ struct Body {
     std::size_t back;
   };
   std::vector<Partner> partners;
+  TurnMemo turn;
+  RotationMemo read_back;
 
   bool is_dynamic() const { return desc.has_rigidbody && !desc.kinematic; }
   // A dynamic trigger pushes nothing and is pushed by nothing, so it skips Bullet's solver
@@ -324,6 +373,8 @@ struct PhysicsWorld::Impl {
       dynamic_bodies.push_back(&body);
     }
     count_kind(body, +1);
+    if (body.desc.collides && ++added_since_step >= kBatchedAdds && added_since_step * 4 >= bodies.size())
+      broadphase.m_deferedcollide = true;
   }
 
   // Solid dynamic bodies need Bullet's solver; kinematic ones derive their velocity from
@@ -387,8 +438,21 @@ struct PhysicsWorld::Impl {
       btVector3 velocity = rigid.getLinearVelocity() + rigid.getTotalForce() * (rigid.getInvMass() * dt);
       if (body->desc.use_gravity) velocity += gravity * dt;
       rigid.setLinearVelocity(velocity);
+      const btTransform& now = rigid.getWorldTransform();
       btTransform next;
-      btTransformUtil::integrateTransform(rigid.getWorldTransform(), velocity, rigid.getAngularVelocity(), dt, next);
+      TurnMemo& turn = body->turn;
+      if (turn.matches(now.getBasis(), rigid.getAngularVelocity(), dt)) {
+        // What integrateTransform does to the origin; the turn is the one remembered.
+        next.setOrigin(now.getOrigin() + velocity * dt);
+        next.setBasis(turn.to);
+      } else {
+        turn.from = now.getBasis();
+        turn.spin = rigid.getAngularVelocity();
+        turn.dt = dt;
+        btTransformUtil::integrateTransform(now, velocity, rigid.getAngularVelocity(), dt, next);
+        turn.to = next.getBasis();
+        turn.valid = true;
+      }
       rigid.setWorldTransform(next);
       rigid.setInterpolationWorldTransform(next);
       rigid.clearForces();
@@ -423,6 +487,12 @@ struct PhysicsWorld::Impl {
     events.clear();
     if (!(dt > 0)) return;
     begin_step(dt);
+    const bool batched = broadphase.m_deferedcollide;
+    if (batched) {
+      // Trees built top-down for the one pass (Bullet's default finishes each branch of
+      // 128 leaves by a search that grows with the cube of that).
+      for (btDbvt& tree : broadphase.m_sets) tree.optimizeTopDown(kTreeLeafGroup);
+    }
     now.clear();
     // The trigger pairs land in `now` on the way.
     if (pushed_bodies > 0) {
@@ -434,6 +504,8 @@ struct PhysicsWorld::Impl {
       for (btRigidBody* k : kinematic_bodies) k->saveKinematicState(dt);
       world.performDiscreteCollisionDetection();
     }
+    if (batched) broadphase.m_deferedcollide = false;  // each body's own queries from here on
+    added_since_step = 0;
     move_drifting_bodies(dt);
     collect_swept_pairs(now);
     std::sort(now.begin(), now.end());
@@ -452,6 +524,7 @@ struct PhysicsWorld::Impl {
   std::vector<Body*> dynamic_bodies;
   std::vector<btRigidBody*> kinematic_bodies;  // few: the craft and the like
   int pushed_bodies = 0;                       // solid dynamic bodies in the world
+  std::size_t added_since_step = 0;
   std::vector<PairKey> overlapping;  // sorted; the pairs that touched in the last step
   std::vector<PairKey> now;          // this step's pairs; kept to reuse its storage
   std::vector<TriggerEvent> events;
@@ -502,8 +575,15 @@ glm::vec3 PhysicsWorld::position(BodyId id) const {
 }
 
 glm::quat PhysicsWorld::rotation(BodyId id) const {
-  const Body* body = impl_->find(id);
-  return body ? detail::to_glm(body->rigid->getWorldTransform().getRotation()) : glm::quat(1, 0, 0, 0);
+  Body* body = impl_->find(id);
+  return body ? detail::to_glm(body->read_back.of(body->rigid->getWorldTransform().getBasis())) : glm::quat(1, 0, 0, 0);
+}
+
+std::pair<glm::vec3, glm::quat> PhysicsWorld::pose(BodyId id) const {
+  Body* body = impl_->find(id);
+  if (!body) return {glm::vec3(0), glm::quat(1, 0, 0, 0)};
+  const btTransform& t = body->rigid->getWorldTransform();
+  return {detail::to_glm(t.getOrigin()), detail::to_glm(body->read_back.of(t.getBasis()))};
 }
 
 void PhysicsWorld::set_velocity(BodyId id, glm::vec3 v) {

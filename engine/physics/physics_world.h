@@ -11,6 +11,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace sf::physics {
@@ -70,6 +71,7 @@ class PhysicsWorld {
   void set_pose(BodyId, glm::vec3 pos, glm::quat rot);
   glm::vec3 position(BodyId) const;
   glm::quat rotation(BodyId) const;
+  std::pair<glm::vec3, glm::quat> pose(BodyId) const;  // position and rotation in one look-up
   void set_velocity(BodyId, glm::vec3);
   glm::vec3 velocity(BodyId) const;
   void set_angular_velocity(BodyId, glm::vec3);

@@ -1,12 +1,16 @@
 #include "engine/physics/physics_world.h"
 
+#include <LinearMath/btTransformUtil.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <ostream>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "engine/physics/bullet_math.h"
 
 namespace sf::physics {
 namespace {
@@ -544,6 +548,161 @@ TEST(PhysicsWorldMotion, PoseAndSpinAreReadableAtOnce) {
   EXPECT_NEAR(std::abs(glm::dot(world.rotation(id), expected)), 1, 1e-4f);
   EXPECT_NEAR(world.angular_velocity(id).y, 2, 1e-4f);
 }
+
+bool same_bits(glm::vec3 a, glm::vec3 b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool same_bits(glm::quat a, glm::quat b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+struct TurnCase {
+  std::string name;
+  glm::quat start;
+  // Spin set before the step of the same index (steps not listed keep the last one).
+  std::vector<std::pair<int, glm::vec3>> spins;
+  int teleport_at = -1;  // a set_pose to a new turn before this step
+  float dt = kStep;
+};
+void PrintTo(const TurnCase& c, std::ostream* os) { *os << c.name; }
+
+class DriftingTurn : public testing::TestWithParam<TurnCase> {};
+
+// A drifting body that does not spin is carried on without working its turn out again;
+// every pose must still be bit for bit the one Bullet's own integration gives, read
+// either way.
+TEST_P(DriftingTurn, PosesAreBitForBitBulletsIntegration) {
+  const TurnCase& c = GetParam();
+  PhysicsWorld world(kNoGravity);
+  BodyDesc d = dynamic_body(box({2, 1, 3}), {10, -20, 30}, 1, true);
+  d.rotation = c.start;
+  const BodyId id = world.add(d);
+  const glm::vec3 v{300, -7, 1200};
+  world.set_velocity(id, v);
+  btTransform expected = detail::make_transform(d.position, c.start);
+  btVector3 spin(0, 0, 0);
+  const glm::quat teleported = glm::angleAxis(2.0f, glm::normalize(glm::vec3(1, 2, 3)));
+  for (int i = 0; i < 40; ++i) {
+    for (const auto& [at, w] : c.spins)
+      if (at == i) {
+        world.set_angular_velocity(id, w);
+        spin = detail::to_bt(w);
+      }
+    if (i == c.teleport_at) {
+      world.set_pose(id, {1, 2, 3}, teleported);
+      expected = detail::make_transform({1, 2, 3}, teleported);
+    }
+    world.step(c.dt);
+    btTransform next;
+    btTransformUtil::integrateTransform(expected, detail::to_bt(v), spin, c.dt, next);
+    expected = next;
+    const glm::vec3 position = detail::to_glm(expected.getOrigin());
+    const glm::quat rotation = detail::to_glm(expected.getRotation());
+    ASSERT_TRUE(same_bits(world.position(id), position)) << "step " << i;
+    ASSERT_TRUE(same_bits(world.rotation(id), rotation)) << "step " << i;
+    const auto [pose_position, pose_rotation] = world.pose(id);
+    ASSERT_TRUE(same_bits(pose_position, position)) << "step " << i;
+    ASSERT_TRUE(same_bits(pose_rotation, rotation)) << "step " << i;
+  }
+}
+
+const glm::quat kTurned = glm::angleAxis(0.7f, glm::normalize(glm::vec3(0.3f, -1, 0.2f)));
+
+INSTANTIATE_TEST_SUITE_P(
+    PhysicsWorldMotion, DriftingTurn,
+    testing::Values(TurnCase{"StillFromNoTurn", glm::quat(1, 0, 0, 0), {}},
+                    TurnCase{"StillFromATurn", kTurned, {}},
+                    TurnCase{"Spinning", kTurned, {{0, {0, 3, 1}}}},
+                    TurnCase{"SpinStopsThenStarts", kTurned, {{0, {1, 0, 2}}, {12, {0, 0, 0}}, {25, {0, -2, 0}}}},
+                    TurnCase{"StillThenSpinsThenStops", kTurned, {{10, {4, 0, 0}}, {11, {0, 0, 0}}}},
+                    TurnCase{"NegativeZeroSpin", kTurned, {{0, {-0.0f, 0, -0.0f}}}},
+                    TurnCase{"TeleportedWhileStill", kTurned, {}, 15},
+                    TurnCase{"TeleportedWhileSpinning", kTurned, {{0, {0, 1, 0}}}, 15},
+                    TurnCase{"LongerStep", kTurned, {}, -1, 0.1f}),
+    [](const testing::TestParamInfo<TurnCase>& info) { return info.param.name; });
+
+struct BatchCase {
+  std::string name;
+  int bodies;          // added at once before the first step
+  bool volume;         // a static trigger box round them all
+  int later_bodies;    // added a few before each later step
+};
+void PrintTo(const BatchCase& c, std::ostream* os) { *os << c.name; }
+
+class AddedAtOnce : public testing::TestWithParam<BatchCase> {};
+
+// Many bodies added between two steps have their pairs found in one pass; the events
+// must describe exactly the touching pairs as when they come a few at a time, rays must
+// see the bodies at once, and bodies added afterwards must pair as usual.
+TEST_P(AddedAtOnce, FindExactlyTheTouchingPairs) {
+  const BatchCase& c = GetParam();
+  PhysicsWorld world(kNoGravity);
+  struct Live {
+    BodyId id;
+    std::uint64_t user;
+    float radius;
+  };
+  std::vector<Live> live;
+  const float side = 6 * std::cbrt(static_cast<float>(c.bodies + c.later_bodies));
+  const glm::vec3 volume_half{side / 2};
+  if (c.volume) world.add(static_collider(box(volume_half * 2.0f), {0, 0, 0}, 1, true));
+  world.add(static_collider(sphere(5), {side / 2, 0, 0}, 2));  // solid: pairs with triggers that move
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> pos(-side / 2, side / 2), vel(-10, 10), radius(0.5f, 2);  // too slow to be swept
+  std::uint64_t next_user = 10;
+  auto spawn = [&] {
+    const float r = radius(rng);
+    const BodyId id = world.add(dynamic_body(sphere(r), {pos(rng), pos(rng), pos(rng)}, next_user, true));
+    world.set_velocity(id, {vel(rng), vel(rng), vel(rng)});
+    live.push_back({id, next_user++, r});
+  };
+  for (int i = 0; i < c.bodies / 2; ++i) spawn();
+  // One body out above the field, seen by a ray before any step.
+  const glm::vec3 above{0, side * 2, 0};
+  world.add(static_collider(sphere(1), above, 3, true));
+  for (int i = c.bodies / 2; i < c.bodies; ++i) spawn();
+  const RayHit hit = world.raycast(above + glm::vec3(0, 10, 0), {0, -1, 0}, 20);
+  EXPECT_TRUE(hit.hit);
+  EXPECT_EQ(hit.user, 3u);
+
+  // Pairs within a hair of touching may fall either way.
+  using Pair = std::pair<std::uint64_t, std::uint64_t>;
+  auto ordered = [](std::uint64_t a, std::uint64_t b) { return Pair{std::min(a, b), std::max(a, b)}; };
+  std::set<Pair> reported;
+  std::size_t entered = 0;
+  for (int step = 0; step < 7; ++step) {
+    if (step > 0)
+      for (int k = 0; k < c.later_bodies / 6; ++k) spawn();
+    std::set<Pair> touching, either;
+    auto judge = [&](Pair pair, float gap) {
+      if (gap <= -1e-3f) touching.insert(pair);
+      else if (gap <= 1e-3f) either.insert(pair);
+    };
+    for (std::size_t i = 0; i < live.size(); ++i) {
+      const glm::vec3 p = world.position(live[i].id);
+      const float reach = live[i].radius + 0.01f;
+      if (c.volume) judge(ordered(1, live[i].user), glm::length(glm::max(glm::abs(p) - volume_half, glm::vec3(0))) - reach);
+      judge(ordered(2, live[i].user), glm::distance(p, glm::vec3(side / 2, 0, 0)) - reach - 5);
+      for (std::size_t j = i + 1; j < live.size(); ++j)
+        judge(ordered(live[i].user, live[j].user), glm::distance(p, world.position(live[j].id)) - reach - live[j].radius);
+    }
+    world.step(kStep);
+    for (const TriggerEvent& e : world.events()) {
+      if (e.enter) {
+        EXPECT_TRUE(reported.insert(ordered(e.a, e.b)).second) << "enter twice at step " << step;
+        ++entered;
+      } else {
+        EXPECT_EQ(reported.erase(ordered(e.a, e.b)), 1u) << "exit without enter at step " << step;
+      }
+    }
+    for (const Pair& p : touching) ASSERT_TRUE(reported.count(p)) << p.first << "-" << p.second << " missing at step " << step;
+    for (const Pair& p : reported)
+      ASSERT_TRUE(touching.count(p) || either.count(p)) << p.first << "-" << p.second << " apart at step " << step;
+  }
+  EXPECT_GT(entered, static_cast<std::size_t>(c.bodies) / 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(PhysicsWorldTriggers, AddedAtOnce,
+                         testing::Values(BatchCase{"AFew", 300, false, 0}, BatchCase{"AFewInAVolume", 300, true, 110},
+                                         BatchCase{"Many", 1200, false, 0},
+                                         BatchCase{"ManyInAVolumeThenMore", 1200, true, 120}),
+                         [](const testing::TestParamInfo<BatchCase>& info) { return info.param.name; });
 
 TEST(PhysicsWorldMotion, UnknownBodiesReadAsZero) {
   PhysicsWorld world;
