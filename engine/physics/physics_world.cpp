@@ -5,6 +5,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -44,6 +45,10 @@ constexpr float kMaxRayLength = 1e7f;
 // grew one leaf at a time.
 constexpr std::size_t kBatchedAdds = 1024;
 constexpr int kTreeLeafGroup = 8;
+// A static box at least this large (cubic units) is a volume the level is played in or
+// on: the Boundary round it, the ground, the walls. Nearly every moving body would be in
+// a broadphase pair with it, tested every step; the world settles those pairs itself.
+constexpr btScalar kLargeVolume = 1e8f;
 
 using PairKey = std::uint64_t;
 
@@ -68,6 +73,19 @@ struct TurnMemo {
   bool matches(const btMatrix3x3& basis, const btVector3& w, btScalar step) const {
     return valid && step == dt && same_bits(w, spin) && same_bits(basis, from);
   }
+};
+
+// What a moving body knew of the large volumes when it last looked at them: where its
+// centre was, how far it may move from there before any of them could change between
+// touching and apart, which it touched, and which were too close to call (those are
+// tested every step).
+struct VolumeWatch {
+  static constexpr std::size_t kListed = 6;
+  btVector3 centre{0, 0, 0};
+  btScalar reach2 = -1;  // squared; negative: look again at the next step
+  std::uint64_t version = 0;
+  std::size_t touching_count = 0, close_count = 0;
+  std::array<std::uint32_t, kListed> touching{}, close{};
 };
 
 // A basis read back as a quaternion, remembered the same way.
@@ -105,6 +123,9 @@ struct Body {
   std::vector<Partner> partners;
   TurnMemo turn;
   RotationMemo read_back;
+  bool large = false;             // a large static volume, in Impl::volumes
+  std::size_t volume_index = 0;   // its slot there
+  VolumeWatch watch;              // while it moves: what it knew of the large volumes
 
   bool is_dynamic() const { return desc.has_rigidbody && !desc.kinematic; }
   // A dynamic trigger pushes nothing and is pushed by nothing, so it skips Bullet's solver
@@ -216,6 +237,28 @@ class PartnerPairCache : public btHashedOverlappingPairCache {
     list.pop_back();
   }
 };
+
+// The kinds of moving body whose pairs with a large volume the world settles itself:
+// every one that can meet a static trigger, and the triggers that move against solid
+// ground (solid bodies that the ground pushes stay with Bullet).
+int settled_directly(const Body& volume) {
+  return volume.desc.trigger ? kMovingTrigger | kKinematicSolid | kDynamicSolid : kMovingTrigger;
+}
+
+bool is_large_volume(const Body& b) {
+  const btVector3& h = b.primitive.half;
+  return !b.desc.has_rigidbody && b.desc.collides && b.primitive.kind == detail::Primitive::Box &&
+         8 * h.x() * h.y() * h.z() >= kLargeVolume;
+}
+
+// Distance from the primitive's centre to its farthest point.
+btScalar bounding_radius(const detail::LocalPrimitive& p) {
+  switch (p.kind) {
+    case detail::Primitive::Sphere: return p.half.x();
+    case detail::Primitive::Capsule: return p.half.x() + p.half.y();
+    default: return p.half.length();
+  }
+}
 
 bool forms_trigger_pair(const Body& a, const Body& b) {
   return (a.desc.trigger || b.desc.trigger) && (a.desc.has_rigidbody || b.desc.has_rigidbody);
@@ -344,6 +387,7 @@ struct PhysicsWorld::Impl {
     rigid.setDamping(0, 0);  // drag is applied per second in begin_step
     body.primitive = body.shape.primitive;
     body.primitive_centred = !body.shape.offset;
+    body.watch.reach2 = -1;
   }
 
   // A drifting body is static to Bullet, which keeps it out of the solver and the
@@ -359,12 +403,21 @@ struct PhysicsWorld::Impl {
 
   void insert(Body& body) {
     btRigidBody& rigid = *body.rigid;
+    body.large = is_large_volume(body);
+    // A large volume stays in the broadphase for rays and sweeps, but not in its pairs
+    // with the bodies the world settles itself.
+    const int mask = pair_mask(body.desc) & ~(body.large ? settled_directly(body) : 0);
+    if (body.large) {
+      body.volume_index = volumes.size();
+      volumes.push_back(&body);
+      ++volumes_version;
+    }
     if (!body.desc.collides) {
       // Moved by the world alone, outside Bullet.
     } else if (body.drifts()) {
-      world.addCollisionObject(&rigid, pair_group(body.desc), pair_mask(body.desc));
+      world.addCollisionObject(&rigid, pair_group(body.desc), mask);
     } else {
-      world.addRigidBody(&rigid, pair_group(body.desc), pair_mask(body.desc));
+      world.addRigidBody(&rigid, pair_group(body.desc), mask);
     }
     apply_gravity(body);
     if (body.desc.has_rigidbody) rigid.forceActivationState(DISABLE_DEACTIVATION);
@@ -393,6 +446,14 @@ struct PhysicsWorld::Impl {
 
   void extract(Body& body) {
     count_kind(body, -1);
+    if (body.large) {
+      Body* last = volumes.back();
+      volumes[body.volume_index] = last;
+      last->volume_index = body.volume_index;
+      volumes.pop_back();
+      body.large = false;
+      ++volumes_version;
+    }
     // A drifting body never joined the dynamics world's own list, which removeRigidBody
     // searches from end to end.
     if (body.drifts() && body.desc.collides) world.btCollisionWorld::removeCollisionObject(body.rigid.get());
@@ -459,6 +520,79 @@ struct PhysicsWorld::Impl {
     }
   }
 
+  // The pairs of every moving body with the large volumes, as the broadphase's exact test
+  // would find them at the poses the step starts from.
+  void collect_volume_pairs(std::vector<PairKey>& out) {
+    if (volumes.empty()) return;
+    for (Body* body : dynamic_bodies)
+      if (body->desc.collides) settle_volumes(*body, out);
+    for (btRigidBody* rigid : kinematic_bodies) settle_volumes(*static_cast<Body*>(rigid->getUserPointer()), out);
+  }
+
+  void settle_volumes(Body& mover, std::vector<PairKey>& out) {
+    const detail::PlacedPrimitive placed = mover.placed(*mover.rigid);
+    VolumeWatch& watch = mover.watch;
+    const bool known = watch.version == volumes_version && watch.reach2 >= 0 &&
+                       (placed.pose.getOrigin() - watch.centre).length2() < watch.reach2;
+    if (!known && !look_at_volumes(mover, placed)) {
+      // More volumes touch or nearly touch it than the watch lists: all are tested.
+      const int group = pair_group(mover.desc);
+      for (const Body* volume : volumes)
+        if ((settled_directly(*volume) & group) &&
+            detail::overlaps(placed, volume->placed(*volume->rigid), kTouchSlop))
+          out.push_back(pair_key(mover.id, volume->id));
+      return;
+    }
+    for (std::size_t i = 0; i < watch.touching_count; ++i) out.push_back(pair_key(mover.id, volumes[watch.touching[i]]->id));
+    for (std::size_t i = 0; i < watch.close_count; ++i) {
+      const Body& volume = *volumes[watch.close[i]];
+      if (detail::overlaps(placed, volume.placed(*volume.rigid), kTouchSlop)) out.push_back(pair_key(mover.id, volume.id));
+    }
+  }
+
+  // Sorts the large volumes into those the body surely touches (its centre is inside),
+  // those it surely misses (its bounding sphere is clear of them) and those too close to
+  // call, with a margin for rounding that grows with the size of the numbers. False when
+  // the lists overflow.
+  bool look_at_volumes(Body& mover, const detail::PlacedPrimitive& placed) {
+    VolumeWatch& watch = mover.watch;
+    const btVector3& centre = placed.pose.getOrigin();
+    const btScalar bound = bounding_radius(placed.shape);
+    const int group = pair_group(mover.desc);
+    watch.centre = centre;
+    watch.version = volumes_version;
+    watch.touching_count = watch.close_count = 0;
+    watch.reach2 = -1;
+    btScalar reach = BT_LARGE_FLOAT;
+    for (std::size_t i = 0; i < volumes.size(); ++i) {
+      const Body& volume = *volumes[i];
+      if (!(settled_directly(volume) & group)) continue;
+      const detail::PlacedPrimitive box = volume.placed(*volume.rigid);
+      const btVector3& half = box.shape.half;
+      const btVector3 local = box.pose.invXform(centre);
+      const btScalar sure = 1 + btScalar(1e-5) * (centre.length() + box.pose.getOrigin().length() + half.length() + bound);
+      const btVector3 inside = half - local.absolute();
+      const btScalar depth = std::min({inside.x(), inside.y(), inside.z()});
+      if (depth > sure) {
+        if (watch.touching_count == VolumeWatch::kListed) return false;
+        watch.touching[watch.touching_count++] = static_cast<std::uint32_t>(i);
+        reach = std::min(reach, depth - sure);
+        continue;
+      }
+      btVector3 outside = local.absolute() - half;
+      outside.setMax(btVector3(0, 0, 0));
+      const btScalar gap = outside.length() - bound - kTouchSlop;
+      if (gap > sure) {
+        reach = std::min(reach, gap - sure);
+        continue;
+      }
+      if (watch.close_count == VolumeWatch::kListed) return false;
+      watch.close[watch.close_count++] = static_cast<std::uint32_t>(i);
+    }
+    watch.reach2 = reach * reach;
+    return true;
+  }
+
   void collect_swept_pairs(std::vector<PairKey>& out) const {
     for (const Body* body : dynamic_bodies) {
       const btTransform& end = body->rigid->getWorldTransform();
@@ -494,7 +628,8 @@ struct PhysicsWorld::Impl {
       for (btDbvt& tree : broadphase.m_sets) tree.optimizeTopDown(kTreeLeafGroup);
     }
     now.clear();
-    // The trigger pairs land in `now` on the way.
+    collect_volume_pairs(now);
+    // The other trigger pairs land in `now` on the way.
     if (pushed_bodies > 0) {
       world.stepSimulation(dt, 0, dt);
     } else {
@@ -525,6 +660,8 @@ struct PhysicsWorld::Impl {
   std::vector<btRigidBody*> kinematic_bodies;  // few: the craft and the like
   int pushed_bodies = 0;                       // solid dynamic bodies in the world
   std::size_t added_since_step = 0;
+  std::vector<Body*> volumes;          // the large static volumes
+  std::uint64_t volumes_version = 1;   // changes whenever one comes, goes or moves
   std::vector<PairKey> overlapping;  // sorted; the pairs that touched in the last step
   std::vector<PairKey> now;          // this step's pairs; kept to reuse its storage
   std::vector<TriggerEvent> events;
@@ -564,6 +701,7 @@ void PhysicsWorld::set_pose(BodyId id, glm::vec3 pos, glm::quat rot) {
   btRigidBody& rigid = *body->rigid;
   const btTransform pose = detail::make_transform(pos, rot);
   rigid.setWorldTransform(pose);
+  if (body->large) ++impl_->volumes_version;
   // A kinematic body keeps its last pose so Bullet can derive the velocity it pushes with.
   if (!body->desc.kinematic || !body->desc.has_rigidbody) rigid.setInterpolationWorldTransform(pose);
   if (body->desc.collides) impl_->world.updateSingleAabb(&rigid);

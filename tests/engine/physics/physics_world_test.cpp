@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "engine/physics/bullet_math.h"
+#include "engine/physics/overlap.h"
+#include "engine/physics/physics_shapes.h"
 
 namespace sf::physics {
 namespace {
@@ -703,6 +705,127 @@ INSTANTIATE_TEST_SUITE_P(PhysicsWorldTriggers, AddedAtOnce,
                                          BatchCase{"Many", 1200, false, 0},
                                          BatchCase{"ManyInAVolumeThenMore", 1200, true, 120}),
                          [](const testing::TestParamInfo<BatchCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------- large volumes
+
+enum class VolumeMover { DynamicTrigger, KinematicTrigger, KinematicSolid, DynamicSolid };
+
+struct VolumeCase {
+  std::string name;
+  VolumeMover mover;
+  ShapeDesc shape;
+  glm::vec3 start, velocity, spin;
+};
+void PrintTo(const VolumeCase& c, std::ostream* os) { *os << c.name; }
+
+class LargeVolumes : public testing::TestWithParam<VolumeCase> {};
+
+// Pairs with volumes as large as a level (a turned Boundary-like trigger box, a solid
+// ground) are settled by the world itself, from what each body last saw of them; they
+// must be exactly the pairs the exact test finds at every step's starting poses, while
+// bodies cross their faces, are teleported, and the volume itself is moved and removed.
+TEST_P(LargeVolumes, PairsAreExactlyTheTouchingOnes) {
+  const VolumeCase& c = GetParam();
+  PhysicsWorld world(kNoGravity);
+  struct Volume {
+    std::uint64_t user;
+    ShapeDesc shape;
+    glm::vec3 position;
+    glm::quat rotation;
+    BodyId id = 0;
+  };
+  std::vector<Volume> volumes = {
+      {1, box({2000, 400, 2000}), {0, 0, 0}, glm::angleAxis(0.5f, glm::vec3(0, 1, 0))},
+      {2, box({3000, 20, 3000}), {0, -150, 0}, glm::quat(1, 0, 0, 0)},
+      {3, box({10, 10, 10}), {c.start.x + 40, c.start.y, c.start.z}, glm::quat(1, 0, 0, 0)},  // small: the broadphase's
+  };
+  for (Volume& v : volumes) {
+    BodyDesc d = static_collider(v.shape, v.position, v.user, v.user != 2);
+    d.rotation = v.rotation;
+    v.id = world.add(d);
+  }
+  const bool kinematic = c.mover == VolumeMover::KinematicTrigger || c.mover == VolumeMover::KinematicSolid;
+  const bool trigger = c.mover == VolumeMover::DynamicTrigger || c.mover == VolumeMover::KinematicTrigger;
+  BodyDesc d = kinematic ? kinematic_body(c.shape, c.start, 10, trigger) : dynamic_body(c.shape, c.start, 10, trigger);
+  const BodyId mover = world.add(d);
+  world.set_velocity(mover, c.velocity);
+  world.set_angular_velocity(mover, c.spin);
+  const detail::BuiltShape built = detail::build_shape(c.shape, glm::vec3(1));
+  auto placed = [](const detail::BuiltShape& shape, glm::vec3 p, glm::quat q) {
+    const btTransform pose = detail::make_transform(p, q) * shape.core_local;
+    return detail::PlacedPrimitive{shape.primitive, pose};
+  };
+
+  std::set<std::uint64_t> reported;
+  int changes = 0;
+  glm::vec3 kinematic_at = c.start;
+  glm::quat kinematic_turn(1, 0, 0, 0);
+  for (int step = 0; step < 120; ++step) {
+    if (kinematic) {
+      kinematic_at += c.velocity * kStep;
+      if (step % 25 == 24) kinematic_at.y = -kinematic_at.y;  // a jump across a face
+      kinematic_turn = glm::normalize(glm::angleAxis(glm::length(c.spin) * kStep, glm::normalize(c.spin + glm::vec3(1e-6f))) * kinematic_turn);
+      world.set_pose(mover, kinematic_at, kinematic_turn);
+    }
+    if (step == 60) {  // the turned volume swings round and shifts under the body
+      volumes[0].rotation = glm::angleAxis(1.1f, glm::vec3(0, 1, 0));
+      volumes[0].position = {0, 60, 0};
+      world.set_pose(volumes[0].id, volumes[0].position, volumes[0].rotation);
+    }
+    if (step == 100) {
+      world.remove(volumes[1].id);
+      reported.erase(2);
+      volumes.erase(volumes.begin() + 1);
+    }
+    const auto [p, q] = world.pose(mover);
+    std::set<std::uint64_t> touching;
+    for (const Volume& v : volumes) {
+      if (v.user == 2 && c.mover == VolumeMover::KinematicSolid) continue;  // two solids: no trigger pair
+      if (v.user == 2 && c.mover == VolumeMover::DynamicSolid) continue;    // a contact, not a trigger pair
+      if (detail::overlaps(placed(built, p, q), placed(detail::build_shape(v.shape, glm::vec3(1)), v.position, v.rotation), 0.01f))
+        touching.insert(v.user);
+    }
+    world.step(kStep);
+    for (const TriggerEvent& e : world.events()) {
+      const std::uint64_t other = e.a == 10 ? e.b : e.a;
+      if (e.enter) {
+        EXPECT_TRUE(reported.insert(other).second) << "enter twice at step " << step;
+      } else {
+        EXPECT_EQ(reported.erase(other), 1u) << "exit without enter at step " << step;
+      }
+      ++changes;
+    }
+    ASSERT_EQ(reported, touching) << "at step " << step;
+  }
+  EXPECT_GE(changes, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PhysicsWorldTriggers, LargeVolumes,
+    testing::Values(
+        // Up through the turned volume's top face and out.
+        VolumeCase{"SphereRisesOutOfTheVolume", VolumeMover::DynamicTrigger, sphere(5), {300, 150, -200}, {10, 150, 0}, {0, 0, 0}},
+        // Down onto the ground's top (y -140) and through it.
+        VolumeCase{"SphereSinksThroughTheGround", VolumeMover::DynamicTrigger, sphere(5), {100, -100, 100}, {0, -60, 0}, {0, 0, 0}},
+        VolumeCase{"TurningBoxCrossesTheSide", VolumeMover::DynamicTrigger, box({8, 4, 6}), {833.7f, 0, -455.5f}, {74.6f, 0, -40.75f}, {1, 2, 0.5f}},
+        VolumeCase{"SpinningCapsuleGrazesTheGround", VolumeMover::DynamicTrigger, capsule(3, 14), {-400, -128, 0}, {100, 0, 0}, {0, 0, 2}},
+        VolumeCase{"OffsetSphereSwingsAcrossTheTop", VolumeMover::DynamicTrigger, sphere(4, {0, -12, 0}), {0, 205, 0}, {20, 0, 0}, {3, 0, 0}},
+        VolumeCase{"KinematicTriggerJumpsAcrossFaces", VolumeMover::KinematicTrigger, sphere(5), {0, 180, 0}, {150, 30, 0}, {0, 1, 0}},
+        VolumeCase{"KinematicSolidInTheVolume", VolumeMover::KinematicSolid, box({6, 6, 6}), {-100, 150, 50}, {0, 40, 0}, {0, 0, 1}},
+        VolumeCase{"DynamicSolidLeavesTheVolume", VolumeMover::DynamicSolid, sphere(5), {0, 100, 900}, {0, 20, 120}, {0, 0, 0}}),
+    [](const testing::TestParamInfo<VolumeCase>& info) { return info.param.name; });
+
+// The ground, large as it is, still pushes solid bodies.
+TEST(PhysicsWorldMotion, LargeSolidGroundStopsAFallingBody) {
+  PhysicsWorld world({0, -9.81f, 0});
+  world.add(static_collider(box({3000, 20, 3000}), {0, -150, 0}, 1));
+  BodyDesc d = dynamic_body(sphere(5), {0, -100, 0}, 2);
+  d.use_gravity = true;
+  const BodyId id = world.add(d);
+  world.set_velocity(id, {0, -30, 0});
+  for (int i = 0; i < 150; ++i) world.step(kStep);
+  EXPECT_NEAR(world.position(id).y, -135, 0.5f);
+}
 
 TEST(PhysicsWorldMotion, UnknownBodiesReadAsZero) {
   PhysicsWorld world;
