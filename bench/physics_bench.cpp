@@ -285,18 +285,15 @@ struct Grid {
     for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
     std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
     for (std::uint32_t i = 0; i < n; ++i) order[fill[cell_of[i]]++] = i;
-    // Each sphere against the spheres after it in its own and the 26 cells around.
+    // Each sphere against the spheres after it in its own and the 26 cells around (two
+    // cells that share a bucket give a pair twice; the diff drops the copy).
     const float reach2 = (2 * kRadius + kTouchSlop) * (2 * kRadius + kTouchSlop);
     for (std::uint32_t i = 0; i < n; ++i) {
       const glm::ivec3 c = cell_at(position[i]);
-      std::uint32_t seen[27];
-      int seen_count = 0;
       for (int dx = -1; dx <= 1; ++dx)
         for (int dy = -1; dy <= 1; ++dy)
           for (int dz = -1; dz <= 1; ++dz) {
             const std::uint32_t b = hash(c + glm::ivec3(dx, dy, dz));
-            if (std::find(seen, seen + seen_count, b) != seen + seen_count) continue;
-            seen[seen_count++] = b;
             for (std::uint32_t k = start[b]; k < start[b + 1]; ++k) {
               const std::uint32_t j = order[k];
               if (j <= i) continue;
