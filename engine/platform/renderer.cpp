@@ -932,9 +932,12 @@ void Renderer::Impl::draw_sky(const RenderFrame& frame, const ViewVolume& view, 
     }
   }
   const glm::vec3 sun_color(1.0f, 0.9f, 0.7f);
-  // The sky goes first, behind everything: no depth test, no depth written, and the
-  // world paints over it.
-  glDisable(GL_DEPTH_TEST);
+  // The sky goes after the opaque world, at the very back (depth 1, which the world's
+  // slices never reach), onto the pixels the world left: a software renderer skips the
+  // covered ones before shading them. No depth written.
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthRangef(1, 1);
   glDisable(GL_CULL_FACE);
   glDepthMask(GL_FALSE);
   const GLuint program = sky.starry ? starry_sky_program : day_sky_program;
@@ -967,6 +970,7 @@ void Renderer::Impl::draw_sky(const RenderFrame& frame, const ViewVolume& view, 
   const float half_diagonal = std::atan(std::hypot(view.tan_x, view.tan_y));
   if (glm::dot(sun, view.forward) > std::cos(std::min(glm::pi<float>(), half_diagonal + glm::radians(kHaloDeg))))
     draw_sun(sun, sun_color, sky_view_proj, sky);
+  glDepthRangef(0, 1);
   glDepthMask(GL_TRUE);
   glEnable(GL_DEPTH_TEST);
 }
@@ -1080,8 +1084,8 @@ void Renderer::draw(const RenderFrame& frame, int width, int height) {
   r.upload_instances();
   // The sun's quad lies at distance 1 from the eye.
   const glm::mat4 sky_view_proj = glm::perspective(glm::radians(cam.fov_deg), aspect, 0.05f, 2.0f) * view;
-  r.draw_sky(frame, volume, sky_view_proj, sky, height);
   r.draw_world(frame, sky, false);
+  r.draw_sky(frame, volume, sky_view_proj, sky, height);
   r.draw_world(frame, sky, true);
 
 #if !defined(__EMSCRIPTEN__)
