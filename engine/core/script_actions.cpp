@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/core/components.h"
 #include "engine/core/world.h"
@@ -41,7 +42,10 @@ const ScriptAction* ScriptActions::find(std::string_view key) const {
 namespace {
 
 bool has_held(const nlohmann::json& e) { return e.contains("held") && e["held"].is_boolean(); }
-bool finite_number(const nlohmann::json& v) { return v.is_number() && std::isfinite(v.get<double>()); }
+// A number that is finite as the float it becomes (1e300 would be infinity).
+bool finite_number(const nlohmann::json& v) {
+  return v.is_number() && std::abs(v.get<double>()) <= std::numeric_limits<float>::max();
+}
 
 std::string check_key(const nlohmann::json& e) {
   if (!e["key"].is_string()) return "\"key\" must be a key name such as \"R\"";
