@@ -9,6 +9,7 @@
 #   FUZZ_RUNS=1000000 fuzz/run.sh      every target for a million inputs
 #   FUZZ_TARGETS="fuzz_prefs" fuzz/run.sh 600
 #   FUZZ_WORK=build/fuzz-long ...      a corpus, logs and finds of their own
+#   FUZZ_PARALLEL=1 FUZZ_NICE=15 fuzz/run.sh 3600   all targets at once, at low priority
 #
 # The corpus grows under build/fuzz/corpus/<target>/ and is reused by later runs.
 set -euo pipefail
@@ -47,21 +48,38 @@ seed() {
   esac
 }
 
-failed=()
-for t in $targets; do
+# One target: its log and finds in $work; exit status non-zero on a find.
+fuzz_one() {
+  local t=$1
   seed "$t"
   mkdir -p "$work/corpus/$t"
-  limit=(-max_total_time="$seconds")
+  local limit=(-max_total_time="$seconds")
   [[ -n ${FUZZ_RUNS:-} ]] && limit=(-runs="$FUZZ_RUNS")
   echo "fuzz: $t (${FUZZ_RUNS:-$seconds s}${FUZZ_RUNS:+ inputs})"
-  if ! "$bin/$t" "${limit[@]}" -timeout=10 -rss_limit_mb=2560 -max_len=65536 -dict=fuzz/json.dict \
-      -print_final_stats=1 -artifact_prefix="$work/artifacts/$t-" \
+  local status=0
+  if ! ${FUZZ_NICE:+nice -n "$FUZZ_NICE"} "$bin/$t" "${limit[@]}" -timeout=10 -rss_limit_mb=2560 -max_len=65536 \
+      -dict=fuzz/json.dict -print_final_stats=1 -artifact_prefix="$work/artifacts/$t-" \
       "$work/corpus/$t" "$work/seeds/$t" >"$work/$t.log" 2>&1; then
-    failed+=("$t")
+    status=1
     echo "fuzz: $t FOUND A FAULT (see $work/$t.log and $work/artifacts/)" >&2
     grep -E "ERROR|SUMMARY|runtime error|Test unit written" "$work/$t.log" | head -8 >&2 || true
   fi
   grep -E "stat::number_of_executed_units|stat::peak_rss_mb" "$work/$t.log" | sed "s/^/fuzz: $t /" || true
+  return $status
+}
+
+# FUZZ_PARALLEL=1 runs the targets at once (one core each) instead of one after another.
+failed=()
+declare -A pids=()
+for t in $targets; do
+  if [[ -n ${FUZZ_PARALLEL:-} ]]; then
+    fuzz_one "$t" & pids[$t]=$!
+  elif ! fuzz_one "$t"; then
+    failed+=("$t")
+  fi
+done
+for t in "${!pids[@]}"; do
+  wait "${pids[$t]}" || failed+=("$t")
 done
 if [[ ${#failed[@]} -gt 0 ]]; then
   echo "fuzz: faults in: ${failed[*]}" >&2
