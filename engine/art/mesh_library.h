@@ -26,7 +26,7 @@ struct MeshData {
   std::vector<MeshVertex> vertices;  // three per triangle, counter-clockwise seen from outside
   glm::vec3 bounds_min{0}, bounds_max{0};
   bool emissive = false;  // glows: unlit, and fog bites less
-  bool closed = true;     // a watertight solid (a plane or a terrain is not)
+  bool closed = true;     // a watertight solid (a flat sheet or an open height field is not)
   float shine = 0;        // strength of the sun's glint: painted metal 1, rock and ground 0
   // Where each patch of a big mesh begins, in triangles (empty: the renderer cuts it
   // itself). A mesh and its coarse stand-ins with as many patches, each covering the
@@ -52,7 +52,7 @@ const MeshData* find_mesh(std::string_view name);
 const MeshData* find_far_mesh(std::string_view name, int level);
 std::vector<std::string> mesh_names();
 
-// `const sf::art::MeshRegistration rocket("rocket", {make_rocket});` next to the model.
+// `const sf::art::MeshRegistration crate("crate", {make_crate});` next to the model.
 struct MeshRegistration {
   MeshRegistration(std::string name, MeshRecipe recipe) { add_mesh(std::move(name), std::move(recipe)); }
 };

@@ -28,7 +28,7 @@ class AssetNames {
   bool has(AssetKind kind, std::string_view name) const;
   std::vector<std::string> names(AssetKind kind) const;  // sorted
 
-  // Throws LoadError "<where>: unknown mesh "crat" (meshes: asteroid, craft, ...)".
+  // Throws LoadError "<where>: unknown mesh "crat" (meshes: barrel, crate, ...)".
   void check(AssetKind kind, std::string_view name, const std::string& where) const;
 
  private:
@@ -36,7 +36,7 @@ class AssetNames {
 };
 
 // Registers names at start-up, next to the art they name:
-// `const sf::AssetRegistration meshes(sf::AssetKind::Mesh, {"craft", "jet"});`
+// `const sf::AssetRegistration meshes(sf::AssetKind::Mesh, {"crate", "barrel"});`
 struct AssetRegistration {
   AssetRegistration(AssetKind kind, std::initializer_list<std::string_view> names) {
     AssetNames::instance().add(kind, names);

@@ -55,13 +55,13 @@ class TransformRef {
 class LoadContext {
  public:
   virtual ~LoadContext() = default;
-  // The index of the object at a path of names in the same file ("Craft/Rig"). Throws LoadError.
+  // The index of the object at a path of names in the same file ("Cart/Wheel"). Throws LoadError.
   virtual int object_index(const std::string& path) = 0;
   // Whether the object at `index` will carry a component for which `is` holds.
   virtual bool object_has(int index, bool (*is)(const Component&)) const = 0;
   virtual Template template_named(const std::string& name) = 0;  // throws LoadError
   [[noreturn]] void fail(const std::string& expected, const nlohmann::json& got) const;
-  std::string where;  // "content/scenes/1.json: /objects/0/behaviours/0/fields/ucakhizi"
+  std::string where;  // "content/scenes/yard.json: /objects/0/behaviours/0/fields/top_speed"
 };
 
 // The objects of one instance of a prototype, in the prototype's order.

@@ -178,7 +178,7 @@ struct SourcedObject {
 };
 
 // Applies a merge patch to an object as written. Nested objects merge key by key, null
-// removes a key, and "behaviours" may be patched by class: {"kontrolwar": {"fields": {...}}}.
+// removes a key, and "behaviours" may be patched by class: {"mover": {"fields": {...}}}.
 void merge_patch(nlohmann::json& target, const nlohmann::json& patch, const std::string& where) {
   if (!patch.is_object()) throw LoadError(where + ": expected an object of values to change, got " + json_type_name(patch));
   for (auto& [key, value] : patch.items()) {

@@ -70,7 +70,7 @@ class Content {
   bool has_scene(std::string_view name) const { return scenes_.count(std::string(name)) > 0; }
   const nlohmann::json& settings() const { return settings_; }
   Template find_template(std::string_view name) const;
-  // A resource file under resources/ by its path without ".json" ("Skybox2_1/Skybox2_1").
+  // A resource file under resources/ by its path without ".json" ("skies/dusk").
   const nlohmann::json* resource(std::string_view path) const;
   void add_resource(const std::string& path, nlohmann::json data) { resources_[path] = std::move(data); }
 

@@ -22,7 +22,7 @@ using FieldSetter = std::function<void(Behaviour&, const BuiltObjects&)>;
 
 struct FieldInfo {
   std::string name;
-  std::string type;  // "float", "ref<barscript>", "template", ...
+  std::string type;  // "float", "ref<health_bar>", "template", ...
   Access access = Access::Scene;
   std::function<nlohmann::json(const Behaviour&)> read;
   // Decodes a scene value once; throws LoadError naming ctx.where.
@@ -119,7 +119,7 @@ class ClassBuilder {
   BehaviourClass& c_;
 };
 
-// Registers a behaviour class: `const sf::Registration<kontrolwar> reg([](auto& c) {...});`
+// Registers a behaviour class: `const sf::Registration<mover> reg([](auto& c) {...});`
 template <class B>
 struct Registration {
   template <class F>

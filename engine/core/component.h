@@ -22,7 +22,7 @@ class Component : public Tracked {
   SceneObject& object() const { return *owner_; }
   Transform& transform() const;
   World& world() const;
-  // Name used in scene files and dumps ("rigidbody", "kontrolwar", ...).
+  // Name used in scene files and dumps ("rigidbody", "mover", ...).
   virtual std::string_view kind() const = 0;
   virtual void dump(nlohmann::json& out) const;
   // Called when the owner becomes part of the world, and when it leaves it.

@@ -132,8 +132,8 @@ struct OpBinding {
 // held and when released, and the keys and gamepad inputs that work it too.
 // A control with only a press call is a button: the window fires it when a press that
 // began on it is released on it. Any other control is a pad, held while touched.
-// A pad may also feed a named axis or button of the input while held (the arcade craft
-// reads those rather than calls).
+// A pad may also feed a named axis or button of the input while held, for behaviours
+// that read the input rather than take calls.
 class Control : public Component {
  public:
   std::string_view kind() const override { return "control"; }
@@ -145,9 +145,9 @@ class Control : public Component {
   std::string gamepad;               // "lx-", "lx+", "ly-", "ly+", "a", "lb", "rb", "start"
   OpBinding on_press, on_hold, on_release;
   bool visible = true;
-  std::string axis;       // "Horizontal", ... : gets axis_value added while held
+  std::string axis;       // "Sideways", ... : gets axis_value added while held
   float axis_value = 0;
-  std::string button;     // "Fire1", ... : held while the pad is
+  std::string button;     // "Shoot", ... : held while the pad is
 
   bool is_button() const { return on_hold.empty() && on_release.empty() && axis.empty() && button.empty(); }
 

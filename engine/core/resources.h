@@ -11,7 +11,7 @@ namespace sf {
 class Material : public Tracked {
  public:
   static constexpr std::string_view class_name = "material";
-  std::string path;  // resource path, e.g. "Skybox2_1/Skybox2_1"
+  std::string path;  // resource path, e.g. "skies/dusk"
   std::string sky;   // for skybox materials: the sky the renderer draws
   void set_float(const std::string& name, float v) { floats_[name] = v; }
   float get_float(const std::string& name) const {

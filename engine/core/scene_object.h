@@ -30,7 +30,7 @@ class SceneObject : public Tracked {
   const Transform& transform() const { return transform_; }
   World& world() const { return world_; }
 
-  // Path of names from the scene root ("Craft/CameraRig/Eye").
+  // Path of names from the scene root ("Cart/CameraRig/Eye").
   std::string path() const;
   const std::string& template_name() const { return template_name_; }
 

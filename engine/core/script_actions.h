@@ -57,7 +57,7 @@ class ScriptActions {
 
 // The entries of devices, on-screen controls and the GUI:
 //   {"key": "R"} (down for one frame), {"key": "R", "held": true|false},
-//   {"axis": "Horizontal", "value": 1}, {"button": "Fire1", "held": true},
+//   {"axis": "Sideways", "value": 1}, {"button": "Shoot", "held": true},
 //   {"mouse": 1, "held": true}, {"control": "Controls/Fire", "held": true},
 //   {"gui": "Skybox 3"}, {"slider": 0, "value": 90}, {"screen": [1280, 720]}.
 void add_input_actions(ScriptActions& actions);

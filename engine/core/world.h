@@ -134,7 +134,7 @@ class World {
       return false;
     }
   }
-  // Calls a bound operation by name ("fire", "donus" with [1]) on the behaviour of class
+  // Calls a bound operation by name ("open", "steer" with [1]) on the behaviour of class
   // `behaviour` on `target`; failures are reported like any hook's.
   bool call_op(const Ref<SceneObject>& target, std::string_view behaviour, std::string_view op,
                const nlohmann::json& args);

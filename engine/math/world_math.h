@@ -30,7 +30,7 @@ quat angle_axis(float degrees, vec3 axis);
 
 vec3 move_towards(vec3 current, vec3 target, float max_step);
 
-// Lower bound tested first, as the craft's rectangle clamp expects.
+// Lower bound tested first, as a clamp of a position to a rectangle expects.
 inline float clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 inline float clamp01(float v) { return clamp(v, 0.0f, 1.0f); }
 

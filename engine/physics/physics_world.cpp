@@ -657,7 +657,7 @@ struct PhysicsWorld::Impl {
   btDiscreteDynamicsWorld world;
   std::unordered_map<BodyId, std::unique_ptr<Body>> bodies;
   std::vector<Body*> dynamic_bodies;
-  std::vector<btRigidBody*> kinematic_bodies;  // few: the craft and the like
+  std::vector<btRigidBody*> kinematic_bodies;  // few: bodies moved by position
   int pushed_bodies = 0;                       // solid dynamic bodies in the world
   std::size_t added_since_step = 0;
   std::vector<Body*> volumes;          // the large static volumes

@@ -1,7 +1,7 @@
 #pragma once
 // What the window adds so that every event is heard: the scene's music, a click for every
 // button the player fires, and the sounds content ties to labels (a text that appears) and
-// gauges (a warning while low, a chime when a pickup raises it). Presentation only: the
+// gauges (a warning while low, a chime when something raises it). Presentation only: the
 // world is read, never changed.
 //
 // Content settings (settings.json): "music": {"<scene>": "<clip>", "*": "<clip>"},

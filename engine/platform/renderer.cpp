@@ -49,7 +49,7 @@ struct Instance {
 };
 static_assert(sizeof(Instance) == 96);
 
-// A run of triangles in a big mesh (the terrain) with its bounding sphere, so the
+// A run of triangles in a big mesh (the ground) with its bounding sphere, so the
 // parts behind the camera cost nothing.
 struct MeshChunk {
   GLsizei first_index = 0, index_count = 0;
@@ -94,7 +94,7 @@ struct ViewVolume {
   float depth(glm::vec3 p) const { return glm::dot(p - eye, forward); }
 };
 
-// The world is drawn in two depth slices: what is near (the craft, its fire, the
+// The world is drawn in two depth slices: what is near (the player, its fire, the
 // ground under it) first, into the front half of the depth buffer, then the rest of
 // the level into the back half. Each slice's projection spends its precision on its
 // own stretch of distance, so a plain depth buffer serves a near plane of 1 and a far

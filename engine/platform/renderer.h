@@ -61,7 +61,7 @@ class Renderer {
   // Needs a current GL 3.3 core / ES 3.0 context.
   bool init(std::string* error);
   // Draws into the current framebuffer. Items are batched by mesh (one instanced draw
-  // per mesh for the opaque world) so thousands of asteroids stay cheap.
+  // per mesh for the opaque world) so thousands of copies stay cheap.
   void draw(const RenderFrame& frame, int width, int height);
   // Waits until the GPU has carried out everything issued so far. A frame's timing
   // only means something after it; and SDL's offscreen swap never flushes, so without

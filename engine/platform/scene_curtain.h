@@ -1,6 +1,6 @@
 #pragma once
 // How one scene gives way to the next on screen. A change the player asked for (a button)
-// fades the new scene in quickly. A change the game made by itself (the craft's game over
+// fades the new scene in quickly. A change the game made by itself (a game over
 // returning to the menu, a finished level) first keeps the last picture of the old scene
 // on screen for a moment, so the player sees GAME OVER or the last hit, then fades out and
 // the new scene fades in; the player's input is held off all that while. Presentation

@@ -22,7 +22,7 @@ const char* header(bool gles) {
 // Positions arrive camera-relative (the CPU subtracts the eye), which keeps float
 // precision at the far end of a 100 km level. The renderer draws the world in two depth
 // slices (near and far, each with its own projection and half the depth range), so a
-// plain depth buffer holds both a craft a few metres away and a hill 100 km out, and
+// plain depth buffer holds both a model a few metres away and a hill 100 km out, and
 // the GPU can reject hidden fragments before shading them.
 //
 // Flat shading lets the whole lighting model run once per triangle, on its provoking

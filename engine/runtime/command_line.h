@@ -38,7 +38,7 @@ struct CommandLine {
   // The viewer.
   std::string viewer_out = ".";
   long long viewer_bench = -1;
-  std::string viewer_sky = "Skybox2_4";
+  std::string viewer_sky;  // empty: the viewer's own choice
   bool viewer_live = false;
 };
 
