@@ -168,9 +168,9 @@ struct Seen {
   float radius = 0;
 };
 
-// Big meshes cut into chunks (the terrain) draw a chunk at their coarse stand-in from this
+// Big meshes cut into chunks (the ground) draw a chunk at their coarse stand-in from this
 // many lengths of their finest triangle away, and at the coarsest from this many: seen
-// from a craft's height the coarse rows are then a few pixels tall, and fog has begun.
+// from a flier's height the coarse rows are then a few pixels tall, and fog has begun.
 constexpr float kChunkLevelCells[2] = {8, 20};
 
 // Meshes this big are split into chunks of this many triangles for culling.

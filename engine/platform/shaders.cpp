@@ -27,7 +27,7 @@ const char* header(bool gles) {
 //
 // Flat shading lets the whole lighting model run once per triangle, on its provoking
 // vertex; what is left per fragment is the fog, which follows the distance. Meshes made
-// of triangles small beside the fog's range (FOG_PER_VERTEX: the terrain, rocks, craft)
+// of triangles small beside the fog's range (FOG_PER_VERTEX: the ground, rocks, models)
 // take their fog at the corners too; big ones (a wall along the whole level) per pixel.
 const char* const kMeshVertex = R"(
 layout(location = 0) in vec3 a_position;
