@@ -134,6 +134,10 @@ void WindowGame::State::open(std::uint64_t fallback_seed) {
   hud.init(window.sdl_window(), window.gl_context());
   if (!kSoundAfterFirstFrame) start_sound();
 
+  sf::platform::EffectsTuning tuning;
+  tuning.names = game->window_settings().effects;
+  effects = sf::platform::VisualEffects(tuning);
+
   sf::World& world = game->world();
   if (!cl.record_file.empty())
     recording = std::make_unique<sf::Recording>(cl.record_file, game->seed(), game->start_scene(), game->fixed_step(),

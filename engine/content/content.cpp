@@ -29,7 +29,7 @@ namespace {
 void check_settings(const nlohmann::json& s, const std::string& file) {
   try {
     // A new setting is added here with its check, so a misspelt key is never ignored.
-    check_keys(s, file, {"fixed_step", "music", "button_clip", "arrival_clips", "camera_tag", "input", "player_settings"});
+    check_keys(s, file, {"fixed_step", "music", "button_clip", "arrival_clips", "camera_tag", "input", "player_settings", "effects"});
     read_window_settings(s, file);  // the camera tag and the input map
     if (auto it = s.find("fixed_step"); it != s.end()) get_number(*it, file + ": /fixed_step", 0.001, 1);
     if (auto it = s.find("button_clip"); it != s.end()) get_string(*it, file + ": /button_clip");

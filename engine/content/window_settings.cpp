@@ -1,5 +1,6 @@
 #include "engine/content/window_settings.h"
 
+#include "engine/content/asset_names.h"
 #include "engine/content/json_fields.h"
 
 namespace sf {
@@ -92,6 +93,24 @@ WindowSettings read_window_settings(const nlohmann::json& settings, const std::s
     f.opt("left_handed", s.player.left_handed);
     f.opt("invert_look", s.player.invert_look);
     f.done();
+  }
+  if (const auto effects = settings.find("effects"); effects != settings.end()) {
+    ctx.where = file + ": /effects";
+    JsonFields f(*effects, ctx, "the names of the picture's effects");
+    EffectNames& e = s.effects;
+    f.opt("player_tag", e.player_tag);
+    f.opt("tracer_meshes", e.tracer_meshes);
+    f.opt("explosion_mesh", e.explosion_mesh);
+    f.opt("debris_mesh", e.debris_mesh);
+    f.opt("flame_mesh", e.flame_mesh);
+    f.opt("trail_mesh", e.trail_mesh);
+    f.done();
+    const std::string where = file + ": /effects/";
+    for (std::size_t i = 0; i < e.tracer_meshes.size(); ++i)
+      AssetNames::instance().check(AssetKind::Mesh, e.tracer_meshes[i], where + "tracer_meshes/" + std::to_string(i));
+    for (const auto& [key, mesh] : {std::pair{"explosion_mesh", &e.explosion_mesh}, {"debris_mesh", &e.debris_mesh},
+                                    {"flame_mesh", &e.flame_mesh}, {"trail_mesh", &e.trail_mesh}})
+      if (!mesh->empty()) AssetNames::instance().check(AssetKind::Mesh, *mesh, where + key);
   }
   const auto input = settings.find("input");
   if (input == settings.end()) return s;

@@ -47,11 +47,21 @@ struct PlayerSettingKeys {
   std::string music_volume, effects_volume, pad_size, left_handed, invert_look;
 };
 
+// The names the window's picture effects go by ("effects" in settings.json); checked
+// against the registered meshes.
+struct EffectNames {
+  std::string player_tag;                  // the player's object: its engine flame, trail and shakes
+  std::vector<std::string> tracer_meshes;  // drawn as tracers; their disappearance is a hit
+  std::string explosion_mesh;              // held to a size on screen; embers are drawn with it
+  std::string debris_mesh, flame_mesh, trail_mesh;
+};
+
 struct WindowSettings {
   std::string camera_tag;  // empty: the first active camera
   PlayerSettingKeys player;
   std::vector<AxisBinding> axes;
   std::vector<ButtonBinding> buttons;
+  EffectNames effects;
 };
 
 // The window settings in a settings object (keys it does not own are left to others);

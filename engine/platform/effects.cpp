@@ -25,7 +25,9 @@ float hash01(std::uint32_t n) {
   return static_cast<float>(n & 0x7fffffffU) / static_cast<float>(0x7fffffff);
 }
 
-bool is_bullet_mesh(const std::string& mesh) { return mesh == "bullet" || mesh == "enemy_bullet"; }
+bool is_one_of(const std::string& mesh, const std::vector<std::string>& meshes) {
+  return std::find(meshes.begin(), meshes.end(), mesh) != meshes.end();
+}
 
 // How far a point is from the surface of an object's collider (0 inside it), roughly:
 // in the object's own frame, scaled back to world units.
@@ -113,14 +115,14 @@ void VisualEffects::apply(const World& world, RenderFrame& frame, float screen_h
   for (const auto& o : world.objects()) {
     if (o->destroy_requested() || !o->active_in_hierarchy()) continue;
     const MeshRenderer* m = o->get<MeshRenderer>().get();
-    const bool player = o->tag() == "Player";
+    const bool player = !tuning_.names.player_tag.empty() && o->tag() == tuning_.names.player_tag;
     if (player && !craft) craft = o.get();
     if (!m && !player) continue;
     Seen s;
     s.position = o->transform().position();
     s.player = player;
     if (m) {
-      s.bullet = is_bullet_mesh(m->mesh);
+      s.bullet = is_one_of(m->mesh, tuning_.names.tracer_meshes);
       if (const RigidBody* body = o->get<RigidBody>().get(); body && s.bullet) s.velocity = body->velocity();
       s.burst = m->burst_life > 0;
       // What a bullet can strike: solid or trigger bodies, not the level's boundary volume.
@@ -166,7 +168,7 @@ void VisualEffects::apply(const World& world, RenderFrame& frame, float screen_h
   for (DrawItem& item : frame.items) {
     const glm::vec3 at(item.model[3]);
     const float depth = std::max(1.0f, glm::dot(at - cam.position, forward));
-    if (item.mesh == "explosion") {
+    if (!tuning_.names.explosion_mesh.empty() && item.mesh == tuning_.names.explosion_mesh) {
       const float radius = std::max({glm::length(glm::vec3(item.model[0])), glm::length(glm::vec3(item.model[1])),
                                      glm::length(glm::vec3(item.model[2]))});
       const float share = radius / (depth * tan_half) / 2;  // of the screen's height
@@ -176,7 +178,7 @@ void VisualEffects::apply(const World& world, RenderFrame& frame, float screen_h
                      glm::translate(glm::mat4(1), -at) * item.model;
         ++stats_.explosions_capped;
       }
-    } else if (is_bullet_mesh(item.mesh)) {
+    } else if (is_one_of(item.mesh, tuning_.names.tracer_meshes)) {
       // At least a few pixels wide, and drawn out along its flight into a streak.
       const float thick = std::max(glm::length(glm::vec3(item.model[0])), glm::length(glm::vec3(item.model[1])));
       const float wanted = tuning_.tracer_min_pixels * (screen_height / 720.0f) * depth / pixels_per_unit_at_1 / 0.5f;
@@ -222,7 +224,7 @@ void VisualEffects::apply(const World& world, RenderFrame& frame, float screen_h
     const float age = static_cast<float>(now - d.born) / tuning_.debris_seconds;
     const glm::mat4 m = glm::translate(glm::mat4(1), d.position) *
                         glm::mat4_cast(glm::angleAxis(d.spin * age * 3.0f, d.axis)) * glm::scale(glm::mat4(1), glm::vec3(d.size));
-    frame.items.push_back({d.ember ? "explosion" : "asteroid3", m, d.tint, age < 0.5f ? 1.0f : 2 * (1 - age), d.ember});
+    frame.items.push_back({d.ember ? tuning_.names.explosion_mesh : tuning_.names.debris_mesh, m, d.tint, age < 0.5f ? 1.0f : 2 * (1 - age), d.ember});
     ++stats_.debris;
   }
 
@@ -238,7 +240,7 @@ void VisualEffects::apply(const World& world, RenderFrame& frame, float screen_h
     const float w = 1.4f * std::abs(s.x);  // the nozzle's width
     const glm::mat4 flame = glm::translate(glm::mat4(1), tail) * glm::mat4_cast(t.rotation()) *
                             glm::scale(glm::mat4(1), glm::vec3(w, w, 7.0f * std::abs(s.z) * flicker));
-    frame.items.push_back({"flame", flame, {1, 1, 1}, 0.9f, true});
+    frame.items.push_back({tuning_.names.flame_mesh, flame, {1, 1, 1}, 0.9f, true});
     stats_.flame = true;
     trail_width_ = std::abs(s.x);
     if (trail_.empty() || now - trail_.back().at > 0.04) trail_.push_back({tail, static_cast<float>(now)});
@@ -249,7 +251,7 @@ void VisualEffects::apply(const World& world, RenderFrame& frame, float screen_h
   for (const TrailPoint& p : trail_) {
     const float age = static_cast<float>(now - p.at) / tuning_.trail_seconds;
     const float size = trail_width_ * (0.6f + 2.0f * age);
-    frame.items.push_back({"sphere", glm::translate(glm::mat4(1), p.position) * glm::scale(glm::mat4(1), glm::vec3(size)),
+    frame.items.push_back({tuning_.names.trail_mesh, glm::translate(glm::mat4(1), p.position) * glm::scale(glm::mat4(1), glm::vec3(size)),
                            {0.9f, 0.92f, 1.0f}, 0.16f * (1 - age), false});
   }
 

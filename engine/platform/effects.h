@@ -12,12 +12,15 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/content/window_settings.h"
 #include "engine/core/world.h"
 #include "engine/platform/renderer.h"
 
 namespace sf::platform {
 
 struct EffectsTuning {
+  // Which meshes and tag the effects look for and draw with (the content's settings).
+  EffectNames names;
   // An explosion's radius on screen is held to this share of the screen's height.
   float explosion_max_screen = 0.18f;
   // A kill closer than this to the craft shakes the camera, harder the closer it is.

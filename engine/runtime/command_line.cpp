@@ -235,7 +235,7 @@ CommandLine parse_viewer_command_line(const std::vector<std::string>& args, std:
                        "time a 1280x720 frame with N items (default 2000)")
                    ->type_name("[N]")
                    ->expected(0, 1);
-  app.add_option("--sky", cl.viewer_sky, "the sky of the benchmark (default: the viewer's)")->type_name("KIND")->needs(bench);
+  app.add_option("--sky", cl.viewer_sky, "the sky of the benchmark (default: a starry one)")->type_name("KIND")->needs(bench);
   auto* live = app.add_flag("--live", cl.viewer_live, "a fly-by in a window (Esc quits)");
   live->excludes(bench);
   parse_with(app, args, cl, out, err, [&] {

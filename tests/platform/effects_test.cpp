@@ -7,6 +7,8 @@
 #include <fstream>
 
 #include "app/window_view.h"
+#include "engine/content/content.h"
+#include "engine/content/window_settings.h"
 #include "engine/core/components.h"
 #include "engine/core/physics_components.h"
 #include "engine/platform/effects.h"
@@ -73,7 +75,14 @@ class EffectsTest : public ::testing::Test {
 
   sf::test::GameFixture game;
   World* world = nullptr;
-  VisualEffects effects;
+  // The effects as the window makes them: with the names the shipped settings give.
+  static EffectsTuning shipped() {
+    const std::string file = std::string(SKYFRONT_SOURCE_DIR) + "/content/settings.json";
+    EffectsTuning t;
+    t.names = read_window_settings(parse_json_file(file), file).effects;
+    return t;
+  }
+  VisualEffects effects{shipped()};
 };
 
 TEST_F(EffectsTest, AStruckObjectFlashesBriefly) {

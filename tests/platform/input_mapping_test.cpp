@@ -184,7 +184,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadSettings{"UnknownGamepadName", R"({"input": {"buttons": [{"name": "F", "gamepad": "x"}]}})",
                     "/input/buttons/0/gamepad: \"x\" is not a gamepad name"},
         BadSettings{"PointerNotABool", R"({"input": {"buttons": [{"name": "F", "pointer": 1}]}})",
-                    "/input/buttons/0/pointer"}),
+                    "/input/buttons/0/pointer"},
+        BadSettings{"UnknownEffectsKey", R"({"effects": {"tracers": []}})", "/effects: unknown key \"tracers\""},
+        BadSettings{"MisspeltTracerMesh", R"({"effects": {"tracer_meshes": ["bulet"]}})",
+                    "/effects/tracer_meshes/0: unknown mesh \"bulet\""},
+        BadSettings{"MisspeltFlameMesh", R"({"effects": {"flame_mesh": "flam"}})", "/effects/flame_mesh: unknown mesh"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CameraTag, TheWindowShowsTheTaggedCameraElseTheFirst) {

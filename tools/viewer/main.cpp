@@ -260,10 +260,11 @@ int main(int argc, char** argv) {
       sf::parse_viewer_command_line(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
   if (cl.mode == sf::CommandLine::Mode::done) return cl.status;
   const std::vector<std::string> skies = sf::art::sky_names();
-  if (std::find(skies.begin(), skies.end(), cl.viewer_sky) == skies.end()) {
+  const std::string sky = cl.viewer_sky.empty() ? "Skybox2_4" : cl.viewer_sky;  // a starry one
+  if (std::find(skies.begin(), skies.end(), sky) == skies.end()) {
     std::string known;
     for (const std::string& k : skies) known += (known.empty() ? "" : ", ") + k;
-    std::fprintf(stderr, "skyfront_viewer: --sky: no sky is called \"%s\" (the skies: %s)\n", cl.viewer_sky.c_str(),
+    std::fprintf(stderr, "skyfront_viewer: --sky: no sky is called \"%s\" (the skies: %s)\n", sky.c_str(),
                  known.c_str());
     return sf::kExitBadInput;
   }
@@ -288,7 +289,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "skyfront_viewer: %s\n", e.what());
     return sf::kExitBadInput;
   }
-  if (cl.viewer_bench >= 0) return bench(app, static_cast<int>(cl.viewer_bench), cl.viewer_sky);
+  if (cl.viewer_bench >= 0) return bench(app, static_cast<int>(cl.viewer_bench), sky);
   if (cl.viewer_live) return live(app);
   const std::string& out = cl.viewer_out;
   bool ok = shoot(app, planet_scene(), out + "/planet.png", true);
