@@ -1,7 +1,7 @@
 // The self-showing rewarded video: its retry clock, the armed show and its log lines.
 #include <gtest/gtest.h>
 
-#include "game/ads/Rewarded.h"
+#include "game/ads/rewarded.h"
 #include "game/menus/menu_world.h"
 
 namespace game::test {

@@ -1,4 +1,4 @@
-#include "game/ads/Rewarded.h"
+#include "game/ads/rewarded.h"
 
 #include <array>
 #include <charconv>
