@@ -8,6 +8,8 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <optional>
 #include <unordered_map>
 
 #include "engine/physics/bullet_math.h"
@@ -104,14 +106,33 @@ struct RotationMemo {
   }
 };
 
-struct Body {
-  // Read for every broadphase pair, so kept together at the front.
+// What the trigger test reads of a body, kept in one flat array: each broadphase pair
+// names the records of its two sides, so the pairs of a step are settled without
+// visiting the bodies themselves.
+struct PairRecord {
+  detail::PlacedPrimitive placed;  // the collider's primitive where the step finds its pairs
   BodyId id = 0;
+  int group = 0;  // its PairGroup
+};
+
+// A broadphase pair carries its two records' slots, packed in the pair's spare word.
+void* pack_records(std::uint32_t first, std::uint32_t second) {
+  return reinterpret_cast<void*>((static_cast<std::uintptr_t>(first) << 32) | second);
+}
+
+std::pair<std::uint32_t, std::uint32_t> unpack_records(const btBroadphasePair& pair) {
+  const auto packed = reinterpret_cast<std::uintptr_t>(pair.m_internalInfo1);
+  return {static_cast<std::uint32_t>(packed >> 32), static_cast<std::uint32_t>(packed & 0xffffffffu)};
+}
+
+struct Body {
+  BodyId id = 0;
+  std::uint32_t record = 0;          // its slot in Impl::records
   detail::LocalPrimitive primitive;  // the collider's shape, for the exact overlap test
   bool primitive_centred = false;    // it sits on the object's origin
   BodyDesc desc;
   detail::BuiltShape shape;
-  std::unique_ptr<btRigidBody> rigid;
+  std::optional<btRigidBody> rigid;
   btTransform step_start = btTransform::getIdentity();
   std::size_t dynamic_index = 0;  // slot in Impl::dynamic_bodies while dynamic
   // The broadphase pairs this body is in: the other side, and where this body stands in
@@ -132,7 +153,6 @@ struct Body {
   // and islands: the world moves it itself after the contacts of the step are found.
   // A rigid body without a collider moves the same way, meeting nothing.
   bool drifts() const { return (desc.trigger || !desc.collides) && is_dynamic(); }
-  btRigidBody& rigid_ref() const { return *rigid; }
   detail::PlacedPrimitive placed(const btCollisionObject& object) const {
     const btTransform& pose = object.getWorldTransform();
     if (primitive_centred) return {primitive, pose};
@@ -185,7 +205,10 @@ class PartnerPairCache : public btHashedOverlappingPairCache {
   btBroadphasePair* addOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b) override {
     const int before = getNumOverlappingPairs();
     btBroadphasePair* pair = btHashedOverlappingPairCache::addOverlappingPair(a, b);
-    if (getNumOverlappingPairs() != before) link(a, b);
+    if (getNumOverlappingPairs() != before) {
+      link(a, b);
+      pair->m_internalInfo1 = pack_records(body_of_proxy(pair->m_pProxy0).record, body_of_proxy(pair->m_pProxy1).record);
+    }
     return pair;
   }
 
@@ -273,21 +296,19 @@ struct TriggerDispatcher : btCollisionDispatcher {
   }
 
   static void near_callback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
-    const auto* a_object = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
-    const auto* b_object = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
-    const Body* a = body_of(a_object);
-    const Body* b = body_of(b_object);
-    const bool trigger_pair = (pair.m_pProxy0->m_collisionFilterGroup | pair.m_pProxy1->m_collisionFilterGroup) &
-                              (kStaticTrigger | kMovingTrigger);
-    if (a && b && trigger_pair) {
-      if (detail::overlaps(a->placed(*a_object), b->placed(*b_object), kTouchSlop))
-        static_cast<TriggerDispatcher&>(dispatcher).touching->push_back(pair_key(a->id, b->id));
+    auto& self = static_cast<TriggerDispatcher&>(dispatcher);
+    const auto [first, second] = unpack_records(pair);
+    const PairRecord& a = (*self.records)[first];
+    const PairRecord& b = (*self.records)[second];
+    if ((a.group | b.group) & (kStaticTrigger | kMovingTrigger)) {
+      if (detail::overlaps(a.placed, b.placed, kTouchSlop)) self.touching->push_back(pair_key(a.id, b.id));
       return;
     }
     defaultNearCallback(pair, dispatcher, info);
   }
 
   std::vector<PairKey>* touching = nullptr;  // where the step gathers its touching pairs
+  const std::vector<PairRecord>* records = nullptr;
 };
 
 // Gathers every trigger partner along a fast body's path within one step.
@@ -354,6 +375,7 @@ struct PhysicsWorld::Impl {
     // Static colliders refresh their bounds in set_pose instead of every step.
     world.setForceUpdateAllAabbs(false);
     dispatcher.touching = &now;
+    dispatcher.records = &records;
     // A moving body's broadphase bounds reach ahead by its own size in the direction it
     // travels, so it is reinserted into the tree every few steps instead of every step.
     // The looser bounds cost little: sphere pairs are settled by a distance test.
@@ -366,7 +388,7 @@ struct PhysicsWorld::Impl {
 
   Body* find(BodyId id) {
     auto it = bodies.find(id);
-    return it == bodies.end() ? nullptr : it->second.get();
+    return it == bodies.end() ? nullptr : it->second;
   }
   const Body* find(BodyId id) const { return const_cast<Impl*>(this)->find(id); }
 
@@ -388,6 +410,35 @@ struct PhysicsWorld::Impl {
     body.primitive = body.shape.primitive;
     body.primitive_centred = !body.shape.offset;
     body.watch.reach2 = -1;
+    records[body.record] = {body.placed(rigid), body.id, pair_group(d)};
+  }
+
+  // The record follows the body's pose wherever it changes: set_pose, and each moving
+  // body at the start of a step.
+  void refresh_record(const Body& body) { records[body.record].placed = body.placed(*body.rigid); }
+
+  // Bodies live in slots that are reused, so the bodies of a world, their Bullet objects
+  // and their records stay close together in memory however many come and go.
+  Body& make_body() {
+    std::uint32_t slot;
+    if (free_slots.empty()) {
+      slot = static_cast<std::uint32_t>(store.size());
+      store.emplace_back();
+      records.emplace_back();
+    } else {
+      slot = free_slots.back();
+      free_slots.pop_back();
+    }
+    Body& body = store[slot].emplace();
+    body.record = slot;
+    return body;
+  }
+
+  void drop_body(Body& body) {
+    const std::uint32_t slot = body.record;
+    bodies.erase(body.id);
+    store[slot].reset();
+    free_slots.push_back(slot);
   }
 
   // A drifting body is static to Bullet, which keeps it out of the solver and the
@@ -432,14 +483,14 @@ struct PhysicsWorld::Impl {
 
   // Solid dynamic bodies need Bullet's solver; kinematic ones derive their velocity from
   // their moves.
-  void count_kind(const Body& body, int change) {
+  void count_kind(Body& body, int change) {
     if (!body.desc.collides) return;
     if (body.is_dynamic() && !body.drifts()) pushed_bodies += change;
     if (body.desc.has_rigidbody && body.desc.kinematic) {
       if (change > 0) {
-        kinematic_bodies.push_back(&body.rigid_ref());
+        kinematic_bodies.push_back(&*body.rigid);
       } else {
-        std::erase(kinematic_bodies, &body.rigid_ref());
+        std::erase(kinematic_bodies, &*body.rigid);
       }
     }
   }
@@ -456,8 +507,8 @@ struct PhysicsWorld::Impl {
     }
     // A drifting body never joined the dynamics world's own list, which removeRigidBody
     // searches from end to end.
-    if (body.drifts() && body.desc.collides) world.btCollisionWorld::removeCollisionObject(body.rigid.get());
-    else if (body.desc.collides) world.removeRigidBody(body.rigid.get());
+    if (body.drifts() && body.desc.collides) world.btCollisionWorld::removeCollisionObject(&*body.rigid);
+    else if (body.desc.collides) world.removeRigidBody(&*body.rigid);
     if (!body.is_dynamic()) return;
     Body* last = dynamic_bodies.back();
     dynamic_bodies[body.dynamic_index] = last;
@@ -484,6 +535,7 @@ struct PhysicsWorld::Impl {
     for (Body* body : dynamic_bodies) {
       btRigidBody& rigid = *body->rigid;
       body->step_start = rigid.getWorldTransform();
+      refresh_record(*body);
       rigid.setLinearVelocity(rigid.getLinearVelocity() * damping_factor(body->desc.drag, dt));
       rigid.setAngularVelocity(rigid.getAngularVelocity() * damping_factor(body->desc.angular_drag, dt));
     }
@@ -655,7 +707,7 @@ struct PhysicsWorld::Impl {
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world;
-  std::unordered_map<BodyId, std::unique_ptr<Body>> bodies;
+  std::unordered_map<BodyId, Body*> bodies;  // each in its slot of `store`
   std::vector<Body*> dynamic_bodies;
   std::vector<btRigidBody*> kinematic_bodies;  // few: bodies moved by position
   int pushed_bodies = 0;                       // solid dynamic bodies in the world
@@ -665,6 +717,9 @@ struct PhysicsWorld::Impl {
   std::vector<PairKey> overlapping;  // sorted; the pairs that touched in the last step
   std::vector<PairKey> now;          // this step's pairs; kept to reuse its storage
   std::vector<TriggerEvent> events;
+  std::deque<std::optional<Body>> store;
+  std::vector<PairRecord> records;  // by Body::record, the body's slot in `store`
+  std::vector<std::uint32_t> free_slots;
   BodyId next_id = 1;
 };
 
@@ -672,27 +727,26 @@ PhysicsWorld::PhysicsWorld(glm::vec3 gravity) : impl_(std::make_unique<Impl>(gra
 PhysicsWorld::~PhysicsWorld() = default;
 
 BodyId PhysicsWorld::add(const BodyDesc& desc) {
-  auto body = std::make_unique<Body>();
+  Body* body = &impl_->make_body();
   body->id = impl_->next_id++;
   body->desc = desc;
   body->desc.layer = std::clamp(desc.layer, 0, 31);
   body->shape = detail::build_shape(desc.shape, desc.scale);
   btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, body->shape.collision_shape());
   info.m_startWorldTransform = detail::make_transform(desc.position, desc.rotation);
-  body->rigid = std::make_unique<btRigidBody>(info);
-  body->rigid->setUserPointer(body.get());
+  body->rigid.emplace(info);
+  body->rigid->setUserPointer(body);
   impl_->configure(*body);
   impl_->insert(*body);
-  const BodyId id = body->id;
-  impl_->bodies.emplace(id, std::move(body));
-  return id;
+  impl_->bodies.emplace(body->id, body);
+  return body->id;
 }
 
 void PhysicsWorld::remove(BodyId id) {
   Body* body = impl_->find(id);
   if (!body) return;
   impl_->extract(*body);
-  impl_->bodies.erase(id);
+  impl_->drop_body(*body);
 }
 
 void PhysicsWorld::set_pose(BodyId id, glm::vec3 pos, glm::quat rot) {
@@ -702,6 +756,7 @@ void PhysicsWorld::set_pose(BodyId id, glm::vec3 pos, glm::quat rot) {
   const btTransform pose = detail::make_transform(pos, rot);
   rigid.setWorldTransform(pose);
   if (body->large) ++impl_->volumes_version;
+  impl_->refresh_record(*body);
   // A kinematic body keeps its last pose so Bullet can derive the velocity it pushes with.
   if (!body->desc.kinematic || !body->desc.has_rigidbody) rigid.setInterpolationWorldTransform(pose);
   if (body->desc.collides) impl_->world.updateSingleAabb(&rigid);
