@@ -1,5 +1,6 @@
 #include "engine/content/content.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -174,7 +175,7 @@ struct SourcedObject {
   const nlohmann::json* object;
   std::string file;           // the file it is written in
   std::string pointer;        // its place in that file
-  std::string included_from;  // "content/scenes/1.json: /objects/12" for a fragment's object
+  std::string included_from;  // "included at content/scenes/1.json: /objects/12" for a fragment's object
 };
 
 // Applies a merge patch to an object as written. Nested objects merge key by key, null
@@ -226,6 +227,33 @@ nlohmann::json* object_named(nlohmann::json& objects, const std::string& path) {
   return found;
 }
 
+// A copy of a list of objects with `overrides` ({"object path": {values to change}}) merged
+// in. Every path names an object as written in `source`, so one override may rename an object
+// while another changes its children. `where` is the place of the overrides.
+nlohmann::json with_overrides(const nlohmann::json& objects, const nlohmann::json& overrides, const std::string& where,
+                              const std::string& source) {
+  if (!overrides.is_object())
+    throw LoadError(where + ": expected {\"object path\": {values to change}}, got " + json_type_name(overrides));
+  nlohmann::json copy = objects;
+  std::vector<std::pair<nlohmann::json*, std::string>> targets;
+  for (auto& [object_path, _] : overrides.items()) {
+    nlohmann::json* target = object_named(copy, object_path);
+    if (!target) throw LoadError(where + "/" + object_path + ": no object at path \"" + object_path + "\" in " + source);
+    targets.emplace_back(target, object_path);
+  }
+  for (const auto& [_, path] : targets)
+    if (const auto& patch = overrides[path]; patch.is_object() && patch.contains("children"))
+      for (const auto& [__, inner] : targets)
+        if (inner.rfind(path + "/", 0) == 0)
+          throw LoadError(where + "/" + inner + ": the override of \"" + path + "\" replaces the children this changes");
+  // Deepest first: a change to an object never moves its descendants before they are changed.
+  std::stable_sort(targets.begin(), targets.end(), [](const auto& a, const auto& b) {
+    return std::count(a.second.begin(), a.second.end(), '/') > std::count(b.second.begin(), b.second.end(), '/');
+  });
+  for (auto& [target, object_path] : targets) merge_patch(*target, overrides[object_path], where + "/" + object_path);
+  return copy;
+}
+
 // Lists a scene's objects with their includes expanded in place, in order.
 class Expander {
  public:
@@ -260,20 +288,10 @@ class Expander {
     if (!fragment->data.is_array()) throw LoadError(fragment->file + ": expected a list of objects");
 
     const nlohmann::json* objects = &fragment->data;
-    if (auto o = entry.find("overrides"); o != entry.end()) {
-      if (!o->is_object())
-        throw LoadError(where + "/overrides: expected {\"object path\": {values to change}}, got " + json_type_name(*o));
-      auto& copy = patched_.emplace_back(std::make_unique<nlohmann::json>(fragment->data));
-      for (auto& [object_path, patch] : o->items()) {
-        nlohmann::json* target = object_named(*copy, object_path);
-        if (!target)
-          throw LoadError(where + "/overrides/" + object_path + ": no object at path \"" + object_path + "\" in " + path);
-        merge_patch(*target, patch, where + "/overrides/" + object_path);
-      }
-      objects = copy.get();
-    }
+    if (auto o = entry.find("overrides"); o != entry.end())
+      objects = patched_.emplace_back(std::make_unique<nlohmann::json>(with_overrides(fragment->data, *o, where + "/overrides", path))).get();
     stack_.push_back(path);
-    expand(*objects, fragment->file, "", included_from.empty() ? where : included_from);
+    expand(*objects, fragment->file, "", included_from.empty() ? "included at " + where : included_from);
     stack_.pop_back();
   }
 
@@ -282,14 +300,16 @@ class Expander {
   std::vector<std::unique_ptr<nlohmann::json>> patched_;  // fragments with their overrides
 };
 
-// Runs `build`; a mistake inside an included fragment also names the include.
+// Runs `build`; a mistake in objects written elsewhere (an included fragment, a template's
+// base) also names where they were taken in: `origin` is "included at FILE: PLACE" or "as
+// the base of FILE".
 template <class F>
-auto with_origin(const std::string& included_from, F&& build) -> decltype(build()) {
-  if (included_from.empty()) return build();
+auto with_origin(const std::string& origin, F&& build) -> decltype(build()) {
+  if (origin.empty()) return build();
   try {
     return build();
   } catch (const LoadError& e) {
-    throw LoadError(std::string(e.what()) + " (included at " + included_from + ")");
+    throw LoadError(std::string(e.what()) + " (" + origin + ")");
   }
 }
 
@@ -303,7 +323,7 @@ class Compiler : public LoadContext {
   int add(const nlohmann::json& j, const std::string& file, const std::string& pointer, int parent);
   // Compiles every behaviour's field values, now that every object of the file is known.
   void compile_fields();
-  std::string origin;  // where the objects being added were included, if they were
+  std::string origin;  // where the objects being added were taken in from another file, if they were
 
   int object_index(const std::string& path) override {
     const std::vector<int>* list = &out_.roots;
@@ -467,11 +487,59 @@ const Prototype& Content::scene_prototype(std::string_view name) const {
   return *compiled_scenes_.emplace(std::string(name), std::move(p)).first->second;
 }
 
+namespace {
+
+// A template's object as written: in its own file, or, for a file {"base": NAME, "overrides":
+// {...}}, its base's object with the overrides merged in.
+struct TemplateSource {
+  const nlohmann::json* object = nullptr;
+  std::string file;    // where the object is written
+  std::string origin;  // "as the base of FILE" when that is not the template's own file
+  std::unique_ptr<nlohmann::json> patched;
+};
+
+void resolve_template(const Content& content, const TemplateEntry& entry, std::vector<const TemplateEntry*>& chain,
+                      TemplateSource& out) {
+  const nlohmann::json& j = entry.data;
+  if (!j.is_object() || !j.contains("base")) {
+    out.object = &j;
+    out.file = entry.file;
+    return;
+  }
+  for (auto& [key, _] : j.items())
+    if (key != "base" && key != "overrides")
+      throw LoadError(entry.file + ": unknown key \"" + key + "\" (expected one of: base, overrides)");
+  const nlohmann::json& name = j["base"];
+  if (!name.is_string()) throw LoadError(entry.file + ": /base: expected a template name, got " + json_type_name(name));
+  const std::string base_name = name.get<std::string>();
+  const Template base = content.find_template(base_name);
+  if (!base)
+    throw LoadError(entry.file + ": /base: no template \"" + base_name + "\" (expected a file templates/" + base_name + ".json)");
+  chain.push_back(&entry);
+  if (std::find(chain.begin(), chain.end(), base.entry) != chain.end())
+    throw LoadError(entry.file + ": /base: \"" + base_name + "\" is based on itself");
+  resolve_template(content, *base.entry, chain, out);
+  chain.pop_back();
+  out.origin = "as the base of " + entry.file;
+  if (auto o = j.find("overrides"); o != j.end()) {
+    nlohmann::json patched = with_overrides(nlohmann::json::array({*out.object}), *o, entry.file + ": /overrides",
+                                            "template " + base_name);
+    out.patched = std::make_unique<nlohmann::json>(std::move(patched[0]));
+    out.object = out.patched.get();
+  }
+}
+
+}  // namespace
+
 const Prototype& Content::template_prototype(const TemplateEntry& entry, std::string_view) const {
   if (entry.compiled) return *entry.compiled;
+  TemplateSource source;
+  std::vector<const TemplateEntry*> chain;
+  resolve_template(*this, entry, chain, source);
   auto p = std::make_unique<Prototype>();
   Compiler c(*this, *p);
-  p->roots.push_back(c.add(entry.data, entry.file, "", -1));
+  c.origin = source.origin;
+  p->roots.push_back(with_origin(c.origin, [&] { return c.add(*source.object, source.file, "", -1); }));
   c.compile_fields();
   entry.compiled = std::move(p);
   return *entry.compiled;

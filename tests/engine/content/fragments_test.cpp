@@ -1,6 +1,7 @@
 // Scenes include shared fragments: the objects join the scene in place, references cross
 // between the scene and its fragments, overrides change values by object path, and a
-// mistake in a fragment names the fragment, the place in it and the include.
+// mistake in a fragment names the fragment, the place in it and the include. Templates are
+// built on other templates the same way.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -35,6 +36,8 @@ nlohmann::json hud_fragment() {
            {"children", {{{"name", "Bar"}, {"components", {{"label", {{"text", "fuel"}, {"size", 20}}}}}}}}},
           pointing("Aim", "Craft")};
 }
+
+using json = nlohmann::json;
 
 std::vector<std::string> root_names(const World& w) {
   std::vector<std::string> out;
@@ -71,6 +74,16 @@ TEST(Fragments, OverridesChangeValuesByObjectPathAndLeaveTheFragmentAlone) {
   game.world->load_scene_now("plain");
   EXPECT_EQ(game.object("Gauge/Bar").get<TextLabel>()->text(), "fuel");
   EXPECT_EQ(game.behaviour<pointer>("Aim").speed, 1);
+}
+
+TEST(Fragments, AnOverrideMayRenameAnObjectWhileAnotherChangesItsChild) {
+  test::GameFixture game;
+  game.fragment("fragments/hud.json", hud_fragment());
+  game.scene("s", json::parse(R"([{"name": "Craft"},
+    {"include": "fragments/hud.json",
+     "overrides": {"Gauge": {"name": "Meter"}, "Gauge/Bar": {"components": {"label": {"text": "ammo"}}}}}])"));
+  game.start("s");
+  EXPECT_EQ(game.object("Meter/Bar").get<TextLabel>()->text(), "ammo");
 }
 
 TEST(Fragments, FragmentsMayIncludeFragments) {
@@ -114,6 +127,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadInclude{"NoSuchObject",
                    {{{"include", "fragments/hud.json"}, {"overrides", {{"Gauge/Bra", {{"active", false}}}}}}},
                    {"/objects/0/overrides/Gauge/Bra", "no object at path \"Gauge/Bra\" in fragments/hud.json"}},
+        BadInclude{"ChildrenReplacedAndChanged",
+                   {{{"include", "fragments/hud.json"},
+                     {"overrides", {{"Gauge", {{"children", json::array()}}}, {"Gauge/Bar", {{"active", false}}}}}}},
+                   {"/objects/0/overrides/Gauge/Bar", "the override of \"Gauge\" replaces the children this changes"}},
         BadInclude{"NoSuchBehaviour",
                    {{{"include", "fragments/hud.json"}, {"overrides", {{"Gauge", {{"behaviours", {{"pointer", {}}}}}}}}}},
                    {"/objects/0/overrides/Gauge/behaviours/pointer", "has no behaviour pointer"}},
@@ -126,6 +143,88 @@ INSTANTIATE_TEST_SUITE_P(
                    {{{"include", "fragments/hud.json"}}},
                    {"fragment fragments/hud.json: /1/behaviours/0/fields/target", "no object at path \"Craft\"",
                     "(included at scene s: /objects/0)"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A spark with a glowing child; "flare" is a spark renamed, brighter and faster, with its
+// child moved; "big_flare" is a flare made larger.
+void add_sparks(test::GameFixture& game) {
+  game.templ("spark", json::parse(R"({"name": "Spark", "tag": "spark",
+    "behaviours": [{"class": "pointer", "fields": {"speed": 2}}],
+    "children": [{"name": "Glow", "position": [0, 1, 0], "components": {"label": {"text": "glow", "size": 20}}}]})"));
+  game.templ("flare", json::parse(R"({"base": "spark", "overrides": {
+    "Spark": {"name": "Flare", "behaviours": {"pointer": {"fields": {"speed": 5}}}},
+    "Spark/Glow": {"position": [0, 3, 0], "components": {"label": {"size": null}}}}})"));
+  game.templ("big_flare", json::parse(R"({"base": "flare", "overrides": {"Flare": {"scale": [2, 2, 2]}}})"));
+}
+
+TEST(TemplateBases, ATemplateIsItsBaseWithTheOverridesAndTheBaseStaysAsWritten) {
+  test::GameFixture game;
+  add_sparks(game);
+  game.scene("s", json::array());
+  World& w = game.start("s");
+  const auto spark = w.instantiate(game.content.find_template("spark"), {0, 0, 0});
+  const auto flare = w.instantiate(game.content.find_template("flare"), {0, 0, 0});
+  const auto big = w.instantiate(game.content.find_template("big_flare"), {0, 0, 0});
+  struct Expect {
+    Ref<SceneObject> o;
+    const char* name;
+    float speed, glow_y, scale, label_size;
+  };
+  for (const Expect& e : {Expect{spark, "Spark", 2, 1, 1, 20}, Expect{flare, "Flare", 5, 3, 1, TextLabel{}.size},
+                          Expect{big, "Flare", 5, 3, 2, TextLabel{}.size}}) {
+    SCOPED_TRACE(e.name);
+    EXPECT_EQ(e.o->name(), e.name);
+    EXPECT_EQ(e.o->tag(), "spark");
+    EXPECT_EQ(e.o->get<pointer>()->speed, e.speed);
+    EXPECT_EQ(e.o->transform().local_scale().x, e.scale);
+    ASSERT_EQ(e.o->transform().child_count(), 1);
+    const SceneObject& glow = e.o->transform().child(0).object();
+    EXPECT_EQ(glow.transform().local_position().y, e.glow_y);
+    EXPECT_EQ(glow.get<TextLabel>()->text(), "glow");
+    EXPECT_EQ(glow.get<TextLabel>()->size, e.label_size);
+  }
+}
+
+struct BadBase {
+  const char* name;
+  json object;
+  std::vector<const char*> parts;  // each must appear in the message
+};
+class BadBases : public ::testing::TestWithParam<BadBase> {};
+
+TEST_P(BadBases, AreRefusedWithTheFileAndThePlace) {
+  test::GameFixture game;
+  add_sparks(game);
+  game.templ("loop", {{"base", "loop_back"}});
+  game.templ("loop_back", {{"base", "loop"}});
+  game.templ("broken", json::parse(R"({"name": "Broken", "behaviours": [{"class": "pointer", "fields": {"speeed": 1}}]})"));
+  game.templ("bad", GetParam().object);
+  try {
+    game.content.check_all();
+    FAIL() << "compiled a bad base";
+  } catch (const LoadError& e) {
+    for (const char* part : GetParam().parts) EXPECT_NE(std::string(e.what()).find(part), std::string::npos) << e.what();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadBases,
+    ::testing::Values(
+        BadBase{"MissingBase", {{"base", "sprak"}}, {"template bad: /base", "no template \"sprak\""}},
+        BadBase{"NotAName", {{"base", 3}}, {"template bad: /base", "expected a template name"}},
+        BadBase{"UnknownKey", {{"base", "spark"}, {"name", "Mine"}},
+                {"template bad", "unknown key \"name\" (expected one of: base, overrides)"}},
+        BadBase{"NoSuchObject", {{"base", "spark"}, {"overrides", {{"Spark/Glwo", {{"active", false}}}}}},
+                {"template bad: /overrides/Spark/Glwo", "no object at path \"Spark/Glwo\" in template spark"}},
+        BadBase{"OverridesNotAnObject", {{"base", "spark"}, {"overrides", json::array()}},
+                {"template bad: /overrides", "expected {\"object path\""}},
+        BadBase{"BasedOnItself", {{"base", "loop"}}, {"\"loop\" is based on itself"}},
+        // A mistake in the base, or brought in by an override, names the base's file and
+        // place and the template it is the base of.
+        BadBase{"MistakeInBase", {{"base", "broken"}},
+                {"template broken: /behaviours/0/fields/speeed", "(as the base of template bad)"}},
+        BadBase{"BadOverrideValue", {{"base", "flare"}, {"overrides", {{"Flare", {{"positon", {0, 0, 0}}}}}}},
+                {"template spark: ", "unknown key \"positon\"", "(as the base of template bad)"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The shipped files write no object twice: shared objects live in one fragment.

@@ -17,7 +17,8 @@ std::string content_file(const std::string& rel) { return std::string(SKYFRONT_S
 class ShippedArcade : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* t : {"arcade_bullet", "arcade_asteroid", "arcade_supply_rocket", "explosion", "player_explosion"})
+    for (const char* t : {"arcade_bullet", "arcade_asteroid", "arcade_supply_rocket", "explosion", "player_explosion",
+                          "bullet", "asteroid", "supply_rocket"})
       game.templ(t, sf::parse_json_file(content_file(std::string("templates/") + t + ".json")));
     for (const char* f : {"fragments/gauges.json", "fragments/arcade_controls.json", "fragments/pause.json"})
       game.fragment(f, sf::parse_json_file(content_file(f)));

@@ -23,7 +23,7 @@ class ShippedTemplates : public ::testing::TestWithParam<FlightCase> {};
 TEST_P(ShippedTemplates, FlyTowardsTheCraftOnItsPlane) {
   const FlightCase& c = GetParam();
   GameFixture game(sf::WorldConfig{0.02f, 8, 1});
-  for (const char* t : {c.templ, "explosion", "player_explosion", "jet_explosion", "jet_explosion_292"})
+  for (const char* t : {c.templ, "jet", "explosion", "player_explosion", "jet_explosion", "jet_explosion_292"})
     game.templ(t, sf::parse_json_file(std::string(SKYFRONT_SOURCE_DIR) + "/content/templates/" + t + ".json"));
   game.scene("s", nlohmann::json::array());
   sf::World& w = game.start("s");
