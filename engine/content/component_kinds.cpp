@@ -1,4 +1,6 @@
 // How scene files describe the engine's own components.
+#include <optional>
+
 #include "engine/content/asset_names.h"
 #include "engine/content/json_fields.h"
 #include "engine/content/registry.h"
@@ -22,19 +24,47 @@ ComponentPrototype prototype(std::shared_ptr<C> sample, Copy copy) {
   return {sample, [sample, copy](SceneObject& o) { copy(*sample, o.add<C>()); }};
 }
 
-ComponentPrototype compile_rigidbody(const nlohmann::json& j, LoadContext& ctx) {
+using json = nlohmann::json;
+
+// Readers for keys whose value is not read as its member's type reads.
+template <class S, class X = NoExtras>
+FieldRow<S, X> rectangle(std::string_view name, glm::vec4 S::*member, std::string_view meaning) {
+  return {name, "rectangle", meaning,
+          [member](const json& j, S& s, X&, LoadContext& ctx) {
+            s.*member = read_vec4(j, ctx, "a rectangle [x, y, width, height] in 0..1 of the screen");
+          },
+          [member](const S& s) { return json{(s.*member)[0], (s.*member)[1], (s.*member)[2], (s.*member)[3]}; }};
+}
+template <class S, class X = NoExtras>
+FieldRow<S, X> colour(std::string_view name, glm::vec4 S::*member, std::string_view meaning) {
+  return {name, "colour", meaning,
+          [member](const json& j, S& s, X&, LoadContext& ctx) { s.*member = read_vec4(j, ctx, "a colour [r, g, b, a]"); },
+          [member](const S& s) { return json{(s.*member)[0], (s.*member)[1], (s.*member)[2], (s.*member)[3]}; }};
+}
+
+// The velocity a rigid body starts with, when its file gives one.
+using StartVelocity = std::optional<vec3>;
+
+const FieldTable<RigidBody, StartVelocity>& rigidbody_fields() {
+  static const FieldTable<RigidBody, StartVelocity> table{
+      "a rigid body",
+      {{"mass", &RigidBody::mass, "how heavy the body is (above 0)"},
+       {"use_gravity", &RigidBody::use_gravity, "whether gravity pulls it"},
+       {"drag", &RigidBody::drag, "how much of its speed it loses, per second"},
+       {"angular_drag", &RigidBody::angular_drag, "how much of its spin it loses, per second"},
+       {"kinematic", &RigidBody::kinematic, "moved by its transform alone: forces and gravity leave it be"},
+       {"velocity", "vector", "the velocity it starts with, in units a second",
+        [](const json& j, RigidBody&, StartVelocity& v, LoadContext& ctx) { Codec<vec3>::from_json(j, v.emplace(0), ctx); },
+        [](const RigidBody&) { return vec3_json(vec3{0}); }}}};
+  return table;
+}
+
+ComponentPrototype compile_rigidbody(const json& j, LoadContext& ctx) {
   auto rb = std::make_shared<RigidBody>();
-  JsonFields f(j, ctx, "a rigid body");
-  f.opt("mass", rb->mass);
-  f.opt("use_gravity", rb->use_gravity);
-  f.opt("drag", rb->drag);
-  f.opt("angular_drag", rb->angular_drag);
-  f.opt("kinematic", rb->kinematic);
-  vec3 v{0};
-  const bool moving = f.opt("velocity", v);
-  f.done();
-  if (rb->mass <= 0) throw LoadError(f.where() + "/mass: expected a mass above 0");
-  return prototype(rb, [moving, v](const RigidBody& from, RigidBody& to) {
+  StartVelocity start;
+  rigidbody_fields().read(j, ctx, *rb, start);
+  if (rb->mass <= 0) throw LoadError(ctx.where + "/mass: expected a mass above 0");
+  return prototype(rb, [moving = start.has_value(), v = start.value_or(vec3{0})](const RigidBody& from, RigidBody& to) {
     to.mass = from.mass;
     to.use_gravity = from.use_gravity;
     to.drag = from.drag;
@@ -44,30 +74,40 @@ ComponentPrototype compile_rigidbody(const nlohmann::json& j, LoadContext& ctx) 
   });
 }
 
-ComponentPrototype compile_collider(const nlohmann::json& j, LoadContext& ctx) {
+const FieldTable<Collider>& collider_fields() {
+  static const FieldTable<Collider> table{
+      "a collider",
+      {{"shape", "string", "\"box\", \"sphere\" or \"capsule\"",
+        [](const json& j, Collider& c, NoExtras&, LoadContext& ctx) {
+          std::string shape;
+          Codec<std::string>::from_json(j, shape, ctx);
+          if (shape == "box") {
+            c.shape = ColliderShape::Box;
+          } else if (shape == "sphere") {
+            c.shape = ColliderShape::Sphere;
+            c.size = {0.5f, 0.5f, 0.5f};
+          } else if (shape == "capsule") {
+            c.shape = ColliderShape::Capsule;
+            c.size = {0.5f, 2, 0.5f};
+          } else {
+            throw LoadError(ctx.where + ": expected \"box\", \"sphere\" or \"capsule\", got \"" + shape + "\"");
+          }
+        },
+        [](const Collider&) { return json("box"); }},
+       {"radius", "float", "a sphere's or a capsule's radius (the first of `size`)",
+        [](const json& j, Collider& c, NoExtras&, LoadContext& ctx) { Codec<float>::from_json(j, c.size.x, ctx); }},
+       {"size", &Collider::size,
+        "a box's full size; a sphere's radius in x (default 0.5); a capsule's radius and height (default [0.5, 2, 0.5])"},
+       {"center", &Collider::center, "where the shape sits, from the object's origin"},
+       {"trigger", &Collider::trigger, "meets others without pushing them, and tells of it"},
+       {"layer", &Collider::layer, "0 to 31; ray casts skip layer 2"}}};
+  return table;
+}
+
+ComponentPrototype compile_collider(const json& j, LoadContext& ctx) {
   auto c = std::make_shared<Collider>();
-  JsonFields f(j, ctx, "a collider");
-  std::string shape = "box";
-  f.opt("shape", shape);
-  if (shape == "box") {
-    c->shape = ColliderShape::Box;
-  } else if (shape == "sphere") {
-    c->shape = ColliderShape::Sphere;
-    c->size = {0.5f, 0.5f, 0.5f};
-  } else if (shape == "capsule") {
-    c->shape = ColliderShape::Capsule;
-    c->size = {0.5f, 2, 0.5f};
-  } else {
-    throw LoadError(f.where() + "/shape: expected \"box\", \"sphere\" or \"capsule\", got \"" + shape + "\"");
-  }
-  float radius = 0;
-  if (f.opt("radius", radius)) c->size.x = radius;
-  f.opt("size", c->size);
-  f.opt("center", c->center);
-  f.opt("trigger", c->trigger);
-  f.opt("layer", c->layer);
-  f.done();
-  if (c->layer < 0 || c->layer > 31) throw LoadError(f.where() + "/layer: expected a layer from 0 to 31");
+  collider_fields().read(j, ctx, *c);
+  if (c->layer < 0 || c->layer > 31) throw LoadError(ctx.where + "/layer: expected a layer from 0 to 31");
   return prototype(c, [](const Collider& from, Collider& to) {
     to.shape = from.shape;
     to.size = from.size;
@@ -77,14 +117,19 @@ ComponentPrototype compile_collider(const nlohmann::json& j, LoadContext& ctx) {
   });
 }
 
-ComponentPrototype compile_audio(const nlohmann::json& j, LoadContext& ctx) {
+const FieldTable<AudioSource>& audio_fields() {
+  static const FieldTable<AudioSource> table{
+      "an audio source",
+      {{"clip", &AudioSource::clip, "the registered clip it plays"},
+       {"volume", &AudioSource::volume, "0 to 1"},
+       {"play_on_start", &AudioSource::play_on_start, "plays once when the object starts"}}};
+  return table;
+}
+
+ComponentPrototype compile_audio(const json& j, LoadContext& ctx) {
   auto a = std::make_shared<AudioSource>();
-  JsonFields f(j, ctx, "an audio source");
-  f.opt("clip", a->clip);
-  f.opt("volume", a->volume);
-  f.opt("play_on_start", a->play_on_start);
-  f.done();
-  if (!a->clip.empty()) AssetNames::instance().check(AssetKind::Clip, a->clip, f.where() + "/clip");
+  audio_fields().read(j, ctx, *a);
+  if (!a->clip.empty()) AssetNames::instance().check(AssetKind::Clip, a->clip, ctx.where + "/clip");
   return prototype(a, [](const AudioSource& from, AudioSource& to) {
     to.clip = from.clip;
     to.volume = from.volume;
@@ -92,25 +137,39 @@ ComponentPrototype compile_audio(const nlohmann::json& j, LoadContext& ctx) {
   });
 }
 
-ComponentPrototype compile_label(const nlohmann::json& j, LoadContext& ctx) {
-  auto l = std::make_shared<TextLabel>();
-  JsonFields f(j, ctx, "a text label");
+// The text a label starts with (set on each instance, so that it is traced).
+struct FirstText {
   std::string text;
-  f.opt("text", text);
-  if (const auto* a = f.raw("anchor")) {
-    if (!a->is_array() || a->size() != 2 || !(*a)[0].is_number() || !(*a)[1].is_number())
-      ctx.fail("an anchor [x, y] in 0..1 of the screen", *a);
-    l->anchor = {finite_float((*a)[0], ctx, 0), finite_float((*a)[1], ctx, 1)};
-  }
-  f.opt("size", l->size);
-  f.opt("wrap", l->wrap);
-  f.opt("sound", l->sound);
-  f.opt("hide_after", l->hide_after);
-  f.opt("hide_once_held", l->hide_once_held);
-  if (const auto* c = f.raw("color")) l->color = read_vec4(*c, ctx, "a colour [r, g, b, a]");
-  f.done();
-  if (!l->sound.empty()) AssetNames::instance().check(AssetKind::Clip, l->sound, f.where() + "/sound");
-  return prototype(l, [text](const TextLabel& from, TextLabel& to) {
+};
+
+const FieldTable<TextLabel, FirstText>& label_fields() {
+  static const FieldTable<TextLabel, FirstText> table{
+      "a text label",
+      {{"text", "string", "the text it shows first",
+        [](const json& j, TextLabel&, FirstText& first, LoadContext& ctx) { Codec<std::string>::from_json(j, first.text, ctx); },
+        [](const TextLabel& l) { return json(l.text()); }},
+       {"anchor", "point", "where the text stands, [x, y] in 0..1 of the screen",
+        [](const json& a, TextLabel& l, FirstText&, LoadContext& ctx) {
+          if (!a.is_array() || a.size() != 2 || !a[0].is_number() || !a[1].is_number())
+            ctx.fail("an anchor [x, y] in 0..1 of the screen", a);
+          l.anchor = {finite_float(a[0], ctx, 0), finite_float(a[1], ctx, 1)};
+        },
+        [](const TextLabel& l) { return json{l.anchor.x, l.anchor.y}; }},
+       {"size", &TextLabel::size, "the text's height in points of a screen 720 pixels high"},
+       {"wrap", &TextLabel::wrap, "the line width in 0..1 of the screen's width; 0: the room around the anchor"},
+       {"sound", &TextLabel::sound, "a clip played when the text changes to something"},
+       {"hide_after", &TextLabel::hide_after, "shown only for this many seconds of the scene (0: always)"},
+       {"hide_once_held", &TextLabel::hide_once_held, "hidden once the control at this path is first held"},
+       colour<TextLabel, FirstText>("color", &TextLabel::color, "the text's colour")}};
+  return table;
+}
+
+ComponentPrototype compile_label(const json& j, LoadContext& ctx) {
+  auto l = std::make_shared<TextLabel>();
+  FirstText first;
+  label_fields().read(j, ctx, *l, first);
+  if (!l->sound.empty()) AssetNames::instance().check(AssetKind::Clip, l->sound, ctx.where + "/sound");
+  return prototype(l, [text = std::move(first.text)](const TextLabel& from, TextLabel& to) {
     to.set_text(text);  // the label's text is traced as it is set
     to.anchor = from.anchor;
     to.size = from.size;
@@ -122,21 +181,26 @@ ComponentPrototype compile_label(const nlohmann::json& j, LoadContext& ctx) {
   });
 }
 
-ComponentPrototype compile_mesh(const nlohmann::json& j, LoadContext& ctx) {
+const FieldTable<MeshRenderer>& mesh_fields() {
+  static const FieldTable<MeshRenderer> table{
+      "a mesh",
+      {{"mesh", &MeshRenderer::mesh, "the registered mesh it draws", true},
+       {"variants", &MeshRenderer::variants, "registered meshes drawn in its place, one picked for each object"},
+       {"tint", &MeshRenderer::tint, "the colour the mesh is multiplied by"},
+       {"scale", &MeshRenderer::scale, "the mesh's size on top of the object's scale"},
+       {"emissive", &MeshRenderer::emissive, "lit by itself: no shading or fog"},
+       {"burst_life", &MeshRenderer::burst_life, "a burst's life in seconds, over which it grows and fades (0: solid)"},
+       {"burst_growth", &MeshRenderer::burst_growth, "how many times its size a burst grows to"}}};
+  return table;
+}
+
+ComponentPrototype compile_mesh(const json& j, LoadContext& ctx) {
   auto m = std::make_shared<MeshRenderer>();
-  JsonFields f(j, ctx, "a mesh");
-  f.req("mesh", m->mesh);
-  f.opt("variants", m->variants);
-  f.opt("tint", m->tint);
-  f.opt("scale", m->scale);
-  f.opt("emissive", m->emissive);
-  f.opt("burst_life", m->burst_life);
-  f.opt("burst_growth", m->burst_growth);
-  f.done();
+  mesh_fields().read(j, ctx, *m);
   const AssetNames& names = AssetNames::instance();
-  names.check(AssetKind::Mesh, m->mesh, f.where() + "/mesh");
+  names.check(AssetKind::Mesh, m->mesh, ctx.where + "/mesh");
   for (std::size_t i = 0; i < m->variants.size(); ++i)
-    names.check(AssetKind::Mesh, m->variants[i], f.where() + "/variants/" + std::to_string(i));
+    names.check(AssetKind::Mesh, m->variants[i], ctx.where + "/variants/" + std::to_string(i));
   return prototype(m, [](const MeshRenderer& from, MeshRenderer& to) {
     to.mesh = from.mesh;
     to.variants = from.variants;
@@ -148,27 +212,32 @@ ComponentPrototype compile_mesh(const nlohmann::json& j, LoadContext& ctx) {
   });
 }
 
-ComponentPrototype compile_gauge(const nlohmann::json& j, LoadContext& ctx) {
+const FieldTable<Gauge>& gauge_fields() {
+  static const FieldTable<Gauge> table{
+      "a gauge",
+      {{"caption", &Gauge::caption, "the text beside the bar"},
+       rectangle("rect", &Gauge::rect, "the bar's place, [x, y, width, height] in 0..1 of the screen"),
+       colour("color", &Gauge::color, "the bar's colour"),
+       {"warn_below", &Gauge::warn_below, "below this fill (0..1) the bar blinks and warn_clip sounds now and then"},
+       {"warn_clip", &Gauge::warn_clip, "the clip of the warning"},
+       {"rise_by", &Gauge::rise_by, "a rise of at least this much in one frame plays rise_clip"},
+       {"rise_clip", &Gauge::rise_clip, "the clip of a rise"},
+       {"track_tag", &Gauge::track_tag, "shows how far the object with this tag has come instead of the x scale"},
+       {"track_axis", &Gauge::track_axis, "the axis it is tracked along: 0 x, 1 y, 2 z"},
+       {"track_from", &Gauge::track_from, "the position that shows empty"},
+       {"track_to", &Gauge::track_to, "the position that shows full"}}};
+  return table;
+}
+
+ComponentPrototype compile_gauge(const json& j, LoadContext& ctx) {
   auto g = std::make_shared<Gauge>();
-  JsonFields f(j, ctx, "a gauge");
-  f.opt("caption", g->caption);
-  if (const auto* r = f.raw("rect")) g->rect = read_vec4(*r, ctx, "a rectangle [x, y, width, height] in 0..1 of the screen");
-  if (const auto* c = f.raw("color")) g->color = read_vec4(*c, ctx, "a colour [r, g, b, a]");
-  f.opt("warn_below", g->warn_below);
-  f.opt("warn_clip", g->warn_clip);
-  f.opt("rise_by", g->rise_by);
-  f.opt("rise_clip", g->rise_clip);
-  f.opt("track_tag", g->track_tag);
-  f.opt("track_axis", g->track_axis);
-  f.opt("track_from", g->track_from);
-  f.opt("track_to", g->track_to);
-  f.done();
-  if (g->track_axis < 0 || g->track_axis > 2) throw LoadError(f.where() + "/track_axis: expected 0 (x), 1 (y) or 2 (z)");
+  gauge_fields().read(j, ctx, *g);
+  if (g->track_axis < 0 || g->track_axis > 2) throw LoadError(ctx.where + "/track_axis: expected 0 (x), 1 (y) or 2 (z)");
   if (!g->track_tag.empty() && g->track_to == g->track_from)
-    throw LoadError(f.where() + "/track_to: expected a value other than track_from");
+    throw LoadError(ctx.where + "/track_to: expected a value other than track_from");
   const AssetNames& names = AssetNames::instance();
-  if (!g->warn_clip.empty()) names.check(AssetKind::Clip, g->warn_clip, f.where() + "/warn_clip");
-  if (!g->rise_clip.empty()) names.check(AssetKind::Clip, g->rise_clip, f.where() + "/rise_clip");
+  if (!g->warn_clip.empty()) names.check(AssetKind::Clip, g->warn_clip, ctx.where + "/warn_clip");
+  if (!g->rise_clip.empty()) names.check(AssetKind::Clip, g->rise_clip, ctx.where + "/rise_clip");
   return prototype(g, [](const Gauge& from, Gauge& to) {
     to.caption = from.caption;
     to.rect = from.rect;
@@ -184,13 +253,18 @@ ComponentPrototype compile_gauge(const nlohmann::json& j, LoadContext& ctx) {
   });
 }
 
-ComponentPrototype compile_backdrop(const nlohmann::json& j, LoadContext& ctx) {
+const FieldTable<Backdrop>& backdrop_fields() {
+  static const FieldTable<Backdrop> table{
+      "a backdrop",
+      {rectangle("rect", &Backdrop::rect, "the panel's place, [x, y, width, height] in 0..1 of the screen"),
+       colour("color", &Backdrop::color, "the panel's colour"),
+       {"corner", &Backdrop::corner, "corner rounding in 0..1 of the screen's height"}}};
+  return table;
+}
+
+ComponentPrototype compile_backdrop(const json& j, LoadContext& ctx) {
   auto b = std::make_shared<Backdrop>();
-  JsonFields f(j, ctx, "a backdrop");
-  if (const auto* r = f.raw("rect")) b->rect = read_vec4(*r, ctx, "a rectangle [x, y, width, height] in 0..1 of the screen");
-  if (const auto* c = f.raw("color")) b->color = read_vec4(*c, ctx, "a colour [r, g, b, a]");
-  f.opt("corner", b->corner);
-  f.done();
+  backdrop_fields().read(j, ctx, *b);
   return prototype(b, [](const Backdrop& from, Backdrop& to) {
     to.rect = from.rect;
     to.color = from.color;
@@ -198,18 +272,23 @@ ComponentPrototype compile_backdrop(const nlohmann::json& j, LoadContext& ctx) {
   });
 }
 
-ComponentPrototype compile_camera(const nlohmann::json& j, LoadContext& ctx) {
+const FieldTable<Camera>& camera_fields() {
+  static const FieldTable<Camera> table{
+      "a camera",
+      {{"fov", &Camera::fov, "the vertical field of view in degrees"},
+       {"near", &Camera::near_plane, "the nearest distance drawn"},
+       {"far", &Camera::far_plane, "the farthest distance drawn"},
+       {"sky", &Camera::sky, "a registered sky; empty: a haze over the fog colour"},
+       {"fog_color", &Camera::fog_color, "the colour things fade into with distance"},
+       {"fog_start", &Camera::fog_start, "where the fog begins"},
+       {"fog_end", &Camera::fog_end, "where the fog hides everything"}}};
+  return table;
+}
+
+ComponentPrototype compile_camera(const json& j, LoadContext& ctx) {
   auto c = std::make_shared<Camera>();
-  JsonFields f(j, ctx, "a camera");
-  f.opt("fov", c->fov);
-  f.opt("near", c->near_plane);
-  f.opt("far", c->far_plane);
-  f.opt("sky", c->sky);
-  f.opt("fog_color", c->fog_color);
-  f.opt("fog_start", c->fog_start);
-  f.opt("fog_end", c->fog_end);
-  f.done();
-  if (!c->sky.empty()) AssetNames::instance().check(AssetKind::Sky, c->sky, f.where() + "/sky");
+  camera_fields().read(j, ctx, *c);
+  if (!c->sky.empty()) AssetNames::instance().check(AssetKind::Sky, c->sky, ctx.where + "/sky");
   return prototype(c, [](const Camera& from, Camera& to) {
     to.fov = from.fov;
     to.near_plane = from.near_plane;
@@ -221,66 +300,78 @@ ComponentPrototype compile_camera(const nlohmann::json& j, LoadContext& ctx) {
   });
 }
 
-OpBinding read_binding(const nlohmann::json& j, LoadContext& ctx) {
+const FieldTable<OpBinding>& call_fields() {
+  static const FieldTable<OpBinding> table{
+      "a call {\"tag\" or \"object\", \"behaviour\", \"op\", \"args\"}",
+      {{"tag", &OpBinding::tag, "the tag of the object called"},
+       {"object", &OpBinding::object, "or the path of the object called"},
+       {"behaviour", &OpBinding::behaviour, "the behaviour class called", true},
+       {"op", &OpBinding::op, "the operation called", true},
+       {"args", "list", "the operation's arguments",
+        [](const json& a, OpBinding& b, NoExtras&, LoadContext& ctx) {
+          if (!a.is_array()) ctx.fail("a list of arguments", a);
+          b.args = a;
+        },
+        [](const OpBinding& b) { return b.args; }}}};
+  return table;
+}
+
+OpBinding read_binding(const json& j, LoadContext& ctx) {
   OpBinding b;
-  JsonFields f(j, ctx, "a call {\"tag\" or \"object\", \"behaviour\", \"op\", \"args\"}");
-  f.opt("tag", b.tag);
-  f.opt("object", b.object);
-  f.req("behaviour", b.behaviour);
-  f.req("op", b.op);
-  if (const auto* a = f.raw("args")) {
-    if (!a->is_array()) ctx.fail("a list of arguments", *a);
-    b.args = *a;
-  }
-  f.done();
-  if (b.tag.empty() == b.object.empty()) throw LoadError(f.where() + ": expected exactly one of \"tag\" and \"object\"");
+  call_fields().read(j, ctx, b);
+  const std::string& where = ctx.where;
+  if (b.tag.empty() == b.object.empty()) throw LoadError(where + ": expected exactly one of \"tag\" and \"object\"");
   const BehaviourClass* cls = Registry::instance().behaviour(b.behaviour);
-  if (!cls) throw LoadError(f.where() + "/behaviour: unknown behaviour class \"" + b.behaviour + "\"");
+  if (!cls) throw LoadError(where + "/behaviour: unknown behaviour class \"" + b.behaviour + "\"");
   const OpInfo* op = cls->op(b.op);
-  if (!op) throw LoadError(f.where() + "/op: " + b.behaviour + " has no bound operation \"" + b.op + "\"");
+  if (!op) throw LoadError(where + "/op: " + b.behaviour + " has no bound operation \"" + b.op + "\"");
   if (op->arg_types.size() != b.args.size())
-    throw LoadError(f.where() + "/args: " + b.op + " takes " + std::to_string(op->arg_types.size()) + " argument(s)");
+    throw LoadError(where + "/args: " + b.op + " takes " + std::to_string(op->arg_types.size()) + " argument(s)");
   b.cls = cls;
   b.op_info = op;
   return b;
 }
 
-ComponentPrototype compile_control(const nlohmann::json& j, LoadContext& ctx) {
+// One call, or a list of calls made in order.
+FieldRow<Control> calls(std::string_view name, OpBinding Control::*member, std::string_view meaning) {
+  return {name, "call or list of calls", meaning, [member](const json& b, Control& c, NoExtras&, LoadContext& ctx) {
+            OpBinding& out = c.*member;
+            if (!b.is_array()) {
+              out = read_binding(b, ctx);
+              return;
+            }
+            const std::string base = ctx.where;
+            if (b.empty()) throw LoadError(base + ": expected at least one call in the list");
+            for (std::size_t i = 0; i < b.size(); ++i) {
+              ctx.where = base + "/" + std::to_string(i);
+              OpBinding call = read_binding(b[i], ctx);
+              if (i == 0) out = std::move(call);
+              else out.then.push_back(std::move(call));
+            }
+            ctx.where = base;
+          }};
+}
+
+const FieldTable<Control>& control_fields() {
+  static const FieldTable<Control> table{
+      "an on-screen control",
+      {{"caption", &Control::caption, "the text on it"},
+       rectangle("rect", &Control::rect, "its place, [x, y, width, height] in 0..1 of the screen"),
+       {"keys", &Control::keys, "keys that work it too (\"Left\", \"Space\", ...)"},
+       {"gamepad", &Control::gamepad, "a gamepad input that works it too (\"a\", \"lb\", \"lx-\", ...)"},
+       {"visible", &Control::visible, "drawn on the screen (a hidden one still takes its keys)"},
+       calls("press", &Control::on_press, "called when it is pressed (alone: a button, fired on release over it)"),
+       calls("hold", &Control::on_hold, "called every frame while it is held"),
+       calls("release", &Control::on_release, "called when it is let go"),
+       {"axis", &Control::axis, "an input axis that gets axis_value added while it is held"},
+       {"axis_value", &Control::axis_value, "what it adds to the axis"},
+       {"button", &Control::button, "an input button held while it is"}}};
+  return table;
+}
+
+ComponentPrototype compile_control(const json& j, LoadContext& ctx) {
   auto control = std::make_shared<Control>();
-  Control& c = *control;
-  JsonFields f(j, ctx, "an on-screen control");
-  f.opt("caption", c.caption);
-  if (const auto* r = f.raw("rect")) c.rect = read_vec4(*r, ctx, "a rectangle [x, y, width, height] in 0..1 of the screen");
-  f.opt("keys", c.keys);
-  f.opt("gamepad", c.gamepad);
-  f.opt("visible", c.visible);
-  const std::string base = ctx.where;
-  // One call, or a list of calls made in order.
-  auto binding = [&](const char* key, OpBinding& out) {
-    const auto* b = f.raw(key);
-    if (!b) return;
-    if (!b->is_array()) {
-      ctx.where = base + "/" + key;
-      out = read_binding(*b, ctx);
-      ctx.where = base;
-      return;
-    }
-    if (b->empty()) throw LoadError(base + "/" + key + ": expected at least one call in the list");
-    for (std::size_t i = 0; i < b->size(); ++i) {
-      ctx.where = base + "/" + key + "/" + std::to_string(i);
-      OpBinding call = read_binding((*b)[i], ctx);
-      if (i == 0) out = std::move(call);
-      else out.then.push_back(std::move(call));
-    }
-    ctx.where = base;
-  };
-  binding("press", c.on_press);
-  binding("hold", c.on_hold);
-  binding("release", c.on_release);
-  f.opt("axis", c.axis);
-  f.opt("axis_value", c.axis_value);
-  f.opt("button", c.button);
-  f.done();
+  control_fields().read(j, ctx, *control);
   return prototype(control, [](const Control& from, Control& to) {
     to.caption = from.caption;
     to.rect = from.rect;

@@ -26,25 +26,8 @@ nlohmann::json parse_json_file(const std::string& path) {
 namespace {
 
 // settings.json: every key known, every value in range (read here once, so later readers
-// can take the values as they are).
-void check_settings(const nlohmann::json& s, const std::string& file) {
-  try {
-    // A new setting is added here with its check, so a misspelt key is never ignored.
-    check_keys(s, file, {"fixed_step", "music", "button_clip", "arrival_clips", "camera_tag", "input", "player_settings", "effects"});
-    read_window_settings(s, file);  // the camera tag and the input map
-    if (auto it = s.find("fixed_step"); it != s.end()) get_number(*it, file + ": /fixed_step", 0.001, 1);
-    if (auto it = s.find("button_clip"); it != s.end()) get_string(*it, file + ": /button_clip");
-    for (const char* map : {"music", "arrival_clips"}) {
-      auto it = s.find(map);
-      if (it == s.end()) continue;
-      const std::string where = file + ": " + pointer_to("", map);
-      if (!it->is_object()) input_fail(where, "an object of clip names by scene", *it);
-      for (auto c = it->begin(); c != it->end(); ++c) get_string(c.value(), where + pointer_to("", c.key()));
-    }
-  } catch (const InputError& e) {
-    throw LoadError(e.what());
-  }
-}
+// can take the values as they are). The window's settings reader knows every key.
+void check_settings(const nlohmann::json& s, const std::string& file) { read_window_settings(s, file); }
 
 }  // namespace
 

@@ -7,6 +7,8 @@ namespace sf {
 
 namespace {
 
+using json = nlohmann::json;
+
 // Settings hold no object or template references.
 class PlainValues : public LoadContext {
  public:
@@ -27,100 +29,160 @@ void check_one_of(const std::string& value, std::initializer_list<const char*> a
   throw LoadError(where + ": " + what + " \"" + value + "\" is not one of: " + list);
 }
 
-AxisBinding read_axis(const nlohmann::json& j, PlainValues& ctx) {
+const FieldTable<AxisBinding>& axis_fields() {
+  static const FieldTable<AxisBinding> table{
+      "an axis",
+      {{"name", &AxisBinding::name, "the axis's name, as behaviours read it", true},
+       {"positive", &AxisBinding::positive, "keys that push it to +1"},
+       {"negative", &AxisBinding::negative, "keys that push it to -1"},
+       {"stick", &AxisBinding::stick, "a gamepad stick's reading added to it: \"lx\", \"ly\", \"rx\" or \"ry\""},
+       {"mouse", &AxisBinding::mouse, "instead: the mouse's motion this frame along \"x\" or \"y\", not clamped"},
+       {"scale", &AxisBinding::scale, "what the stick's or the mouse's reading is multiplied by"},
+       {"look", &AxisBinding::look, "a look axis: the player's invert-look setting turns it over"}}};
+  return table;
+}
+
+AxisBinding read_axis(const json& j, LoadContext& ctx) {
   AxisBinding a;
-  JsonFields f(j, ctx, "an axis");
-  f.req("name", a.name);
-  f.opt("positive", a.positive);
-  f.opt("negative", a.negative);
-  const bool stick = f.opt("stick", a.stick);
-  const bool mouse = f.opt("mouse", a.mouse);
-  f.opt("scale", a.scale);
-  f.opt("look", a.look);
-  f.done();
-  if (stick) check_one_of(a.stick, {"lx", "ly", "rx", "ry"}, f.where() + "/stick", "stick");
-  if (mouse) check_one_of(a.mouse, {"x", "y"}, f.where() + "/mouse", "mouse direction");
+  axis_fields().read(j, ctx, a);
+  const bool stick = j.contains("stick"), mouse = j.contains("mouse");
+  if (stick) check_one_of(a.stick, {"lx", "ly", "rx", "ry"}, ctx.where + "/stick", "stick");
+  if (mouse) check_one_of(a.mouse, {"x", "y"}, ctx.where + "/mouse", "mouse direction");
   if (mouse && (stick || !a.positive.empty() || !a.negative.empty()))
-    throw LoadError(f.where() + ": a mouse axis takes no keys or stick");
-  if (a.name.empty()) throw LoadError(f.where() + "/name: expected a name");
+    throw LoadError(ctx.where + ": a mouse axis takes no keys or stick");
+  if (a.name.empty()) throw LoadError(ctx.where + "/name: expected a name");
   return a;
 }
 
-ButtonBinding read_button(const nlohmann::json& j, PlainValues& ctx) {
+const FieldTable<ButtonBinding>& button_fields() {
+  static const FieldTable<ButtonBinding> table{
+      "a button",
+      {{"name", &ButtonBinding::name, "the button's name, as behaviours read it", true},
+       {"keys", &ButtonBinding::keys, "keys that hold it"},
+       {"gamepad", &ButtonBinding::gamepad, "a gamepad button that holds it (\"a\", \"lb\", ...)"},
+       {"pointer", &ButtonBinding::pointer, "held while the primary pointer is down off every control"}}};
+  return table;
+}
+
+ButtonBinding read_button(const json& j, LoadContext& ctx) {
   ButtonBinding b;
-  JsonFields f(j, ctx, "a button");
-  f.req("name", b.name);
-  f.opt("keys", b.keys);
-  f.opt("gamepad", b.gamepad);
-  f.opt("pointer", b.pointer);
-  f.done();
-  if (b.name.empty()) throw LoadError(f.where() + "/name: expected a name");
+  button_fields().read(j, ctx, b);
+  if (b.name.empty()) throw LoadError(ctx.where + "/name: expected a name");
   return b;
 }
 
+// A list of axes or buttons, each name bound once.
 template <class T>
-std::vector<T> read_list(const nlohmann::json* j, PlainValues& ctx, const std::string& base, T (*read)(const nlohmann::json&, PlainValues&)) {
-  std::vector<T> out;
-  if (!j) return out;
-  ctx.where = base;
-  if (!j->is_array()) ctx.fail("a list", *j);
-  for (std::size_t i = 0; i < j->size(); ++i) {
-    ctx.where = base + "/" + std::to_string(i);
-    out.push_back(read((*j)[i], ctx));
-    for (std::size_t k = 0; k + 1 < out.size(); ++k)
-      if (out[k].name == out.back().name)
-        throw LoadError(base + "/" + std::to_string(i) + "/name: \"" + out.back().name + "\" is bound twice");
-  }
-  return out;
+FieldRow<WindowSettings> bindings(std::string_view name, std::vector<T> WindowSettings::*member,
+                                  T (*read)(const json&, LoadContext&), std::string_view meaning) {
+  return {name, "list", meaning, [member, read](const json& j, WindowSettings& s, NoExtras&, LoadContext& ctx) {
+            const std::string base = ctx.where;
+            if (!j.is_array()) ctx.fail("a list", j);
+            std::vector<T>& out = s.*member;
+            out.clear();
+            for (std::size_t i = 0; i < j.size(); ++i) {
+              ctx.where = base + "/" + std::to_string(i);
+              out.push_back(read(j[i], ctx));
+              for (std::size_t k = 0; k + 1 < out.size(); ++k)
+                if (out[k].name == out.back().name)
+                  throw LoadError(base + "/" + std::to_string(i) + "/name: \"" + out.back().name + "\" is bound twice");
+            }
+            ctx.where = base;
+          }};
+}
+
+const FieldTable<WindowSettings>& input_fields() {
+  static const FieldTable<WindowSettings> table{
+      "the input map",
+      {bindings("axes", &WindowSettings::axes, read_axis, "the named axes behaviours read, and what feeds them"),
+       bindings("buttons", &WindowSettings::buttons, read_button, "the named buttons behaviours read, and what holds them")}};
+  return table;
+}
+
+const FieldTable<PlayerSettingKeys>& player_fields() {
+  static const FieldTable<PlayerSettingKeys> table{
+      "the preference keys of the player's settings",
+      {{"music_volume", &PlayerSettingKeys::music_volume, "the music's volume, 0 to 100"},
+       {"effects_volume", &PlayerSettingKeys::effects_volume, "the sound effects' volume, 0 to 100"},
+       {"pad_size", &PlayerSettingKeys::pad_size, "the touch pads' size, in percent of the scene's layout"},
+       {"left_handed", &PlayerSettingKeys::left_handed, "not 0: the two sides' pads change sides"},
+       {"invert_look", &PlayerSettingKeys::invert_look, "not 0: look axes are turned over"}}};
+  return table;
+}
+
+const FieldTable<EffectNames>& effects_fields() {
+  static const FieldTable<EffectNames> table{
+      "the names of the picture's effects",
+      {{"player_tag", &EffectNames::player_tag, "the player's object: its engine flame, trail and shakes"},
+       {"tracer_meshes", &EffectNames::tracer_meshes, "meshes drawn as tracers; their disappearance is a hit"},
+       {"explosion_mesh", &EffectNames::explosion_mesh, "held to a size on screen; embers are drawn with it"},
+       {"debris_mesh", &EffectNames::debris_mesh, "the mesh of a hit's debris"},
+       {"flame_mesh", &EffectNames::flame_mesh, "the mesh of the player's engine flame"},
+       {"trail_mesh", &EffectNames::trail_mesh, "the mesh of the player's trail"}}};
+  return table;
+}
+
+// A part of the settings read by its own table.
+template <class T>
+FieldRow<WindowSettings> part(std::string_view name, const FieldTable<T>& (*fields)(), T WindowSettings::*member,
+                              std::string_view meaning) {
+  return {name, "object", meaning, [fields, member](const json& j, WindowSettings& s, NoExtras&, LoadContext& ctx) {
+            fields().read(j, ctx, s.*member);
+          }};
+}
+
+// A value checked here for the reader that takes it from the settings later.
+FieldRow<WindowSettings> checked(std::string_view name, std::string kind, std::string_view meaning,
+                                 void (*check)(const json&, const std::string& where)) {
+  return {name, std::move(kind), meaning,
+          [check](const json& j, WindowSettings&, NoExtras&, LoadContext& ctx) { check(j, ctx.where); }};
+}
+
+void clips_by_scene(const json& j, const std::string& where) {
+  if (!j.is_object()) input_fail(where, "an object of clip names by scene", j);
+  for (auto c = j.begin(); c != j.end(); ++c) get_string(c.value(), where + pointer_to("", c.key()));
+}
+
+// Every key of settings.json. A new setting is added here, so a misspelt key is never ignored.
+const FieldTable<WindowSettings>& settings_fields() {
+  static const FieldTable<WindowSettings> table{
+      "the settings",
+      {checked("fixed_step", "number", "the physics step in seconds, 0.001 to 1",
+               [](const json& j, const std::string& where) { get_number(j, where, 0.001, 1); }),
+       checked("music", "object", "the music clip of each scene, by scene name", clips_by_scene),
+       checked("button_clip", "string", "the clip a GUI button plays when pressed",
+               [](const json& j, const std::string& where) { get_string(j, where); }),
+       checked("arrival_clips", "object", "the clip each scene plays when it starts, by scene name", clips_by_scene),
+       {"camera_tag", &WindowSettings::camera_tag, "the tag of the camera the window shows (empty: the first active one)"},
+       {"input", "object", "the input map",
+        [](const json& j, WindowSettings& s, NoExtras&, LoadContext& ctx) { input_fields().read(j, ctx, s); }},
+       part("player_settings", player_fields, &WindowSettings::player, "the preference keys of the player's settings"),
+       part("effects", effects_fields, &WindowSettings::effects, "the names the window's picture effects go by")}};
+  return table;
+}
+
+void check_effect_meshes(const EffectNames& e, const std::string& file) {
+  const std::string where = file + ": /effects/";
+  for (std::size_t i = 0; i < e.tracer_meshes.size(); ++i)
+    AssetNames::instance().check(AssetKind::Mesh, e.tracer_meshes[i], where + "tracer_meshes/" + std::to_string(i));
+  for (const auto& [key, mesh] : {std::pair{"explosion_mesh", &e.explosion_mesh}, {"debris_mesh", &e.debris_mesh},
+                                  {"flame_mesh", &e.flame_mesh}, {"trail_mesh", &e.trail_mesh}})
+    if (!mesh->empty()) AssetNames::instance().check(AssetKind::Mesh, *mesh, where + key);
 }
 
 }  // namespace
 
 WindowSettings read_window_settings(const nlohmann::json& settings, const std::string& file) {
   WindowSettings s;
-  if (!settings.is_object()) return s;
   PlainValues ctx;
-  if (const auto tag = settings.find("camera_tag"); tag != settings.end()) {
-    ctx.where = file + ": /camera_tag";
-    Codec<std::string>::from_json(*tag, s.camera_tag, ctx);
+  ctx.where = file + ": ";
+  try {
+    if (!settings.is_object()) input_fail(file, "an object", settings);
+    settings_fields().read(settings, ctx, s);
+  } catch (const InputError& e) {
+    throw LoadError(e.what());
   }
-  if (const auto player = settings.find("player_settings"); player != settings.end()) {
-    ctx.where = file + ": /player_settings";
-    JsonFields f(*player, ctx, "the preference keys of the player's settings");
-    f.opt("music_volume", s.player.music_volume);
-    f.opt("effects_volume", s.player.effects_volume);
-    f.opt("pad_size", s.player.pad_size);
-    f.opt("left_handed", s.player.left_handed);
-    f.opt("invert_look", s.player.invert_look);
-    f.done();
-  }
-  if (const auto effects = settings.find("effects"); effects != settings.end()) {
-    ctx.where = file + ": /effects";
-    JsonFields f(*effects, ctx, "the names of the picture's effects");
-    EffectNames& e = s.effects;
-    f.opt("player_tag", e.player_tag);
-    f.opt("tracer_meshes", e.tracer_meshes);
-    f.opt("explosion_mesh", e.explosion_mesh);
-    f.opt("debris_mesh", e.debris_mesh);
-    f.opt("flame_mesh", e.flame_mesh);
-    f.opt("trail_mesh", e.trail_mesh);
-    f.done();
-    const std::string where = file + ": /effects/";
-    for (std::size_t i = 0; i < e.tracer_meshes.size(); ++i)
-      AssetNames::instance().check(AssetKind::Mesh, e.tracer_meshes[i], where + "tracer_meshes/" + std::to_string(i));
-    for (const auto& [key, mesh] : {std::pair{"explosion_mesh", &e.explosion_mesh}, {"debris_mesh", &e.debris_mesh},
-                                    {"flame_mesh", &e.flame_mesh}, {"trail_mesh", &e.trail_mesh}})
-      if (!mesh->empty()) AssetNames::instance().check(AssetKind::Mesh, *mesh, where + key);
-  }
-  const auto input = settings.find("input");
-  if (input == settings.end()) return s;
-  ctx.where = file + ": /input";
-  JsonFields f(*input, ctx, "the input map");
-  const nlohmann::json* axes = f.raw("axes");
-  const nlohmann::json* buttons = f.raw("buttons");
-  f.done();
-  s.axes = read_list(axes, ctx, file + ": /input/axes", read_axis);
-  s.buttons = read_list(buttons, ctx, file + ": /input/buttons", read_button);
+  check_effect_meshes(s.effects, file);
   return s;
 }
 

@@ -64,8 +64,8 @@ struct WindowSettings {
   EffectNames effects;
 };
 
-// The window settings in a settings object (keys it does not own are left to others);
-// throws LoadError naming `file`, the place and what was expected.
+// The window settings in a settings object. Every key of the settings is checked here (those
+// other readers take, too); throws LoadError naming `file`, the place and what was expected.
 WindowSettings read_window_settings(const nlohmann::json& settings, const std::string& file);
 
 }  // namespace sf

@@ -188,7 +188,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadSettings{"UnknownEffectsKey", R"({"effects": {"tracers": []}})", "/effects: unknown key \"tracers\""},
         BadSettings{"MisspeltTracerMesh", R"({"effects": {"tracer_meshes": ["bulet"]}})",
                     "/effects/tracer_meshes/0: unknown mesh \"bulet\""},
-        BadSettings{"MisspeltFlameMesh", R"({"effects": {"flame_mesh": "flam"}})", "/effects/flame_mesh: unknown mesh"}),
+        BadSettings{"MisspeltFlameMesh", R"({"effects": {"flame_mesh": "flam"}})", "/effects/flame_mesh: unknown mesh"},
+        // One table reads every key of the file, so the window refuses what the start-up check does.
+        BadSettings{"UnknownTopKey", R"({"camera_tag": "Eye", "camra_tag": "Eye"})",
+                    "settings.json: unknown key \"camra_tag\" (expected one of: arrival_clips, button_clip, camera_tag"},
+        BadSettings{"StepOutOfRange", R"({"fixed_step": 2})", "settings.json: /fixed_step: expected a number from 0.001 to 1"},
+        BadSettings{"MusicNotClipNames", R"({"music": {"1": 5}})", "settings.json: /music/1"},
+        BadSettings{"NotAnObject", R"([])", "settings.json: expected an object, got"},
+        BadSettings{"PlayerKeyNotAString", R"({"player_settings": {"pad_size": 100}})", "/player_settings/pad_size"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CameraTag, TheWindowShowsTheTaggedCameraElseTheFirst) {

@@ -218,6 +218,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {"template bad: /overrides/Spark/Glwo", "no object at path \"Spark/Glwo\" in template spark"}},
         BadBase{"OverridesNotAnObject", {{"base", "spark"}, {"overrides", json::array()}},
                 {"template bad: /overrides", "expected {\"object path\""}},
+        BadBase{"BaseLosesItsName", {{"base", "spark"}, {"overrides", {{"Spark", {{"name", nullptr}}}}}},
+                {"template spark: missing \"name\" (as the base of template bad)"}},
         BadBase{"BasedOnItself", {{"base", "loop"}}, {"\"loop\" is based on itself"}},
         // A mistake in the base, or brought in by an override, names the base's file and
         // place and the template it is the base of.
