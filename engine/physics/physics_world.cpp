@@ -406,7 +406,7 @@ struct PhysicsWorld::Impl {
     rigid.setCollisionFlags(collision_flags(rigid.getCollisionFlags(), d));
     // No gyroscopic term: spinning bodies keep their spin like in a typical game engine.
     rigid.setFlags(d.use_gravity ? 0 : BT_DISABLE_WORLD_GRAVITY);
-    rigid.setDamping(0, 0);  // drag is applied per second in begin_step
+    rigid.setDamping(0, 0);  // drag is applied per second as the step starts
     body.primitive = body.shape.primitive;
     body.primitive_centred = !body.shape.offset;
     body.watch.reach2 = -1;
@@ -531,45 +531,70 @@ struct PhysicsWorld::Impl {
     body.rigid->setGravity(pulled ? world.getGravity() : btVector3(0, 0, 0));
   }
 
+  // Bodies Bullet's solver moves start their step here; drifting ones start theirs when
+  // they move (nothing reads their velocity or records in between).
   void begin_step(float dt) {
-    for (Body* body : dynamic_bodies) {
-      btRigidBody& rigid = *body->rigid;
-      body->step_start = rigid.getWorldTransform();
-      refresh_record(*body);
-      rigid.setLinearVelocity(rigid.getLinearVelocity() * damping_factor(body->desc.drag, dt));
-      rigid.setAngularVelocity(rigid.getAngularVelocity() * damping_factor(body->desc.angular_drag, dt));
-    }
+    if (pushed_bodies == 0) return;
+    for (Body* body : dynamic_bodies)
+      if (!body->drifts()) start_step(*body, dt);
   }
 
-  // Bullet's own integration, done the same way: forces and gravity change the velocity,
-  // which then carries the body over the step.
-  void move_drifting_bodies(float dt) {
+  void start_step(Body& body, float dt) {
+    btRigidBody& rigid = *body.rigid;
+    body.step_start = rigid.getWorldTransform();
+    refresh_record(body);
+    rigid.setLinearVelocity(rigid.getLinearVelocity() * damping_factor(body.desc.drag, dt));
+    rigid.setAngularVelocity(rigid.getAngularVelocity() * damping_factor(body.desc.angular_drag, dt));
+  }
+
+  // Bullet's own integration, done the same way: drag, then forces and gravity change the
+  // velocity, which then carries the body over the step. One pass over the moving bodies
+  // also lists those that went far enough to be swept, and settles each drifting body's
+  // record at the pose the next step starts from.
+  void move_bodies(float dt) {
     const btVector3 gravity = world.getGravity();
+    fast_bodies.clear();
     for (Body* body : dynamic_bodies) {
-      if (!body->drifts()) continue;
       btRigidBody& rigid = *body->rigid;
-      btVector3 velocity = rigid.getLinearVelocity() + rigid.getTotalForce() * (rigid.getInvMass() * dt);
+      if (!body->drifts()) {
+        if (went_far(*body, body->step_start, rigid.getWorldTransform())) fast_bodies.push_back(body);
+        continue;
+      }
+      const btTransform start = rigid.getWorldTransform();
+      btVector3 velocity = rigid.getLinearVelocity() * damping_factor(body->desc.drag, dt);
+      const btVector3 spin = rigid.getAngularVelocity() * damping_factor(body->desc.angular_drag, dt);
+      rigid.setAngularVelocity(spin);
+      velocity = velocity + rigid.getTotalForce() * (rigid.getInvMass() * dt);
       if (body->desc.use_gravity) velocity += gravity * dt;
       rigid.setLinearVelocity(velocity);
-      const btTransform& now = rigid.getWorldTransform();
       btTransform next;
       TurnMemo& turn = body->turn;
-      if (turn.matches(now.getBasis(), rigid.getAngularVelocity(), dt)) {
+      if (turn.matches(start.getBasis(), spin, dt)) {
         // What integrateTransform does to the origin; the turn is the one remembered.
-        next.setOrigin(now.getOrigin() + velocity * dt);
+        next.setOrigin(start.getOrigin() + velocity * dt);
         next.setBasis(turn.to);
       } else {
-        turn.from = now.getBasis();
-        turn.spin = rigid.getAngularVelocity();
+        turn.from = start.getBasis();
+        turn.spin = spin;
         turn.dt = dt;
-        btTransformUtil::integrateTransform(now, velocity, rigid.getAngularVelocity(), dt, next);
+        btTransformUtil::integrateTransform(start, velocity, spin, dt, next);
         turn.to = next.getBasis();
         turn.valid = true;
       }
       rigid.setWorldTransform(next);
       rigid.setInterpolationWorldTransform(next);
       rigid.clearForces();
+      refresh_record(*body);
+      if (went_far(*body, start, next)) {
+        body->step_start = start;
+        fast_bodies.push_back(body);
+      }
     }
+  }
+
+  // Further in one step than its own smallest half-size: it is swept over its path.
+  static bool went_far(const Body& body, const btTransform& from, const btTransform& to) {
+    return body.desc.collides && (to.getOrigin() - from.getOrigin()).length() > body.shape.smallest_half_size;
   }
 
   // The pairs of every moving body with the large volumes, as the broadphase's exact test
@@ -646,13 +671,10 @@ struct PhysicsWorld::Impl {
   }
 
   void collect_swept_pairs(std::vector<PairKey>& out) const {
-    for (const Body* body : dynamic_bodies) {
-      const btTransform& end = body->rigid->getWorldTransform();
-      const btScalar travelled = (end.getOrigin() - body->step_start.getOrigin()).length();
-      if (travelled <= body->shape.smallest_half_size || !body->desc.collides) continue;
+    for (const Body* body : fast_bodies) {
       SweepCollector collector(*body, out);
       world.convexSweepTest(body->shape.core.get(), body->step_start * body->shape.core_local,
-                            end * body->shape.core_local, collector);
+                            body->rigid->getWorldTransform() * body->shape.core_local, collector);
     }
   }
 
@@ -693,7 +715,7 @@ struct PhysicsWorld::Impl {
     }
     if (batched) broadphase.m_deferedcollide = false;  // each body's own queries from here on
     added_since_step = 0;
-    move_drifting_bodies(dt);
+    move_bodies(dt);
     collect_swept_pairs(now);
     std::sort(now.begin(), now.end());
     now.erase(std::unique(now.begin(), now.end()), now.end());
@@ -709,6 +731,7 @@ struct PhysicsWorld::Impl {
   btDiscreteDynamicsWorld world;
   std::unordered_map<BodyId, Body*> bodies;  // each in its slot of `store`
   std::vector<Body*> dynamic_bodies;
+  std::vector<Body*> fast_bodies;  // this step's bodies to sweep
   std::vector<btRigidBody*> kinematic_bodies;  // few: bodies moved by position
   int pushed_bodies = 0;                       // solid dynamic bodies in the world
   std::size_t added_since_step = 0;
