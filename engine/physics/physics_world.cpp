@@ -126,15 +126,21 @@ std::pair<std::uint32_t, std::uint32_t> unpack_records(const btBroadphasePair& p
 }
 
 struct Body {
+  // What the passes of a step read of every moving body comes first, the Bullet object last.
   BodyId id = 0;
   std::uint32_t record = 0;          // its slot in Impl::records
   detail::LocalPrimitive primitive;  // the collider's shape, for the exact overlap test
   bool primitive_centred = false;    // it sits on the object's origin
+  bool large = false;                // a large static volume, in Impl::volumes
   BodyDesc desc;
+  VolumeWatch watch;  // while it moves: what it knew of the large volumes
+  TurnMemo turn;
+  RotationMemo read_back;
   detail::BuiltShape shape;
   std::optional<btRigidBody> rigid;
   btTransform step_start = btTransform::getIdentity();
   std::size_t dynamic_index = 0;  // slot in Impl::dynamic_bodies while dynamic
+  std::size_t volume_index = 0;   // slot in Impl::volumes while large
   // The broadphase pairs this body is in: the other side, and where this body stands in
   // the other side's list.
   struct Partner {
@@ -142,11 +148,6 @@ struct Body {
     std::size_t back;
   };
   std::vector<Partner> partners;
-  TurnMemo turn;
-  RotationMemo read_back;
-  bool large = false;             // a large static volume, in Impl::volumes
-  std::size_t volume_index = 0;   // its slot there
-  VolumeWatch watch;              // while it moves: what it knew of the large volumes
 
   bool is_dynamic() const { return desc.has_rigidbody && !desc.kinematic; }
   // A dynamic trigger pushes nothing and is pushed by nothing, so it skips Bullet's solver
@@ -607,7 +608,7 @@ struct PhysicsWorld::Impl {
   }
 
   void settle_volumes(Body& mover, std::vector<PairKey>& out) {
-    const detail::PlacedPrimitive placed = mover.placed(*mover.rigid);
+    const detail::PlacedPrimitive& placed = records[mover.record].placed;
     VolumeWatch& watch = mover.watch;
     const bool known = watch.version == volumes_version && watch.reach2 >= 0 &&
                        (placed.pose.getOrigin() - watch.centre).length2() < watch.reach2;
@@ -616,14 +617,14 @@ struct PhysicsWorld::Impl {
       const int group = pair_group(mover.desc);
       for (const Body* volume : volumes)
         if ((settled_directly(*volume) & group) &&
-            detail::overlaps(placed, volume->placed(*volume->rigid), kTouchSlop))
+            detail::overlaps(placed, records[volume->record].placed, kTouchSlop))
           out.push_back(pair_key(mover.id, volume->id));
       return;
     }
     for (std::size_t i = 0; i < watch.touching_count; ++i) out.push_back(pair_key(mover.id, volumes[watch.touching[i]]->id));
     for (std::size_t i = 0; i < watch.close_count; ++i) {
       const Body& volume = *volumes[watch.close[i]];
-      if (detail::overlaps(placed, volume.placed(*volume.rigid), kTouchSlop)) out.push_back(pair_key(mover.id, volume.id));
+      if (detail::overlaps(placed, records[volume.record].placed, kTouchSlop)) out.push_back(pair_key(mover.id, volume.id));
     }
   }
 
@@ -644,7 +645,7 @@ struct PhysicsWorld::Impl {
     for (std::size_t i = 0; i < volumes.size(); ++i) {
       const Body& volume = *volumes[i];
       if (!(settled_directly(volume) & group)) continue;
-      const detail::PlacedPrimitive box = volume.placed(*volume.rigid);
+      const detail::PlacedPrimitive& box = records[volume.record].placed;
       const btVector3& half = box.shape.half;
       const btVector3 local = box.pose.invXform(centre);
       const btScalar sure = 1 + btScalar(1e-5) * (centre.length() + box.pose.getOrigin().length() + half.length() + bound);

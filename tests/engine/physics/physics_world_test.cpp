@@ -839,6 +839,41 @@ TEST(PhysicsWorldMotion, UnknownBodiesReadAsZero) {
   EXPECT_EQ(world.body_count(), 0u);
 }
 
+// Bodies come and go in any order (their slots and look-ups are reused); every live one
+// keeps its own pose, every removed one reads as unknown, and the slots freed are taken
+// again by new bodies without disturbing the others.
+TEST(PhysicsWorldMotion, ManyBodiesAddedAndRemovedInAnyOrderKeepTheirOwnPoses) {
+  PhysicsWorld world(kNoGravity);
+  std::mt19937 rng(5);
+  std::vector<std::pair<BodyId, glm::vec3>> live, gone;
+  const auto add = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      const glm::vec3 at(static_cast<float>(rng() % 1000), static_cast<float>(rng() % 1000), static_cast<float>(i));
+      live.emplace_back(world.add(dynamic_body(sphere(1), at, live.size() + gone.size() + 1)), at);
+    }
+  };
+  const auto remove_some = [&](std::size_t n) {
+    for (std::size_t i = 0; i < n && !live.empty(); ++i) {
+      std::swap(live[rng() % live.size()], live.back());
+      world.remove(live.back().first);
+      gone.push_back(live.back());
+      live.pop_back();
+    }
+  };
+  add(3000);
+  remove_some(1700);
+  add(900);
+  world.step(kStep);  // at rest: poses stay as they were
+  remove_some(2000);
+  add(300);
+  ASSERT_EQ(world.body_count(), live.size());
+  for (const auto& [id, at] : live) {
+    ASSERT_TRUE(world.contains(id)) << id;
+    EXPECT_EQ(world.position(id), at) << id;
+  }
+  for (const auto& [id, at] : gone) EXPECT_FALSE(world.contains(id)) << id;
+}
+
 // ---------------------------------------------------------------- ray casts
 
 struct RayCase {
