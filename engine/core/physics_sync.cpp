@@ -35,12 +35,24 @@ void describe_pose(const Transform& t, physics::BodyDesc& d) {
   d.scale = t.lossy_scale();
 }
 
-// The fields a component may change after its body is built (the pose aside).
-bool same_fields(const physics::BodyDesc& a, const physics::BodyDesc& b) {
-  return a.shape.kind == b.shape.kind && a.shape.size == b.shape.size && a.shape.center == b.shape.center &&
-         a.trigger == b.trigger && a.layer == b.layer && a.has_rigidbody == b.has_rigidbody && a.mass == b.mass &&
-         a.use_gravity == b.use_gravity && a.drag == b.drag && a.angular_drag == b.angular_drag &&
-         a.kinematic == b.kinematic;
+physics::ShapeKind shape_kind(ColliderShape shape) {
+  return shape == ColliderShape::Sphere    ? physics::ShapeKind::Sphere
+         : shape == ColliderShape::Capsule ? physics::ShapeKind::Capsule
+                                           : physics::ShapeKind::Box;
+}
+
+// Whether the fields a component may change after its body is built (the pose aside)
+// are still those the body was built from; read straight from the components, since
+// every body is checked before every step.
+bool same_motion(const RigidBody* rb, const physics::BodyDesc& was) {
+  if (!rb) return !was.has_rigidbody;
+  return was.has_rigidbody && rb->mass == was.mass && rb->use_gravity == was.use_gravity && rb->drag == was.drag &&
+         rb->angular_drag == was.angular_drag && rb->kinematic == was.kinematic;
+}
+
+bool same_fields(const Collider& c, const RigidBody* rb, const physics::BodyDesc& was) {
+  return shape_kind(c.shape) == was.shape.kind && c.size == was.shape.size && c.center == was.shape.center &&
+         c.trigger == was.trigger && c.layer == was.layer && same_motion(rb, was);
 }
 
 template <typename Owner>
@@ -64,9 +76,7 @@ void list_erase(std::vector<Owner*>& list, BodyLink& link, BodyLink& (*link_of)(
 
 physics::BodyDesc PhysicsSync::describe(const Collider& c) const {
   physics::BodyDesc d;
-  d.shape.kind = c.shape == ColliderShape::Sphere    ? physics::ShapeKind::Sphere
-                 : c.shape == ColliderShape::Capsule ? physics::ShapeKind::Capsule
-                                                     : physics::ShapeKind::Box;
+  d.shape.kind = shape_kind(c.shape);
   d.shape.size = c.size;
   d.shape.center = c.center;
   d.trigger = c.trigger;
@@ -99,37 +109,30 @@ void PhysicsSync::unlist(Owner& owner, Owners<Owner>& owners) {
   owner.link_.parked = false;
 }
 
-void PhysicsSync::create_body(Collider& c) {
+template <typename Owner>
+void PhysicsSync::make_body(Owner& owner, Owners<Owner>& owners, RigidBody* motion) {
   auto& pw = world_.physics();
-  c.body_owner_ = c.object().get<RigidBody>().get();
-  physics::BodyDesc d = describe(c);
-  describe_pose(c.object().transform(), d);
-  c.link_.body = pw.add(d);
-  c.link_.described = d;
-  c.link_.synced_version = c.object().transform().version();
-  list_insert(colliders_.live, c, c.link_);
-  by_user_[user_of(c)] = &c;
-  if (RigidBody* rb = c.body_owner_) {
-    pw.set_velocity(c.link_.body, rb->velocity_);
-    pw.set_angular_velocity(c.link_.body, rb->angular_velocity_);
-    if (rb->pending_force_ != vec3{0}) pw.add_force(c.link_.body, rb->pending_force_);
-    rb->pending_force_ = vec3{0};
-  }
+  physics::BodyDesc d = describe(owner);
+  describe_pose(owner.object().transform(), d);
+  owner.link_.body = pw.add(d);
+  owner.link_.described = d;
+  owner.link_.synced_version = owner.object().transform().version();
+  list_insert(owners.live, owner, owner.link_);
+  if (!motion) return;
+  // The motion the rigid body held while it had no body of its own.
+  pw.set_velocity(owner.link_.body, motion->velocity_);
+  pw.set_angular_velocity(owner.link_.body, motion->angular_velocity_);
+  if (motion->pending_force_ != vec3{0}) pw.add_force(owner.link_.body, motion->pending_force_);
+  motion->pending_force_ = vec3{0};
 }
 
-void PhysicsSync::create_body(RigidBody& rb) {
-  auto& pw = world_.physics();
-  physics::BodyDesc d = describe(rb);
-  describe_pose(rb.object().transform(), d);
-  rb.link_.body = pw.add(d);
-  rb.link_.described = d;
-  rb.link_.synced_version = rb.object().transform().version();
-  list_insert(free_bodies_.live, rb, rb.link_);
-  pw.set_velocity(rb.link_.body, rb.velocity_);
-  pw.set_angular_velocity(rb.link_.body, rb.angular_velocity_);
-  if (rb.pending_force_ != vec3{0}) pw.add_force(rb.link_.body, rb.pending_force_);
-  rb.pending_force_ = vec3{0};
+void PhysicsSync::create_body(Collider& c) {
+  c.body_owner_ = c.object().get<RigidBody>().get();
+  make_body(c, colliders_, c.body_owner_);
+  by_user_[user_of(c)] = &c;
 }
+
+void PhysicsSync::create_body(RigidBody& rb) { make_body(rb, free_bodies_, &rb); }
 
 void PhysicsSync::add(Collider& c) {
   if (c.link_.listed) return;
@@ -231,6 +234,9 @@ void PhysicsSync::adopt_orphans() {
   for (RigidBody* rb : orphans) add(*rb);
 }
 
+bool PhysicsSync::unchanged(const Collider& c) const { return same_fields(c, c.body_owner_, c.link_.described); }
+bool PhysicsSync::unchanged(const RigidBody& rb) const { return same_motion(&rb, rb.link_.described); }
+
 template <typename Owner>
 void PhysicsSync::apply_changes(Owner& owner) {
   BodyLink& link = owner.link_;
@@ -240,9 +246,9 @@ void PhysicsSync::apply_changes(Owner& owner) {
     world_.physics().set_pose(link.body, t.position(), t.rotation());
     link.synced_version = t.version();
   }
-  physics::BodyDesc d = describe(owner);
   const bool rescaled = moved && t.lossy_scale() != link.described.scale;
-  if (same_fields(d, link.described) && !rescaled) return;
+  if (unchanged(owner) && !rescaled) return;
+  physics::BodyDesc d = describe(owner);
   d.scale = t.lossy_scale();
   world_.physics().reconfigure(link.body, d);
   link.described = d;

@@ -37,12 +37,18 @@ class PhysicsSync {
 
   physics::BodyDesc describe(const Collider& c) const;
   physics::BodyDesc describe(const RigidBody& rb) const;
+  bool unchanged(const Collider& c) const;  // its fields are those its body was built from
+  bool unchanged(const RigidBody& rb) const;
   template <typename Owner>
   bool park_if_inactive(Owner& owner, Owners<Owner>& owners);
   template <typename Owner>
   void unlist(Owner& owner, Owners<Owner>& owners);
   template <typename Owner>
   void apply_changes(Owner& owner);
+  // Builds the owner's body from its fields and pose and lists it; `motion` hands it the
+  // velocity and force its rigid body held meanwhile.
+  template <typename Owner>
+  void make_body(Owner& owner, Owners<Owner>& owners, RigidBody* motion);
   void create_body(Collider& c);
   void create_body(RigidBody& rb);
   void adopt_orphans();
