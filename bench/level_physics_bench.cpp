@@ -18,11 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/physics_bench_setup.h"
 #include "engine/content/content.h"
-#include "engine/content/registry.h"
-#include "engine/core/physics_components.h"
-#include "engine/core/world.h"
-#include "engine/physics/physics_world.h"
 
 namespace {
 
@@ -90,30 +87,15 @@ const std::vector<StaticCollider>& level_one() {
 
 // ---------------------------------------------------------------- the moving ones
 
-class hit_counter : public Behaviour {
-  SF_BEHAVIOUR(hit_counter)
- public:
-  int enters = 0, exits = 0;
-  void on_trigger_enter(Collider&) override { ++enters; }
-  void on_trigger_exit(Collider&) override { ++exits; }
-};
-const Registration<hit_counter> reg([](auto& c) {
-  c.own("enters", &hit_counter::enters);
-  c.own("exits", &hit_counter::exits);
-});
-
-// The colliders of the game's templates.
+// The colliders of the game's templates, and their speeds.
 struct Kind {
-  const char* name;
-  float radius;
-  vec3 center;
+  bench::MovingSphere sphere;
   float speed;
-  bool kinematic;
 };
-constexpr Kind kAsteroid{"Asteroid", 200, {0, 0, 0}, 300, false};
-constexpr Kind kJet{"Jet", 100, {0, -292, 0}, 1500, false};
-constexpr Kind kBullet{"Bullet", 15, {0, 0, 0}, 6000, false};
-constexpr Kind kCraft{"Craft", 25, {0, 0, 0}, 0, true};
+const Kind kAsteroid{{"Asteroid", 200, {0, 0, 0}, false, 0, 0}, 300};
+const Kind kJet{{"Jet", 100, {0, -292, 0}, false, 0, 0}, 1500};
+const Kind kBullet{{"Bullet", 15, {0, 0, 0}, false, 0, 0}, 6000};
+const Kind kCraft{{"Craft", 25, {0, 0, 0}, true, 0, 0}, 0};
 
 // Inside the Boundary volume: x -50,000..45,000, y -2,000..3,000, z -5,000..110,000.
 struct Spread {
@@ -126,27 +108,7 @@ struct Spread {
   }
 };
 
-// Built inactive, its fields set, then activated: it joins the physics at the end of the
-// frame with its real shape.
-SceneObject& spawn(World& world, const Kind& kind, vec3 at, vec3 velocity) {
-  SceneObject& o = world.create_object(kind.name);
-  o.set_active(false);
-  o.transform().set_position(at);
-  auto& rb = o.add<RigidBody>();
-  rb.use_gravity = false;
-  rb.drag = 0;
-  rb.angular_drag = 0;
-  rb.kinematic = kind.kinematic;
-  auto& c = o.add<Collider>();
-  c.shape = ColliderShape::Sphere;
-  c.size = vec3(kind.radius);
-  c.center = kind.center;
-  c.trigger = true;
-  o.add<hit_counter>();
-  rb.set_velocity(velocity);
-  o.set_active(true);
-  return o;
-}
+SceneObject& spawn(World& world, const Kind& kind, vec3 at, vec3 velocity) { return bench::spawn(world, kind.sphere, at, velocity); }
 
 void build_level(World& world) {
   for (const StaticCollider& s : level_one()) {
@@ -252,14 +214,8 @@ void BM_PhysicsLoad(benchmark::State& state) {
     }
     Spread spread;
     for (int i = 0; i < n; ++i) {
-      physics::BodyDesc d;
-      d.shape = {physics::ShapeKind::Sphere, {kAsteroid.radius, 0, 0}, {0, 0, 0}};
-      d.trigger = true;
-      d.has_rigidbody = true;
-      d.use_gravity = false;
-      d.position = spread.place();
-      ids.push_back(world.add(d));
-      world.set_velocity(ids.back(), spread.heading() * kAsteroid.speed);
+      const vec3 at = spread.place();
+      ids.push_back(bench::add_sphere(world, kAsteroid.sphere.radius, at, spread.heading() * kAsteroid.speed, 0));
     }
     world.step(kFixedStep);
     for (physics::BodyId id : ids) world.remove(id);

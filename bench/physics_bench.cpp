@@ -20,12 +20,9 @@
 #include <random>
 #include <vector>
 
+#include "bench/physics_bench_setup.h"
 #include "engine/content/content.h"
-#include "engine/content/registry.h"
-#include "engine/core/physics_components.h"
-#include "engine/core/world.h"
 #include "engine/physics/overlap.h"
-#include "engine/physics/physics_world.h"
 
 namespace {
 
@@ -81,18 +78,6 @@ PairKey pair_key(std::uint32_t a, std::uint32_t b) {
 
 // ---------------------------------------------------------------- the engine
 
-class overlap_counter : public Behaviour {
-  SF_BEHAVIOUR(overlap_counter)
- public:
-  int enters = 0, exits = 0;
-  void on_trigger_enter(Collider&) override { ++enters; }
-  void on_trigger_exit(Collider&) override { ++exits; }
-};
-const Registration<overlap_counter> reg([](auto& c) {
-  c.own("enters", &overlap_counter::enters);
-  c.own("exits", &overlap_counter::exits);
-});
-
 struct Engine {
   Content content;
   Prefs prefs;
@@ -109,21 +94,8 @@ struct Engine {
       c.trigger = true;
       o.set_active(true);
     }
-    for (const Spawn& s : field.spheres) {
-      SceneObject& o = world.create_object("body");
-      o.set_active(false);
-      o.transform().set_position(s.position);
-      auto& rb = o.add<RigidBody>();
-      rb.use_gravity = false;
-      auto& c = o.add<Collider>();
-      c.shape = ColliderShape::Sphere;
-      c.size = {kRadius, kRadius, kRadius};
-      c.trigger = true;
-      o.add<overlap_counter>();
-      rb.set_velocity(s.velocity);
-      o.set_active(true);
-      bodies.emplace_back(&rb);
-    }
+    for (const Spawn& s : field.spheres)
+      bodies.emplace_back(bench::spawn(world, {"body", kRadius}, s.position, s.velocity).get<RigidBody>().get());
     world.step(kStep);  // the bodies join at the end of this frame
   }
 
@@ -149,17 +121,8 @@ struct Physics {
       d.user = 1u << 30;
       world.add(d);
     }
-    for (std::size_t i = 0; i < field.spheres.size(); ++i) {
-      physics::BodyDesc d;
-      d.shape = {physics::ShapeKind::Sphere, {kRadius, 0, 0}, {0, 0, 0}};
-      d.trigger = true;
-      d.has_rigidbody = true;
-      d.use_gravity = false;
-      d.position = field.spheres[i].position;
-      d.user = i + 1;
-      ids.push_back(world.add(d));
-      world.set_velocity(ids.back(), field.spheres[i].velocity);
-    }
+    for (std::size_t i = 0; i < field.spheres.size(); ++i)
+      ids.push_back(bench::add_sphere(world, kRadius, field.spheres[i].position, field.spheres[i].velocity, i + 1));
   }
 
   int step() {
@@ -255,7 +218,8 @@ struct Grid {
   glm::vec3 volume_half;
   float cell = 2 * kRadius;
   std::uint32_t mask;
-  std::vector<std::uint32_t> cell_of, start, order;
+  std::vector<std::uint32_t> cell_of, start, fill, order;
+  std::vector<glm::vec3> sorted;  // positions in bucket order
   std::vector<PairKey> now, before;
 
   explicit Grid(const Field& field) : enclosed(field.enclosed), volume_half(field.volume_half()) {
@@ -277,33 +241,41 @@ struct Grid {
 
   int step() {
     const std::uint32_t n = static_cast<std::uint32_t>(position.size());
-    // Bucket every sphere by its cell (a counting sort).
+    // Bucket every sphere by its cell (a counting sort), its position copied in bucket
+    // order so neighbours are read from neighbouring memory.
     cell_of.resize(n);
     order.resize(n);
+    sorted.resize(n);
     std::fill(start.begin(), start.end(), 0);
     for (std::uint32_t i = 0; i < n; ++i) ++start[(cell_of[i] = hash(cell_at(position[i]))) + 1];
     for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
-    std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
-    for (std::uint32_t i = 0; i < n; ++i) order[fill[cell_of[i]]++] = i;
-    // Each sphere against the spheres after it in its own and the 26 cells around (two
-    // cells that share a bucket give a pair twice; the diff drops the copy).
-    const float reach2 = (2 * kRadius + kTouchSlop) * (2 * kRadius + kTouchSlop);
+    fill.assign(start.begin(), start.end() - 1);
     for (std::uint32_t i = 0; i < n; ++i) {
-      const glm::ivec3 c = cell_at(position[i]);
-      for (int dx = -1; dx <= 1; ++dx)
-        for (int dy = -1; dy <= 1; ++dy)
-          for (int dz = -1; dz <= 1; ++dz) {
-            const std::uint32_t b = hash(c + glm::ivec3(dx, dy, dz));
-            for (std::uint32_t k = start[b]; k < start[b + 1]; ++k) {
-              const std::uint32_t j = order[k];
-              if (j <= i) continue;
-              const glm::vec3 d = position[i] - position[j];
-              if (glm::dot(d, d) <= reach2) now.push_back(pair_key(i + 1, j + 1));
-            }
-          }
+      const std::uint32_t k = fill[cell_of[i]]++;
+      order[k] = i;
+      sorted[k] = position[i];
+    }
+    // Each sphere, in bucket order, against those after it in its own cell's bucket and
+    // all of the 13 neighbouring cells on one side (cells that share a bucket may give a
+    // pair twice; the diff drops the copy).
+    static constexpr int kHalf[13][3] = {{1, 0, 0},  {-1, 1, 0}, {0, 1, 0},  {1, 1, 0},   {-1, -1, 1}, {0, -1, 1}, {1, -1, 1},
+                                         {-1, 0, 1}, {0, 0, 1},  {1, 0, 1},  {-1, 1, 1},  {0, 1, 1},   {1, 1, 1}};
+    const float reach2 = (2 * kRadius + kTouchSlop) * (2 * kRadius + kTouchSlop);
+    const auto meet = [&](std::uint32_t a, std::uint32_t b) {
+      const glm::vec3 d = sorted[a] - sorted[b];
+      if (glm::dot(d, d) <= reach2) now.push_back(pair_key(order[a] + 1, order[b] + 1));
+    };
+    for (std::uint32_t a = 0; a < n; ++a) {
+      const glm::ivec3 c = cell_at(sorted[a]);
+      const std::uint32_t own = hash(c);
+      for (std::uint32_t b = a + 1; b < start[own + 1]; ++b) meet(a, b);
+      for (const auto& o : kHalf) {
+        const std::uint32_t bucket = hash(c + glm::ivec3(o[0], o[1], o[2]));
+        for (std::uint32_t b = start[bucket]; b < start[bucket + 1]; ++b) meet(a, b);
+      }
       if (enclosed) {
-        const glm::vec3 outside = glm::max(glm::abs(position[i]) - volume_half, glm::vec3(0));
-        if (glm::dot(outside, outside) <= (kRadius + kTouchSlop) * (kRadius + kTouchSlop)) now.push_back(pair_key(0, i + 1));
+        const glm::vec3 outside = glm::max(glm::abs(sorted[a]) - volume_half, glm::vec3(0));
+        if (glm::dot(outside, outside) <= (kRadius + kTouchSlop) * (kRadius + kTouchSlop)) now.push_back(pair_key(0, order[a] + 1));
       }
     }
     for (std::uint32_t i = 0; i < n; ++i) position[i] += velocity[i] * kStep;
