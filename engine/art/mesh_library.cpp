@@ -1,8 +1,6 @@
 #include "engine/art/mesh_library.h"
 
-#include <map>
 #include <memory>
-#include <mutex>
 
 #include "engine/content/asset_names.h"
 
@@ -15,37 +13,24 @@ struct Entry {
   std::vector<std::unique_ptr<MeshData>> made;
 };
 
-struct Library {
-  std::mutex guard;
-  std::map<std::string, Entry, std::less<>> meshes;
-};
-
-Library& library() {
-  static Library lib;
+AssetLibrary<Entry>& library() {
+  static AssetLibrary<Entry> lib(AssetKind::Mesh);
   return lib;
 }
 
 const MeshData* made(std::string_view name, std::size_t level) {
-  Library& lib = library();
-  const std::lock_guard lock(lib.guard);
-  const auto it = lib.meshes.find(name);
-  if (it == lib.meshes.end()) return nullptr;
-  Entry& e = it->second;
-  const MeshMaker* maker = level == 0 ? &e.recipe.make : (level <= e.recipe.far.size() ? &e.recipe.far[level - 1] : nullptr);
-  if (!maker || !*maker) return nullptr;
-  if (e.made.size() <= level) e.made.resize(level + 1);
-  if (!e.made[level]) e.made[level] = std::make_unique<MeshData>((*maker)());
-  return e.made[level].get();
+  return library().with(name, [level](Entry& e) -> const MeshData* {
+    const MeshMaker* maker = level == 0 ? &e.recipe.make : (level <= e.recipe.far.size() ? &e.recipe.far[level - 1] : nullptr);
+    if (!maker || !*maker) return nullptr;
+    if (e.made.size() <= level) e.made.resize(level + 1);
+    if (!e.made[level]) e.made[level] = std::make_unique<MeshData>((*maker)());
+    return e.made[level].get();
+  });
 }
 
 }  // namespace
 
-void add_mesh(std::string name, MeshRecipe recipe) {
-  AssetNames::instance().add(AssetKind::Mesh, name);
-  Library& lib = library();
-  const std::lock_guard lock(lib.guard);
-  lib.meshes[std::move(name)] = Entry{std::move(recipe), {}};
-}
+void add_mesh(std::string name, MeshRecipe recipe) { library().add(std::move(name), Entry{std::move(recipe), {}}); }
 
 const MeshData* find_mesh(std::string_view name) { return made(name, 0); }
 
@@ -54,12 +39,6 @@ const MeshData* find_far_mesh(std::string_view name, int level) {
   return made(name, static_cast<std::size_t>(level));
 }
 
-std::vector<std::string> mesh_names() {
-  Library& lib = library();
-  const std::lock_guard lock(lib.guard);
-  std::vector<std::string> names;
-  for (const auto& [name, entry] : lib.meshes) names.push_back(name);
-  return names;
-}
+std::vector<std::string> mesh_names() { return library().names(); }
 
 }  // namespace sf::art

@@ -2,54 +2,27 @@
 
 #include <glm/common.hpp>
 
-#include <map>
-#include <mutex>
-
 #include "engine/content/asset_names.h"
 
 namespace sf::art {
 namespace {
 
-struct Library {
-  std::mutex guard;
-  std::map<std::string, SkyMaker, std::less<>> skies;
-};
-
-Library& library() {
-  static Library lib;
+AssetLibrary<SkyMaker>& library() {
+  static AssetLibrary<SkyMaker> lib(AssetKind::Sky);
   return lib;
 }
 
 }  // namespace
 
-void add_sky(std::string name, SkyMaker maker) {
-  AssetNames::instance().add(AssetKind::Sky, name);
-  Library& lib = library();
-  const std::lock_guard lock(lib.guard);
-  lib.skies[std::move(name)] = std::move(maker);
-}
+void add_sky(std::string name, SkyMaker maker) { library().add(std::move(name), std::move(maker)); }
 
-bool has_sky(std::string_view name) {
-  Library& lib = library();
-  const std::lock_guard lock(lib.guard);
-  return lib.skies.find(name) != lib.skies.end();
-}
+bool has_sky(std::string_view name) { return library().has(name); }
 
-std::vector<std::string> sky_names() {
-  Library& lib = library();
-  const std::lock_guard lock(lib.guard);
-  std::vector<std::string> names;
-  for (const auto& [name, maker] : lib.skies) names.push_back(name);
-  return names;
-}
+std::vector<std::string> sky_names() { return library().names(); }
 
 SkyStyle resolve_sky(std::string_view name, glm::vec3 fog_color) {
-  SkyMaker maker;
-  {
-    Library& lib = library();
-    const std::lock_guard lock(lib.guard);
-    if (const auto it = lib.skies.find(name); it != lib.skies.end()) maker = it->second;
-  }
+  // Made outside the library's lock: a sky's maker may take its time.
+  const SkyMaker maker = library().with(name, [](const SkyMaker& m) { return m; });
   return maker ? maker(fog_color) : haze_sky(fog_color);
 }
 

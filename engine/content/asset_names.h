@@ -5,9 +5,12 @@
 // that exist, rather than drawing nothing or playing silence.
 #include <array>
 #include <initializer_list>
+#include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace sf {
@@ -33,6 +36,50 @@ class AssetNames {
 
  private:
   std::array<std::set<std::string, std::less<>>, kAssetKinds> names_;
+};
+
+// Named things of one kind of art (how each mesh, sky or clip is made), registered at
+// start-up next to the art and looked up by the programs that make it. Registering one
+// registers its name for the content check too. Safe to use from several threads.
+template <class Recipe>
+class AssetLibrary {
+ public:
+  explicit AssetLibrary(AssetKind kind) : kind_(kind) {}
+
+  void add(std::string name, Recipe recipe) {
+    AssetNames::instance().add(kind_, name);
+    const std::lock_guard lock(guard_);
+    items_[std::move(name)] = std::move(recipe);
+  }
+  // Calls `use(recipe)` under the library's lock and returns what it returns; `absent`
+  // when nothing of that name is registered.
+  template <class Use, class Result = std::invoke_result_t<Use, Recipe&>>
+  Result with(std::string_view name, Use use, std::type_identity_t<Result> absent = {}) {
+    const std::lock_guard lock(guard_);
+    const auto it = items_.find(name);
+    return it == items_.end() ? absent : use(it->second);
+  }
+  bool has(std::string_view name) const {
+    const std::lock_guard lock(guard_);
+    return items_.find(name) != items_.end();
+  }
+  // Calls `use(name, recipe)` for each, in name order, under the lock.
+  template <class Use>
+  void each(Use use) const {
+    const std::lock_guard lock(guard_);
+    for (const auto& [name, recipe] : items_) use(name, recipe);
+  }
+  std::vector<std::string> names() const {  // sorted
+    const std::lock_guard lock(guard_);
+    std::vector<std::string> out;
+    for (const auto& [name, _] : items_) out.push_back(name);
+    return out;
+  }
+
+ private:
+  AssetKind kind_;
+  mutable std::mutex guard_;
+  std::map<std::string, Recipe, std::less<>> items_;
 };
 
 // Registers names at start-up, next to the art they name:

@@ -4,10 +4,11 @@
 // them all when it starts. Registering a clip registers its name for the content check
 // too. Nothing here needs a sound device, so headless programs share the same list.
 #include <functional>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/content/asset_names.h"
 
 namespace sf {
 
@@ -18,15 +19,16 @@ struct ClipRecipe {
   bool loops = false;  // music: played round and round rather than once
 };
 
-class SoundLibrary {
+class SoundLibrary : public AssetLibrary<ClipRecipe> {
  public:
   static SoundLibrary& instance();
-  void add(std::string name, ClipRecipe recipe);
-  const ClipRecipe* find(std::string_view name) const;
-  const std::map<std::string, ClipRecipe, std::less<>>& clips() const { return clips_; }
+  // The recipe of that name, or null; recipes stay where they are once registered.
+  const ClipRecipe* find(std::string_view name) {
+    return with(name, [](const ClipRecipe& r) { return &r; }, nullptr);
+  }
 
  private:
-  std::map<std::string, ClipRecipe, std::less<>> clips_;
+  SoundLibrary() : AssetLibrary(AssetKind::Clip) {}
 };
 
 // `const sf::ClipRegistration shot("shot", {make_shot});` next to the clip's recipe.

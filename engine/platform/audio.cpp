@@ -33,8 +33,9 @@ MadeClip make_clip(const ClipRecipe& recipe, int sample_rate) {
 
 std::map<std::string, MadeClip, std::less<>> make_clips(int sample_rate, bool with_music) {
   std::map<std::string, MadeClip, std::less<>> clips;
-  for (const auto& [name, recipe] : SoundLibrary::instance().clips())
+  SoundLibrary::instance().each([&](const std::string& name, const ClipRecipe& recipe) {
     if (with_music || !recipe.loops) clips.emplace(name, make_clip(recipe, sample_rate));
+  });
   return clips;
 }
 
