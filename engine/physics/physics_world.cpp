@@ -550,10 +550,12 @@ struct PhysicsWorld::Impl {
 
   // Bullet's own integration, done the same way: drag, then forces and gravity change the
   // velocity, which then carries the body over the step. One pass over the moving bodies
-  // also lists those that went far enough to be swept, and settles each drifting body's
+  // also settles each drifting body's pairs with the large volumes at the pose the step
+  // started from, lists those that went far enough to be swept, and sets each one's
   // record at the pose the next step starts from.
   void move_bodies(float dt) {
     const btVector3 gravity = world.getGravity();
+    const bool settle_while_moving = !volumes.empty();
     fast_bodies.clear();
     for (Body* body : dynamic_bodies) {
       btRigidBody& rigid = *body->rigid;
@@ -561,6 +563,7 @@ struct PhysicsWorld::Impl {
         if (went_far(*body, body->step_start, rigid.getWorldTransform())) fast_bodies.push_back(body);
         continue;
       }
+      if (settle_while_moving && body->desc.collides) settle_volumes(*body, now);
       const btTransform start = rigid.getWorldTransform();
       btVector3 velocity = rigid.getLinearVelocity() * damping_factor(body->desc.drag, dt);
       const btVector3 spin = rigid.getAngularVelocity() * damping_factor(body->desc.angular_drag, dt);
@@ -599,11 +602,13 @@ struct PhysicsWorld::Impl {
   }
 
   // The pairs of every moving body with the large volumes, as the broadphase's exact test
-  // would find them at the poses the step starts from.
+  // would find them at the poses the step starts from; drifting bodies settle theirs as
+  // they move.
   void collect_volume_pairs(std::vector<PairKey>& out) {
     if (volumes.empty()) return;
-    for (Body* body : dynamic_bodies)
-      if (body->desc.collides) settle_volumes(*body, out);
+    if (pushed_bodies > 0)
+      for (Body* body : dynamic_bodies)
+        if (body->desc.collides && !body->drifts()) settle_volumes(*body, out);
     for (btRigidBody* rigid : kinematic_bodies) settle_volumes(*static_cast<Body*>(rigid->getUserPointer()), out);
   }
 
