@@ -69,6 +69,15 @@ float text_width(ImFont* font, float size, std::string_view s) {
   return font->CalcTextSizeA(size, FLT_MAX, 0, s.data(), s.data() + s.size()).x;
 }
 
+// A thumb pad's translucent face and rim, brighter and warmer while held.
+constexpr float kPadRounding = 0.28f;  // of the pad's shorter side
+void thumb_pad_face(ImDrawList* dl, glm::vec2 p, glm::vec2 sz, bool held) {
+  const float round = std::min(sz.x, sz.y) * kPadRounding;
+  dl->AddRectFilled(im(p), im(p + sz), held ? IM_COL32(255, 255, 255, 100) : IM_COL32(255, 255, 255, 40), round);
+  dl->AddRect(im(p), im(p + sz), held ? IM_COL32(255, 210, 90, 240) : IM_COL32(255, 255, 255, 130), round, 0,
+              held ? 4.0f : 2.5f);
+}
+
 // A picture holds premultiplied colours (drawn over a clear, transparent target with the
 // HUD's own blending), so it goes over the screen with (1, 1 - alpha): the same pixels as
 // drawing its shapes there one by one.
@@ -466,7 +475,7 @@ void Hud::control(glm::vec2 pos01, glm::vec2 size01, std::string_view caption, c
   const PixelRect rect = hud_rect(pos01, size01, screen_);
   const glm::vec2 p = rect.min, sz = rect.size;
   draw_once(picture_key('c', caption, p, sz, look.held, look.focused, look.button), [&](ImDrawList* dl) {
-    const float round = std::min(sz.x, sz.y) * (look.button ? 0.22f : 0.28f);
+    const float round = std::min(sz.x, sz.y) * (look.button ? 0.22f : kPadRounding);
     if (look.button) {
       // Pressed: the face darkens to orange and sinks a little.
       const glm::vec2 sink = look.held ? glm::vec2(0, std::max(1.0f, sz.y * 0.04f)) : glm::vec2(0);
@@ -476,9 +485,7 @@ void Hud::control(glm::vec2 pos01, glm::vec2 size01, std::string_view caption, c
                         look.held ? IM_COL32(242, 158, 38, 245) : IM_COL32(22, 44, 82, 215), round);
       dl->AddRect(im(p + sink), im(p + sz + sink), IM_COL32(255, 255, 255, 150), round, 0, 2.0f);
     } else {
-      dl->AddRectFilled(im(p), im(p + sz), look.held ? IM_COL32(255, 255, 255, 100) : IM_COL32(255, 255, 255, 40), round);
-      dl->AddRect(im(p), im(p + sz), look.held ? IM_COL32(255, 210, 90, 240) : IM_COL32(255, 255, 255, 130), round, 0,
-                  look.held ? 4.0f : 2.5f);
+      thumb_pad_face(dl, p, sz, look.held);
     }
     if (look.focused) {
       const float grow = std::max(3.0f, sz.y * 0.07f);
@@ -556,10 +563,7 @@ bool Hud::touch_pad(std::string_view id, glm::vec2 pos01, glm::vec2 size01, std:
     if ((ptr.down || (ptr.pressed && ptr.released)) && rect.contains({ptr.x, ptr.y})) held = true;
   if (!in_frame_) return held;
   draw_once(picture_key('p', caption, p, sz, held), [&](ImDrawList* dl) {
-    const float round = std::min(sz.x, sz.y) * 0.28f;
-    dl->AddRectFilled(im(p), im(p + sz), held ? IM_COL32(255, 255, 255, 100) : IM_COL32(255, 255, 255, 40), round);
-    dl->AddRect(im(p), im(p + sz), held ? IM_COL32(255, 210, 90, 240) : IM_COL32(255, 255, 255, 130), round, 0,
-                held ? 4.0f : 2.5f);
+    thumb_pad_face(dl, p, sz, held);
     if (!caption.empty())
       caption_in(p, sz, caption, std::clamp(std::min(sz.x, sz.y) * 0.42f, 12.0f, 84.0f),
                  held ? IM_COL32(255, 225, 120, 255) : IM_COL32(255, 255, 255, 220));
