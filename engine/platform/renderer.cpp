@@ -109,8 +109,12 @@ constexpr float kSplitOfFar = 1.0f / 64;
 constexpr float kSliceOverlap = 1.02f;
 // The far slice's share of the depth buffer ends just short of 1.
 constexpr float kFarSliceDepth = 1.0f - 1.0f / 65536;
-// The sky's screen grid: a corner every 40 pixels across and 30 down at 1280x720.
-constexpr int kSkyColumns = 32, kSkyRows = 24;
+// The sky's screen grid: a corner every 160 pixels across and 30 down at 1280x720. Its
+// colours change fastest up and down (the ramps about the horizon), slowly across, and a
+// software renderer pays for each triangle on every 4x4 block of pixels it touches, so the
+// cells are short and wide: 384 triangles, the same sky to within a
+// level of a channel as with cells 40 pixels wide.
+constexpr int kSkyColumns = 8, kSkyRows = 24;
 // How far from the sun its tight halo reaches, in degrees.
 constexpr float kHaloDeg = 21;
 
