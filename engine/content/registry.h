@@ -1,8 +1,9 @@
 #pragma once
 // Reflection for behaviours and components. Each behaviour class declares, once and next
 // to its definition, its name, its fields (with whether scenes set them) and its bound
-// operations. Scene values, state dumps, on-screen control bindings and scripts all go
-// through this table, so no class needs a hand-written parser.
+// operations, each with a line of plain English saying what it means. Scene values, state
+// dumps, on-screen control bindings, scripts and `skyfront describe` all go through this
+// table, so no class needs a hand-written parser or a separate manual.
 #include <functional>
 #include <map>
 #include <memory>
@@ -24,6 +25,7 @@ struct FieldInfo {
   std::string name;
   std::string type;  // "float", "ref<health_bar>", "template", ...
   Access access = Access::Scene;
+  std::string meaning;  // what the field does, in plain English, with its unit if it has one
   std::function<nlohmann::json(const Behaviour&)> read;
   // Decodes a scene value once; throws LoadError naming ctx.where.
   std::function<FieldSetter(const nlohmann::json&, LoadContext&)> compile;
@@ -32,11 +34,13 @@ struct FieldInfo {
 struct OpInfo {
   std::string name;
   std::vector<std::string> arg_types;
+  std::string meaning;  // what calling it does, in plain English
   std::function<void(Behaviour&, const nlohmann::json& args)> call;  // args: a JSON array
 };
 
 struct BehaviourClass {
   std::string name;
+  std::string meaning;  // what the behaviour is for, in plain English
   std::function<std::unique_ptr<Behaviour>()> create;
   std::vector<FieldInfo> fields;
   std::vector<OpInfo> ops;
@@ -76,12 +80,20 @@ class ClassBuilder {
  public:
   explicit ClassBuilder(BehaviourClass& c) : c_(c) {}
 
+  // What the class is for, one line, shown by `skyfront describe` above its fields.
+  ClassBuilder& meaning(std::string words) {
+    c_.meaning = std::move(words);
+    return *this;
+  }
+
+  // A field scenes may set (or, with Access::Own, the behaviour's own state), and what it means.
   template <class T>
-  ClassBuilder& field(std::string name, T B::*member, Access access = Access::Scene) {
+  ClassBuilder& field(std::string name, T B::*member, Access access, std::string meaning = {}) {
     FieldInfo f;
     f.name = std::move(name);
     f.type = Codec<T>::type_name();
     f.access = access;
+    f.meaning = std::move(meaning);
     f.read = [member](const Behaviour& b) { return Codec<T>::to_json(static_cast<const B&>(b).*member); };
     f.compile = [member](const nlohmann::json& j, LoadContext& ctx) -> FieldSetter {
       return [member, set = FieldCompiler<T>::compile(j, ctx)](Behaviour& b, const BuiltObjects& objects) {
@@ -92,14 +104,19 @@ class ClassBuilder {
     return *this;
   }
   template <class T>
-  ClassBuilder& own(std::string name, T B::*member) {
-    return field(std::move(name), member, Access::Own);
+  ClassBuilder& field(std::string name, T B::*member, std::string meaning = {}) {
+    return field(std::move(name), member, Access::Scene, std::move(meaning));
+  }
+  template <class T>
+  ClassBuilder& own(std::string name, T B::*member, std::string meaning = {}) {
+    return field(std::move(name), member, Access::Own, std::move(meaning));
   }
 
   template <class... A>
-  ClassBuilder& op(std::string name, void (B::*fn)(A...)) {
+  ClassBuilder& op(std::string name, void (B::*fn)(A...), std::string meaning = {}) {
     OpInfo o;
     o.name = std::move(name);
+    o.meaning = std::move(meaning);
     o.arg_types = {ArgCodec<std::decay_t<A>>::type_name()...};
     o.call = [fn, n = o.name](Behaviour& b, const nlohmann::json& args) {
       if (!args.is_array() || args.size() != sizeof...(A))

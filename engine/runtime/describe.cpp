@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <string_view>
 
 #include "engine/content/registry.h"
 
@@ -9,11 +10,39 @@ namespace sf {
 
 namespace {
 
-// The English meaning a registration gives, where it gives one.
-template <class Info>
-std::string meaning_of(const Info& info) {
-  if constexpr (requires { info.meaning; }) return info.meaning;
-  else return {};
+constexpr std::size_t kColumns = 100;   // what a terminal shows without wrapping
+constexpr std::size_t kMeaningIndent = 6;
+
+// Width on screen of UTF-8 text (names in other languages than English need not be ASCII).
+std::size_t columns(std::string_view s) {
+  return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char ch) {
+    return (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+  }));
+}
+
+// Prints `words` on lines of their own, indented, broken between words before kColumns.
+void print_wrapped(std::ostream& out, std::string_view words, std::size_t indent) {
+  std::size_t at = 0;  // columns used on the current line, 0 before its first word
+  while (!words.empty()) {
+    const std::size_t space = words.find(' ');
+    const std::string_view word = words.substr(0, space);
+    words = space == std::string_view::npos ? std::string_view{} : words.substr(space + 1);
+    if (word.empty()) continue;
+    if (at > 0 && at + 1 + columns(word) > kColumns) {
+      out << "\n";
+      at = 0;
+    }
+    if (at == 0) {
+      out << std::string(indent, ' ');
+      at = indent;
+    } else {
+      out << ' ';
+      ++at;
+    }
+    out << word;
+    at += columns(word);
+  }
+  if (at > 0) out << "\n";
 }
 
 std::string default_of(const BehaviourClass& cls, const FieldInfo& f) {
@@ -26,36 +55,33 @@ std::string default_of(const BehaviourClass& cls, const FieldInfo& f) {
 }
 
 std::string padded(std::string s, std::size_t width) {
-  if (s.size() < width) s.append(width - s.size(), ' ');
+  if (const std::size_t w = columns(s); w < width) s.append(width - w, ' ');
   return s;
 }
 
-void describe(const BehaviourClass& cls, std::ostream& out) {
-  out << cls.name;
-  if (const std::string m = meaning_of(cls); !m.empty()) out << " — " << m;
-  out << "\n";
+}  // namespace
+
+void describe_class(const BehaviourClass& cls, std::ostream& out) {
+  out << cls.name << "\n";
+  print_wrapped(out, cls.meaning, 2);
   std::size_t name_w = 4, type_w = 4;
   for (const auto& f : cls.fields) {
-    name_w = std::max(name_w, f.name.size());
-    type_w = std::max(type_w, f.type.size());
+    name_w = std::max(name_w, columns(f.name));
+    type_w = std::max(type_w, columns(f.type));
   }
   if (cls.fields.empty()) out << "  no fields\n";
   for (const auto& f : cls.fields) {
     out << "  " << padded(f.name, name_w) << "  " << padded(f.type, type_w) << "  "
-        << (f.access == Access::Scene ? "scene" : "own  ") << "  = " << default_of(cls, f);
-    if (const std::string m = meaning_of(f); !m.empty()) out << "  — " << m;
-    out << "\n";
+        << (f.access == Access::Scene ? "scene" : "own  ") << "  = " << default_of(cls, f) << "\n";
+    print_wrapped(out, f.meaning, kMeaningIndent);
   }
   for (const auto& op : cls.ops) {
     out << "  op " << op.name << "(";
     for (std::size_t i = 0; i < op.arg_types.size(); ++i) out << (i ? ", " : "") << op.arg_types[i];
-    out << ")";
-    if (const std::string m = meaning_of(op); !m.empty()) out << "  — " << m;
-    out << "\n";
+    out << ")\n";
+    print_wrapped(out, op.meaning, kMeaningIndent);
   }
 }
-
-}  // namespace
 
 int describe_classes(const std::string& class_name, std::ostream& out, std::ostream& err) {
   const Registry& registry = Registry::instance();
@@ -63,19 +89,20 @@ int describe_classes(const std::string& class_name, std::ostream& out, std::ostr
   if (!class_name.empty()) {
     const BehaviourClass* cls = registry.behaviour(class_name);
     if (!cls) {
-      err << "skyfront: describe: no behaviour class \"" << class_name << "\"; the classes are:";
-      for (const BehaviourClass* c : classes) err << " " << c->name;
-      err << "\n";
+      std::string names;
+      for (const BehaviourClass* c : classes) names += (names.empty() ? "" : " ") + c->name;
+      err << "skyfront: describe: no behaviour class \"" << class_name << "\"; the classes are:\n";
+      print_wrapped(err, names, 2);
       return 2;
     }
-    describe(*cls, out);
+    describe_class(*cls, out);
     return 0;
   }
   out << classes.size() << " behaviour classes. Fields marked \"scene\" are set by scene files; \"own\" "
          "fields are the behaviour's own state, shown in dumps.\n";
   for (const BehaviourClass* c : classes) {
     out << "\n";
-    describe(*c, out);
+    describe_class(*c, out);
   }
   return 0;
 }

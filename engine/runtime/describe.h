@@ -6,6 +6,13 @@
 
 namespace sf {
 
+struct BehaviourClass;
+
+// One class: its name and meaning, then a line per field (name, kind, "scene" or "own",
+// default) with its meaning on the lines below, then each operation the same way. Meanings
+// are wrapped to stay within 100 columns.
+void describe_class(const BehaviourClass& cls, std::ostream& out);
+
 // Prints one class (or every class when `class_name` is empty); returns the exit status
 // (2 with the names that exist when there is no such class).
 int describe_classes(const std::string& class_name, std::ostream& out, std::ostream& err);
