@@ -91,30 +91,41 @@ void contactrocket::on_trigger_enter(Collider& other) {
 
 namespace {
 const sf::Registration<contact_event> reg_contact_event([](auto& c) {
-  c.field("explosion", &contact_event::explosion);
-  c.field("playerexplosion", &contact_event::playerexplosion);
-  c.own("bar", &contact_event::bar);
-  c.own("barerisim", &contact_event::barerisim);
-  c.own("Randomgoktasi", &contact_event::Randomgoktasi);
-  c.own("erisim", &contact_event::erisim);
-  c.own("player", &contact_event::player);
-  c.own("playererisim", &contact_event::playererisim);
+  c.meaning("an asteroid's hits: a player bullet trades the asteroid for 5 fuel, and the player's craft dies on it");
+  c.field("explosion", &contact_event::explosion, "the explosion made where the asteroid was");
+  c.field("playerexplosion", &contact_event::playerexplosion, "the explosion made where the craft was, when it hits "
+                                                              "the asteroid");
+  c.own("bar", &contact_event::bar, "the object tagged \"fuelbar\"");
+  c.own("barerisim", &contact_event::barerisim, "the fuel gauge on it, which a shot asteroid fills");
+  c.own("Randomgoktasi", &contact_event::Randomgoktasi, "the object tagged \"rastgele\"");
+  c.own("erisim", &contact_event::erisim, "the asteroid field on it; found, not used");
+  c.own("player", &contact_event::player, "the player's craft (tag \"Player\")");
+  c.own("playererisim", &contact_event::playererisim, "the craft's controller, whose game ends when it hits the "
+                                                      "asteroid");
 });
 const sf::Registration<contact_event_fuel> reg_contact_event_fuel([](auto& c) {
-  c.field("explosion", &contact_event_fuel::explosion);
+  c.meaning("bursts on touching anything but land; the craft touching it sets off a second explosion");
+  c.field("explosion", &contact_event_fuel::explosion, "the explosion made where the object bursts (two of them "
+                                                       "when the craft touches it)");
 });
 const sf::Registration<contact_event_jet> reg_contact_event_jet([](auto& c) {
-  c.field("explosion", &contact_event_jet::explosion);
-  c.field("playerexplosion", &contact_event_jet::playerexplosion);
-  c.own("jetenemy", &contact_event_jet::jetenemy);
-  c.own("erisimjet", &contact_event_jet::erisimjet);
+  c.meaning("a jet of the jet spawner: it takes down whatever it touches but land, and touching the craft ends the "
+            "spawner's game");
+  c.field("explosion", &contact_event_jet::explosion, "the explosion made where the jet was");
+  c.field("playerexplosion", &contact_event_jet::playerexplosion, "the explosion made where the craft was, when the "
+                                                                  "jet hits it");
+  c.own("jetenemy", &contact_event_jet::jetenemy, "the object tagged \"jet\"");
+  c.own("erisimjet", &contact_event_jet::erisimjet, "the jet spawner on it, whose game ends when a jet hits the "
+                                                    "craft");
 });
 const sf::Registration<contactrocket> reg_contactrocket([](auto& c) {
-  c.field("explosion", &contactrocket::explosion);
-  c.own("roketkontrol", &contactrocket::roketkontrol);
-  c.own("roketerisim", &contactrocket::roketerisim);
-  c.own("Bulletbar", &contactrocket::Bulletbar);
-  c.own("bulleterisim2", &contactrocket::bulleterisim2);
+  c.meaning("a supply rocket: anything but land pops it, and the craft touching it collects 25 rounds");
+  c.field("explosion", &contactrocket::explosion, "the explosion made where the rocket pops (two of them when the "
+                                                  "craft collects it)");
+  c.own("roketkontrol", &contactrocket::roketkontrol, "the object tagged \"roketkontrol\"");
+  c.own("roketerisim", &contactrocket::roketerisim, "the supply rocket spawner on it, which adds the rounds");
+  c.own("Bulletbar", &contactrocket::Bulletbar, "the object tagged \"bulletbar\"");
+  c.own("bulleterisim2", &contactrocket::bulleterisim2, "the ammunition gauge on it; found, not used");
 });
 }  // namespace
 

@@ -32,11 +32,15 @@ namespace {
 
 template <class Rule>
 void describe_enemy_hit_rule(sf::ClassBuilder<Rule>& c) {
-  c.template field<Template>("jetexplosion", &enemy_hit_rule::jetexplosion);
-  c.template own<Ref<SceneObject>>("Randomgoktasi", &enemy_hit_rule::Randomgoktasi);
-  c.template own<Ref<goktasi_control>>("erisim", &enemy_hit_rule::erisim);
-  c.template own<Ref<SceneObject>>("player", &enemy_hit_rule::player);
-  c.template own<Ref<kontrolwar>>("erisimplayer", &enemy_hit_rule::erisimplayer);
+  c.meaning("an enemy craft's hits: the player's craft dies touching it, a player bullet takes it down for a kill");
+  c.template field<Template>("jetexplosion", &enemy_hit_rule::jetexplosion, "the explosion made where the enemy was");
+  c.template own<Ref<SceneObject>>("Randomgoktasi", &enemy_hit_rule::Randomgoktasi,
+                                   "the object tagged \"rastgele\"");
+  c.template own<Ref<goktasi_control>>("erisim", &enemy_hit_rule::erisim,
+                                       "the asteroid field on it, which keeps the kill score");
+  c.template own<Ref<SceneObject>>("player", &enemy_hit_rule::player, "the player's craft (tag \"Player\")");
+  c.template own<Ref<kontrolwar>>("erisimplayer", &enemy_hit_rule::erisimplayer,
+                                  "the craft's controller, whose game ends when it hits the enemy");
 }
 
 const sf::Registration<contactevent_spacewar> reg_spacewar(describe_enemy_hit_rule<contactevent_spacewar>);

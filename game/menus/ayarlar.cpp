@@ -82,25 +82,30 @@ void ayarlar::ters() {
 
 namespace {
 const sf::Registration<ayarlar> reg([](auto& c) {
-  c.field("ayarpaneli", &ayarlar::ayarpaneli);
-  c.field("panel1", &ayarlar::panel1);
-  c.field("panel2", &ayarlar::panel2);
-  c.field("muzikyazisi", &ayarlar::muzikyazisi);
-  c.field("efektyazisi", &ayarlar::efektyazisi);
-  c.field("pedyazisi", &ayarlar::pedyazisi);
-  c.field("solakdugmesi", &ayarlar::solakdugmesi);
-  c.field("tersdugmesi", &ayarlar::tersdugmesi);
-  c.field("seviyeyazisi", &ayarlar::seviyeyazisi);
-  c.own("enyuksek", &ayarlar::enyuksek);
-  c.own("panel1acikti", &ayarlar::panel1acikti);
-  c.own("panel2acikti", &ayarlar::panel2acikti);
-  c.op("ac", &ayarlar::ac);
-  c.op("kapat", &ayarlar::kapat);
-  c.op("muzik", &ayarlar::muzik);
-  c.op("efekt", &ayarlar::efekt);
-  c.op("pedboyu", &ayarlar::pedboyu);
-  c.op("solak", &ayarlar::solak);
-  c.op("ters", &ayarlar::ters);
+  c.meaning("the menu's settings panel: volumes, touch pad size, left-handed layout, inverted look, and the "
+            "best level reached");
+  c.field("ayarpaneli", &ayarlar::ayarpaneli, "the settings panel, shown by ac and hidden by kapat");
+  c.field("panel1", &ayarlar::panel1, "the first menu panel, hidden while the settings are open");
+  c.field("panel2", &ayarlar::panel2, "the later-level menu panel, hidden while the settings are open");
+  c.field("muzikyazisi", &ayarlar::muzikyazisi, "label showing the music volume in percent");
+  c.field("efektyazisi", &ayarlar::efektyazisi, "label showing the effects volume in percent");
+  c.field("pedyazisi", &ayarlar::pedyazisi, "label showing the touch pad size in percent");
+  c.field("solakdugmesi", &ayarlar::solakdugmesi, "the left-handed toggle; its caption says ON or OFF");
+  c.field("tersdugmesi", &ayarlar::tersdugmesi, "the inverted-look toggle; its caption says ON or OFF");
+  c.field("seviyeyazisi", &ayarlar::seviyeyazisi, "menu label showing the best level reached, \"BEST: LEVEL n\" "
+                                                  "(empty before any)");
+  c.own("enyuksek", &ayarlar::enyuksek, "the best level reached (0: none), kept in the preferences");
+  c.own("panel1acikti", &ayarlar::panel1acikti, "the first menu panel was showing when the settings opened");
+  c.own("panel2acikti", &ayarlar::panel2acikti, "the later-level menu panel was showing when the settings opened");
+  c.op("ac", &ayarlar::ac, "opens the settings over the menu, hiding the menu panels and the best-level label");
+  c.op("kapat", &ayarlar::kapat, "closes the settings and brings back the menu panel they covered");
+  c.op("muzik", &ayarlar::muzik, "changes the music volume by the step given, within 0 to 100 percent, and stores it");
+  c.op("efekt", &ayarlar::efekt, "changes the effects volume by the step given, within 0 to 100 percent, and stores "
+                                 "it");
+  c.op("pedboyu", &ayarlar::pedboyu, "changes the touch pad size by the step given, within 70 to 150 percent, and "
+                                     "stores it");
+  c.op("solak", &ayarlar::solak, "turns the left-handed layout (pads mirrored) on or off and stores it");
+  c.op("ters", &ayarlar::ters, "turns inverted look (up and down swapped) on or off and stores it");
 });
 }  // namespace
 

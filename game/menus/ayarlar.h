@@ -16,8 +16,8 @@ class ayarlar : public Behaviour {
   SF_BEHAVIOUR(ayarlar)
  public:
   void start() override;
-  void ac();     // open the panel over the menu
-  void kapat();  // close it and bring back the menu panel it covered
+  void ac();
+  void kapat();
   void muzik(int adim);
   void efekt(int adim);
   void pedboyu(int adim);
@@ -27,17 +27,17 @@ class ayarlar : public Behaviour {
   // A setting never stored shows the window's own default (PlayerSettingKeys).
   static constexpr int kPadMin = 70, kPadMax = 150;
 
-  Ref<SceneObject> ayarpaneli;  // the settings panel
-  Ref<SceneObject> panel1;      // the menu panels it covers
+  Ref<SceneObject> ayarpaneli;
+  Ref<SceneObject> panel1;
   Ref<SceneObject> panel2;
-  Ref<TextLabel> muzikyazisi;   // value read-outs
+  Ref<TextLabel> muzikyazisi;
   Ref<TextLabel> efektyazisi;
   Ref<TextLabel> pedyazisi;
-  Ref<Control> solakdugmesi;    // toggles, their captions saying on or off
+  Ref<Control> solakdugmesi;
   Ref<Control> tersdugmesi;
-  Ref<TextLabel> seviyeyazisi;  // the best level reached, on the menu
-  int enyuksek = 0;             // that level
-  bool panel1acikti = false;    // which menu panel the settings covered
+  Ref<TextLabel> seviyeyazisi;
+  int enyuksek = 0;
+  bool panel1acikti = false;
   bool panel2acikti = false;
 
  private:

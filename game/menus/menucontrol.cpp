@@ -133,30 +133,39 @@ void pripol::cikis() { panel3->set_active(false); }
 
 namespace {
 const sf::Registration<menucontrol> reg_menu([](auto& c) {
-  c.own("reklam", &menucontrol::reklam);
-  c.own("reklamerisim", &menucontrol::reklamerisim);
-  c.own("privacy", &menucontrol::privacy);
-  c.own("privacyerisim", &menucontrol::privacyerisim);
-  c.own("kayitlilevel", &menucontrol::kayitlilevel);
-  c.own("reklamsayaci", &menucontrol::reklamsayaci);
-  c.own("jokersayac", &menucontrol::jokersayac);
-  c.field("privacypanel", &menucontrol::privacypanel);
-  c.own("panel1", &menucontrol::panel1);
-  c.own("panel2", &menucontrol::panel2);
-  c.own("panel3", &menucontrol::panel3);
-  c.op("Playgame", &menucontrol::Playgame);
-  c.op("joker", &menucontrol::joker);
-  c.op("openprivacy", &menucontrol::openprivacy);
-  c.op("closeprivacy", &menucontrol::closeprivacy);
-  c.op("Exit", &menucontrol::Exit);
+  c.meaning("the main menu: counts visits for the interstitial advert, replays the level after a joker, picks the "
+            "menu panel to show, and carries the menu's buttons");
+  c.own("reklam", &menucontrol::reklam, "the advert manager's object (tag \"reklam\")");
+  c.own("reklamerisim", &menucontrol::reklamerisim, "the advert manager on it, which shows the interstitial and the "
+                                                    "rewarded video");
+  c.own("privacy", &menucontrol::privacy, "the object tagged \"privacy\"");
+  c.own("privacyerisim", &menucontrol::privacyerisim, "the privacy panel switcher on it; the menu never calls it");
+  c.own("kayitlilevel", &menucontrol::kayitlilevel, "the level last entered, as stored (0: none)");
+  c.own("reklamsayaci", &menucontrol::reklamsayaci, "menu visits counted towards the interstitial, this one included; "
+                                                    "the second shows it and starts the count again");
+  c.own("jokersayac", &menucontrol::jokersayac, "1 once a rewarded video has granted the joker; from then on the menu "
+                                                "always shows its first panel");
+  c.field("privacypanel", &menucontrol::privacypanel, "the object openprivacy shows and closeprivacy hides; may be "
+                                                      "left empty");
+  c.own("panel1", &menucontrol::panel1, "the first menu panel (tag \"panel1\")");
+  c.own("panel2", &menucontrol::panel2, "the later-level menu panel (tag \"panel2\"), shown when the level "
+                                        "last entered is 2 or more and no joker was granted");
+  c.own("panel3", &menucontrol::panel3, "the privacy panel (tag \"panel3\"); the menu never shows or hides it");
+  c.op("Playgame", &menucontrol::Playgame, "starts the game at the first level");
+  c.op("joker", &menucontrol::joker, "shows a rewarded video; when it grants the joker, the next menu visit replays "
+                                     "the level last entered");
+  c.op("openprivacy", &menucontrol::openprivacy, "shows privacypanel, if set");
+  c.op("closeprivacy", &menucontrol::closeprivacy, "hides privacypanel, if set");
+  c.op("Exit", &menucontrol::Exit, "forgets the level last entered and quits the game");
 });
 
 const sf::Registration<pripol> reg_privacy([](auto& c) {
-  c.own("panel1", &pripol::panel1);
-  c.own("panel2", &pripol::panel2);
-  c.own("panel3", &pripol::panel3);
-  c.op("privacyactive", &pripol::privacyactive);
-  c.op("cikis", &pripol::cikis);
+  c.meaning("the privacy notice: shows its panel over the menu panels and hides it again");
+  c.own("panel1", &pripol::panel1, "the first menu panel (tag \"panel1\"), hidden when the notice opens");
+  c.own("panel2", &pripol::panel2, "the later-level menu panel (tag \"panel2\"), hidden when the notice opens");
+  c.own("panel3", &pripol::panel3, "the privacy notice's panel (tag \"panel3\")");
+  c.op("privacyactive", &pripol::privacyactive, "shows the privacy notice and hides both menu panels");
+  c.op("cikis", &pripol::cikis, "hides the privacy notice; it does not bring back the menu panels");
 });
 }  // namespace
 

@@ -41,11 +41,14 @@ void pauseislemi::exitfromgame() {
 
 namespace {
 const sf::Registration<pauseislemi> reg([](auto& c) {
-  c.field("pausepaneli", &pauseislemi::pausepaneli);
-  c.op("pauseevent", &pauseislemi::pauseevent);
-  c.op("anamenuyedon", &pauseislemi::anamenuyedon);
-  c.op("restartgame", &pauseislemi::restartgame);
-  c.op("exitfromgame", &pauseislemi::exitfromgame);
+  c.meaning("a level's pause: stops and restarts time, and leaves the level for the menu, the first level or the "
+            "desktop");
+  c.field("pausepaneli", &pauseislemi::pausepaneli, "the pause panel, shown while the game is paused");
+  c.op("pauseevent", &pauseislemi::pauseevent, "pauses the game (time stands still, the panel shows) or resumes it");
+  c.op("anamenuyedon", &pauseislemi::anamenuyedon, "forgets the level last entered and goes back to the main menu; "
+                                                   "a paused game stays paused there");
+  c.op("restartgame", &pauseislemi::restartgame, "starts again at the first level; a paused game stays paused there");
+  c.op("exitfromgame", &pauseislemi::exitfromgame, "forgets the level last entered and quits the game");
 });
 }  // namespace
 

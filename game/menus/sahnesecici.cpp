@@ -9,8 +9,9 @@ void sahnesecici::yukle() { world().load_scene(sahne); }
 
 namespace {
 const sf::Registration<sahnesecici> reg([](auto& c) {
-  c.field("sahne", &sahnesecici::sahne);
-  c.op("yukle", &sahnesecici::yukle);
+  c.meaning("a button's way into a scene by name");
+  c.field("sahne", &sahnesecici::sahne, "the name of the scene yukle loads");
+  c.op("yukle", &sahnesecici::yukle, "loads the scene named by sahne");
 });
 }  // namespace
 

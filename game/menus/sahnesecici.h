@@ -13,7 +13,7 @@ class sahnesecici : public Behaviour {
   SF_BEHAVIOUR(sahnesecici)
  public:
   void yukle();
-  std::string sahne;  // the scene to load, by name
+  std::string sahne;
 };
 
 }  // namespace game

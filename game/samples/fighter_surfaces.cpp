@@ -94,36 +94,45 @@ void FighterSurfacesControl::on_gui() {
 
 namespace {
 const sf::Registration<FighterSurfacesControl> reg([](auto& c) {
-  c.field("tex", &FighterSurfacesControl::tex);
-  c.field("rightElevator", &FighterSurfacesControl::rightElevator);
-  c.field("leftElevator", &FighterSurfacesControl::leftElevator);
-  c.field("rightFlap", &FighterSurfacesControl::rightFlap);
-  c.field("leftFlap", &FighterSurfacesControl::leftFlap);
-  c.field("rightRudder", &FighterSurfacesControl::rightRudder);
-  c.field("leftRudder", &FighterSurfacesControl::leftRudder);
-  c.field("MRx", &FighterSurfacesControl::MRx);
-  c.field("MRy", &FighterSurfacesControl::MRy);
-  c.field("MRz", &FighterSurfacesControl::MRz);
-  c.field("maxAngle", &FighterSurfacesControl::maxAngle);
-  c.field("flapMaxAngle", &FighterSurfacesControl::flapMaxAngle);
-  c.field("rudderMaxAngle", &FighterSurfacesControl::rudderMaxAngle);
-  c.field("rightElevatorSetAngle", &FighterSurfacesControl::rightElevatorSetAngle);
-  c.field("leftElevatorSetAngle", &FighterSurfacesControl::leftElevatorSetAngle);
-  c.field("useMouse", &FighterSurfacesControl::useMouse);
-  c.field("turnFlap", &FighterSurfacesControl::turnFlap);
-  c.own("f", &FighterSurfacesControl::f);
-  c.field("turnSpeed", &FighterSurfacesControl::turnSpeed);
-  c.own("angleX", &FighterSurfacesControl::angleX);
-  c.own("c1", &FighterSurfacesControl::c1);
-  c.own("c2", &FighterSurfacesControl::c2);
-  c.own("c3", &FighterSurfacesControl::c3);
-  c.own("s1", &FighterSurfacesControl::s1);
-  c.own("s2", &FighterSurfacesControl::s2);
-  c.own("s3", &FighterSurfacesControl::s3);
-  c.own("w", &FighterSurfacesControl::w);
-  c.own("x", &FighterSurfacesControl::x);
-  c.own("y", &FighterSurfacesControl::y);
-  c.own("z", &FighterSurfacesControl::z);
+  c.meaning("moves a fighter model's elevators, flaps and rudders with three virtual sticks driven by the inputs, "
+            "and marks on screen where the stick stands");
+  c.field("tex", &FighterSurfacesControl::tex, "the marker drawn where the stick stands");
+  c.field("rightElevator", &FighterSurfacesControl::rightElevator, "the right elevator's transform");
+  c.field("leftElevator", &FighterSurfacesControl::leftElevator, "the left elevator's transform");
+  c.field("rightFlap", &FighterSurfacesControl::rightFlap, "the right flap's transform");
+  c.field("leftFlap", &FighterSurfacesControl::leftFlap, "the left flap's transform");
+  c.field("rightRudder", &FighterSurfacesControl::rightRudder, "the right rudder's transform");
+  c.field("leftRudder", &FighterSurfacesControl::leftRudder, "the left rudder's transform");
+  c.field("MRx", &FighterSurfacesControl::MRx, "pitch stick, -1 to 1; full input moves it 0.05 a frame, and it stays "
+                                               "put when the input lets go");
+  c.field("MRy", &FighterSurfacesControl::MRy, "yaw stick, -1 to 1, moved like the pitch stick");
+  c.field("MRz", &FighterSurfacesControl::MRz, "roll stick, -1 to 1, moved like the pitch stick (rolling right "
+                                               "moves it towards -1)");
+  c.field("maxAngle", &FighterSurfacesControl::maxAngle, "elevator deflection per unit of stick, degrees");
+  c.field("flapMaxAngle", &FighterSurfacesControl::flapMaxAngle, "flap deflection when fully out, degrees");
+  c.field("rudderMaxAngle", &FighterSurfacesControl::rudderMaxAngle, "rudder deflection per unit of yaw stick, "
+                                                                     "degrees");
+  c.field("rightElevatorSetAngle", &FighterSurfacesControl::rightElevatorSetAngle,
+          "the right elevator's fixed turn about its y axis, degrees");
+  c.field("leftElevatorSetAngle", &FighterSurfacesControl::leftElevatorSetAngle,
+          "the left elevator's fixed turn about its y axis, degrees");
+  c.field("useMouse", &FighterSurfacesControl::useMouse, "pitch and roll follow the mouse instead of the keyboard "
+                                                         "axes");
+  c.field("turnFlap", &FighterSurfacesControl::turnFlap, "flaps commanded out; the F key switches it");
+  c.own("f", &FighterSurfacesControl::f, "the flap command before the last press of F; nothing reads it");
+  c.field("turnSpeed", &FighterSurfacesControl::turnSpeed, "how fast the flaps ease towards their command: the share "
+                                                           "of the remaining travel covered per second");
+  c.own("angleX", &FighterSurfacesControl::angleX, "flap extension, 0 in to 1 out");
+  c.own("c1", &FighterSurfacesControl::c1, "cosine of half the heading of the last surface turn");
+  c.own("c2", &FighterSurfacesControl::c2, "cosine of half the attitude of the last surface turn");
+  c.own("c3", &FighterSurfacesControl::c3, "cosine of half the bank of the last surface turn");
+  c.own("s1", &FighterSurfacesControl::s1, "sine of half the heading of the last surface turn");
+  c.own("s2", &FighterSurfacesControl::s2, "sine of half the attitude of the last surface turn");
+  c.own("s3", &FighterSurfacesControl::s3, "sine of half the bank of the last surface turn");
+  c.own("w", &FighterSurfacesControl::w, "w of the last surface turn's rotation quaternion");
+  c.own("x", &FighterSurfacesControl::x, "x of the last surface turn's rotation quaternion");
+  c.own("y", &FighterSurfacesControl::y, "y of the last surface turn's rotation quaternion");
+  c.own("z", &FighterSurfacesControl::z, "z of the last surface turn's rotation quaternion");
 });
 }  // namespace
 

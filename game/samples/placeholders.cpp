@@ -5,8 +5,8 @@
 namespace game {
 
 namespace {
-const sf::Registration<NewBehaviourScript> reg_new([](auto&) {});
-const sf::Registration<dene> reg_dene([](auto&) {});
+const sf::Registration<NewBehaviourScript> reg_new([](auto& c) { c.meaning("does nothing yet"); });
+const sf::Registration<dene> reg_dene([](auto& c) { c.meaning("does nothing yet"); });
 }  // namespace
 
 }  // namespace game

@@ -80,10 +80,17 @@ void SmoothMouseLook::update() {
 
 namespace {
 const sf::Registration<examplescene> reg_browser([](auto& c) {
-  c.own("current", &examplescene::current);
-  c.own("rotation", &examplescene::rotation);
+  c.meaning("the skybox browser: buttons that switch among the eleven skyboxes, a slider that turns the sky, and a "
+            "mouse look on the camera named \"Main Camera\"");
+  c.own("current", &examplescene::current, "the skybox material shown; empty when its path named nothing");
+  c.own("rotation", &examplescene::rotation, "the sky's turn about the vertical, 0 to 360 degrees, set by the "
+                                             "slider");
 });
-const sf::Registration<SmoothMouseLook> reg_look([](auto& c) { c.own("mouseAccel", &SmoothMouseLook::mouseAccel); });
+const sf::Registration<SmoothMouseLook> reg_look([](auto& c) {
+  c.meaning("turns the camera while the secondary mouse button is held, running out smoothly after");
+  c.own("mouseAccel", &SmoothMouseLook::mouseAccel, "the camera's turn this frame, degrees: x about its up, y about "
+                                                    "its right; each frame keeps nine tenths of it");
+});
 }  // namespace
 
 }  // namespace game

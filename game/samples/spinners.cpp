@@ -29,14 +29,19 @@ void RandomRotator::start() {
 
 namespace {
 const sf::Registration<SpinFree> reg_spin([](auto& c) {
-  c.field("spin", &SpinFree::spin);
-  c.field("spinParent", &SpinFree::spinParent);
-  c.field("speed", &SpinFree::speed);
-  c.own("clockwise", &SpinFree::clockwise);
-  c.own("direction", &SpinFree::direction);
-  c.own("directionChangeSpeed", &SpinFree::directionChangeSpeed);
+  c.meaning("turns its object, or the object's parent, steadily about the local up axis");
+  c.field("spin", &SpinFree::spin, "Spin: Yes or No");
+  c.field("spinParent", &SpinFree::spinParent, "Spin the parent object instead of the object this script is attached "
+                                               "to");
+  c.field("speed", &SpinFree::speed, "turn rate at full direction, degrees a second");
+  c.own("clockwise", &SpinFree::clockwise, "turns about the local up axis; otherwise about local down");
+  c.own("direction", &SpinFree::direction, "factor on speed; climbs back to 1 when below it");
+  c.own("directionChangeSpeed", &SpinFree::directionChangeSpeed, "seconds a climb of direction from -1 to 1 takes");
 });
-const sf::Registration<RandomRotator> reg_tumble([](auto& c) { c.field("tumble", &RandomRotator::tumble); });
+const sf::Registration<RandomRotator> reg_tumble([](auto& c) {
+  c.meaning("gives its rigid body a random tumble once, at start");
+  c.field("tumble", &RandomRotator::tumble, "the fastest spin it may give the body, radians a second");
+});
 }  // namespace
 
 }  // namespace game

@@ -12,16 +12,14 @@ class SpinFree : public Behaviour {
  public:
   void update() override;
 
-  // Spin: Yes or No
   bool spin = false;
-  // Spin the parent object instead of the object this script is attached to
   bool spinParent = false;
-  float speed = 10;  // degrees per second at full direction
+  float speed = 10;
 
   // Not offered for editing in scenes.
-  bool clockwise = true;           // about local up; otherwise about local down
-  float direction = 1;             // factor on speed; climbs back to 1 when below it
-  float directionChangeSpeed = 2;  // seconds for a climb from -1 to 1
+  bool clockwise = true;
+  float direction = 1;
+  float directionChangeSpeed = 2;
 
  private:
   void recover_direction();
@@ -33,7 +31,7 @@ class RandomRotator : public Behaviour {
  public:
   void start() override;
 
-  float tumble = 0;  // the fastest spin it may give, radians per second
+  float tumble = 0;
 };
 
 }  // namespace game
