@@ -1,6 +1,7 @@
 #include "game/menus/ayarlar.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "engine/content/registry.h"
@@ -55,30 +56,27 @@ void ayarlar::kapat() {
   if (panel2) panel2->set_active(panel2acikti);
 }
 
-void ayarlar::muzik(int adim) {
-  world().prefs().set(keys::muziksesi, std::clamp(stored(keys::muziksesi, PlayerSettingKeys::kMusicDefault) + adim, 0, 100));
+// Counted wide, so a step of any size lands on the nearer end instead of overflowing.
+void ayarlar::change(const char* key, int fallback, int step, int lowest, int highest) {
+  const std::int64_t moved = std::int64_t{stored(key, fallback)} + step;
+  world().prefs().set(key, static_cast<int>(std::clamp<std::int64_t>(moved, lowest, highest)));
   show();
 }
 
-void ayarlar::efekt(int adim) {
-  world().prefs().set(keys::efektsesi, std::clamp(stored(keys::efektsesi, PlayerSettingKeys::kEffectsDefault) + adim, 0, 100));
+void ayarlar::toggle(const char* key) {
+  world().prefs().set(key, stored(key, 0) != 0 ? 0 : 1);
   show();
 }
 
-void ayarlar::pedboyu(int adim) {
-  world().prefs().set(keys::pedboyu, std::clamp(stored(keys::pedboyu, PlayerSettingKeys::kPadDefault) + adim, kPadMin, kPadMax));
-  show();
-}
+void ayarlar::muzik(int step) { change(keys::muziksesi, PlayerSettingKeys::kMusicDefault, step, 0, 100); }
 
-void ayarlar::solak() {
-  world().prefs().set(keys::solak, stored(keys::solak, 0) != 0 ? 0 : 1);
-  show();
-}
+void ayarlar::efekt(int step) { change(keys::efektsesi, PlayerSettingKeys::kEffectsDefault, step, 0, 100); }
 
-void ayarlar::ters() {
-  world().prefs().set(keys::terskontrol, stored(keys::terskontrol, 0) != 0 ? 0 : 1);
-  show();
-}
+void ayarlar::pedboyu(int step) { change(keys::pedboyu, PlayerSettingKeys::kPadDefault, step, kPadMin, kPadMax); }
+
+void ayarlar::solak() { toggle(keys::solak); }
+
+void ayarlar::ters() { toggle(keys::terskontrol); }
 
 namespace {
 const sf::Registration<ayarlar> reg([](auto& c) {

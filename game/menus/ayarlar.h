@@ -18,9 +18,9 @@ class ayarlar : public Behaviour {
   void start() override;
   void ac();
   void kapat();
-  void muzik(int adim);
-  void efekt(int adim);
-  void pedboyu(int adim);
+  void muzik(int step);
+  void efekt(int step);
+  void pedboyu(int step);
   void solak();
   void ters();
 
@@ -43,6 +43,8 @@ class ayarlar : public Behaviour {
  private:
   void show();
   int stored(const char* key, int fallback) const;
+  void change(const char* key, int fallback, int step, int lowest, int highest);
+  void toggle(const char* key);
 };
 
 }  // namespace game

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
+#include <string>
 
 #include "engine/core/components.h"
 #include "game/menus/ayarlar.h"
@@ -87,6 +89,33 @@ TEST_F(SettingsPanel, EachSettingIsStoredAtOnceWithinItsRange) {
   press("Panel4/InvertLook");
   EXPECT_EQ(prefs().get(keys::terskontrol), 0) << "a second press turns it off again";
   EXPECT_EQ(caption("Panel4/InvertLook"), "INVERT LOOK: OFF");
+  EXPECT_EQ(m.failures(), 0);
+}
+
+// A script may call the steps with any whole number and a hand-edited store may hold any
+// value: the setting still ends within its range.
+TEST_F(SettingsPanel, AStepOfAnySizeEndsWithinTheRange) {
+  constexpr int kMost = std::numeric_limits<int>::max();
+  constexpr int kLeast = std::numeric_limits<int>::min();
+  struct Case {
+    const char* key;
+    int before;
+    int step;
+    int after;
+  };
+  open_menu();
+  ayarlar& settings = *m.game.object("Settings").get<ayarlar>();
+  for (const Case c : {Case{keys::muziksesi, kMost, 1, 100}, Case{keys::muziksesi, 60, kMost, 100},
+                       Case{keys::efektsesi, kLeast, -1, 0}, Case{keys::efektsesi, 60, kLeast, 0},
+                       Case{keys::pedboyu, kMost, kMost, ayarlar::kPadMax},
+                       Case{keys::pedboyu, kLeast, kLeast, ayarlar::kPadMin}}) {
+    SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.before) + " " + std::to_string(c.step));
+    prefs().set(c.key, c.before);
+    if (c.key == keys::muziksesi) settings.muzik(c.step);
+    if (c.key == keys::efektsesi) settings.efekt(c.step);
+    if (c.key == keys::pedboyu) settings.pedboyu(c.step);
+    EXPECT_EQ(prefs().get(c.key), c.after);
+  }
   EXPECT_EQ(m.failures(), 0);
 }
 
