@@ -647,13 +647,15 @@ struct PhysicsWorld::Impl {
     watch.touching_count = watch.close_count = 0;
     watch.reach2 = -1;
     btScalar reach = BT_LARGE_FLOAT;
+    const btScalar centre_length = centre.length();
+    const std::vector<VolumeFacts>& facts = volume_facts();
     for (std::size_t i = 0; i < volumes.size(); ++i) {
-      const Body& volume = *volumes[i];
-      if (!(settled_directly(volume) & group)) continue;
+      const VolumeFacts& volume = facts[i];
+      if (!(volume.settles & group)) continue;
       const detail::PlacedPrimitive& box = records[volume.record].placed;
       const btVector3& half = box.shape.half;
       const btVector3 local = box.pose.invXform(centre);
-      const btScalar sure = 1 + btScalar(1e-5) * (centre.length() + box.pose.getOrigin().length() + half.length() + bound);
+      const btScalar sure = 1 + btScalar(1e-5) * (centre_length + volume.origin_length + volume.half_length + bound);
       const btVector3 inside = half - local.absolute();
       const btScalar depth = std::min({inside.x(), inside.y(), inside.z()});
       if (depth > sure) {
@@ -674,6 +676,25 @@ struct PhysicsWorld::Impl {
     }
     watch.reach2 = reach * reach;
     return true;
+  }
+
+  // What look_at_volumes reads of each large volume, in the order of `volumes`.
+  struct VolumeFacts {
+    std::uint32_t record;
+    int settles;  // settled_directly
+    btScalar origin_length, half_length;
+  };
+
+  const std::vector<VolumeFacts>& volume_facts() {
+    if (facts_version != volumes_version) {
+      facts.clear();
+      for (const Body* volume : volumes) {
+        const detail::PlacedPrimitive& box = records[volume->record].placed;
+        facts.push_back({volume->record, settled_directly(*volume), box.pose.getOrigin().length(), box.shape.half.length()});
+      }
+      facts_version = volumes_version;
+    }
+    return facts;
   }
 
   void collect_swept_pairs(std::vector<PairKey>& out) const {
@@ -743,6 +764,8 @@ struct PhysicsWorld::Impl {
   std::size_t added_since_step = 0;
   std::vector<Body*> volumes;          // the large static volumes
   std::uint64_t volumes_version = 1;   // changes whenever one comes, goes or moves
+  std::vector<VolumeFacts> facts;      // of the volumes as they were at facts_version
+  std::uint64_t facts_version = 0;
   std::vector<PairKey> overlapping;  // sorted; the pairs that touched in the last step
   std::vector<PairKey> now;          // this step's pairs; kept to reuse its storage
   std::vector<TriggerEvent> events;
