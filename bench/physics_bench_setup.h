@@ -18,8 +18,8 @@ class trigger_counter : public Behaviour {
   void on_trigger_exit(Collider&) override { ++exits; }
 };
 inline const Registration<trigger_counter> trigger_counter_registration([](auto& c) {
-  c.own("enters", &trigger_counter::enters);
-  c.own("exits", &trigger_counter::exits);
+  c.own("enters", &trigger_counter::enters, "trigger enters it was told of");
+  c.own("exits", &trigger_counter::exits, "trigger exits it was told of");
 });
 
 struct MovingSphere {
