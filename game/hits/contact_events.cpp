@@ -91,7 +91,7 @@ void contactrocket::on_trigger_enter(Collider& other) {
 
 namespace {
 const sf::Registration<contact_event> reg_contact_event([](auto& c) {
-  c.meaning("an asteroid's hits: a player bullet trades the asteroid for 5 fuel, and the player's craft dies on it");
+  c.meaning("an asteroid's hits: a player bullet trades it for 5 fuel, and the player's craft dies on it");
   c.field("explosion", &contact_event::explosion, "the explosion made where the asteroid was");
   c.field("playerexplosion", &contact_event::playerexplosion, "the explosion made where the craft was, when it hits "
                                                               "the asteroid");
@@ -109,8 +109,7 @@ const sf::Registration<contact_event_fuel> reg_contact_event_fuel([](auto& c) {
                                                        "when the craft touches it)");
 });
 const sf::Registration<contact_event_jet> reg_contact_event_jet([](auto& c) {
-  c.meaning("a jet of the jet spawner: it takes down whatever it touches but land, and touching the craft ends the "
-            "spawner's game");
+  c.meaning("a jet spawner's jet: downs all it touches but land; touching the craft ends the spawner's game");
   c.field("explosion", &contact_event_jet::explosion, "the explosion made where the jet was");
   c.field("playerexplosion", &contact_event_jet::playerexplosion, "the explosion made where the craft was, when the "
                                                                   "jet hits it");

@@ -32,7 +32,7 @@ namespace {
 
 template <class Rule>
 void describe_enemy_hit_rule(sf::ClassBuilder<Rule>& c) {
-  c.meaning("an enemy craft's hits: the player's craft dies touching it, a player bullet takes it down for a kill");
+  c.meaning("an enemy craft's hits: the player's craft dies touching it, a player bullet downs it for a kill");
   c.template field<Template>("jetexplosion", &enemy_hit_rule::jetexplosion, "the explosion made where the enemy was");
   c.template own<Ref<SceneObject>>("Randomgoktasi", &enemy_hit_rule::Randomgoktasi,
                                    "the object tagged \"rastgele\"");

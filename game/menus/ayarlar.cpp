@@ -80,8 +80,7 @@ void ayarlar::ters() { toggle(keys::terskontrol); }
 
 namespace {
 const sf::Registration<ayarlar> reg([](auto& c) {
-  c.meaning("the menu's settings panel: volumes, touch pad size, left-handed layout, inverted look, and the "
-            "best level reached");
+  c.meaning("the menu's settings (volumes, pad size, left-handed pads, inverted look) and best level reached");
   c.field("ayarpaneli", &ayarlar::ayarpaneli, "the settings panel, shown by ac and hidden by kapat");
   c.field("panel1", &ayarlar::panel1, "the first menu panel, hidden while the settings are open");
   c.field("panel2", &ayarlar::panel2, "the later-level menu panel, hidden while the settings are open");

@@ -41,8 +41,7 @@ void pauseislemi::exitfromgame() {
 
 namespace {
 const sf::Registration<pauseislemi> reg([](auto& c) {
-  c.meaning("a level's pause: stops and restarts time, and leaves the level for the menu, the first level or the "
-            "desktop");
+  c.meaning("a level's pause: stops and restarts time, and leaves for the menu, the first level or the desktop");
   c.field("pausepaneli", &pauseislemi::pausepaneli, "the pause panel, shown while the game is paused");
   c.op("pauseevent", &pauseislemi::pauseevent, "pauses the game (time stands still, the panel shows) or resumes it");
   c.op("anamenuyedon", &pauseislemi::anamenuyedon, "forgets the level last entered and goes back to the main menu; "
