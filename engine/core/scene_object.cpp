@@ -8,7 +8,8 @@
 
 namespace sf {
 
-SceneObject::SceneObject(World& world, std::string name) : world_(world), name_(std::move(name)), transform_(*this) {}
+SceneObject::SceneObject(World& world, std::string name)
+    : world_(world), name_(std::move(name)), order_(world.next_object_order_++), transform_(*this) {}
 
 SceneObject::~SceneObject() {
   // Components go first, in reverse order of attachment; then the transform links.
@@ -22,15 +23,29 @@ void SceneObject::set_tag(std::string tag) {
   world_.register_tag(*this, old);
 }
 
-bool SceneObject::active_in_hierarchy() const {
-  for (const SceneObject* o = this; o; o = o->transform_.parent() ? &o->transform_.parent()->object() : nullptr)
-    if (!o->active_) return false;
-  return true;
+void SceneObject::refresh_activity() {
+  const auto settle = [](SceneObject& o) {
+    const Transform* p = o.transform_.parent();
+    const bool now = o.active_ && (!p || p->object().active_in_hierarchy_);
+    if (now == o.active_in_hierarchy_) return false;  // nothing under it changes either
+    o.active_in_hierarchy_ = now;
+    return true;
+  };
+  if (!settle(*this) || transform_.children().empty()) return;
+  std::vector<SceneObject*> stack;
+  for (Transform* c : transform_.children()) stack.push_back(&c->object());
+  while (!stack.empty()) {
+    SceneObject& o = *stack.back();
+    stack.pop_back();
+    if (settle(o))
+      for (Transform* c : o.transform_.children()) stack.push_back(&c->object());
+  }
 }
 
 void SceneObject::set_active(bool active) {
   const bool was = active_;
   active_ = active;
+  refresh_activity();
   if (active && !was) world_.enter_world(*this);  // nothing new to enter; flags pending starts
 }
 
@@ -44,6 +59,7 @@ void SceneObject::attach(std::unique_ptr<Component> c) {
   c->owner_ = this;
   Component& ref = *c;
   components_.push_back(std::move(c));
+  if (Behaviour* b = ref.as_behaviour()) world_.note_attached(*b);
   if (in_world_) {
     ref.on_attach();
     if (ref.as_behaviour()) world_.enter_world(*this);

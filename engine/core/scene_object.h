@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,7 +24,7 @@ class SceneObject : public Tracked {
   const std::string& tag() const { return tag_; }
   void set_tag(std::string tag);
   bool active_self() const { return active_; }
-  bool active_in_hierarchy() const;
+  bool active_in_hierarchy() const { return active_in_hierarchy_; }
   void set_active(bool active);
 
   Transform& transform() { return transform_; }
@@ -60,14 +61,19 @@ class SceneObject : public Tracked {
  private:
   friend class World;
   friend class Content;
+  friend class Transform;
+  // Brings the kept active_in_hierarchy of this object and those under it up to date.
+  void refresh_activity();
   static void bind_class(Behaviour& b, std::string_view class_name);
   World& world_;
   std::string name_;
   std::string tag_;
   bool active_ = true;
+  bool active_in_hierarchy_ = true;  // active_ here and on every object above
   bool destroy_requested_ = false;
   bool survives_loads_ = false;
   bool in_world_ = false;
+  std::uint64_t order_;  // creation order in its world: the frame visits objects in it
   std::string template_name_;
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;

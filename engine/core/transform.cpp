@@ -136,6 +136,7 @@ void Transform::set_parent(Transform* parent, bool keep_world) {
   }
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);
+  owner_.refresh_activity();
   if (keep_world) {
     set_position(world_pos);
     set_rotation(world_rot);

@@ -67,9 +67,9 @@ void World::step(double dt) {
   }
 
   run_starts();
-  for_each_behaviour("update", [](Behaviour& b) { b.update(); });
+  for_each_behaviour("update", updates_, [](Behaviour& b) { b.update(); });
   run_sequences();
-  for_each_behaviour("late_update", [](Behaviour& b) { b.late_update(); });
+  for_each_behaviour("late_update", late_updates_, [](Behaviour& b) { b.late_update(); });
   run_gui();
 
   process_destroy_queue();
@@ -102,7 +102,7 @@ void World::physics_tick() {
   in_physics_ = true;
   fixed_time_ += config_.fixed_step;
   run_starts();
-  for_each_behaviour("fixed_update", [](Behaviour& b) { b.fixed_update(); });
+  for_each_behaviour("fixed_update", fixed_updates_, [](Behaviour& b) { b.fixed_update(); });
   physics_sync_->before_step();
   physics_->step(config_.fixed_step);
   physics_sync_->after_step();
@@ -116,15 +116,17 @@ void World::deliver_trigger_events() {
     Collider* b = physics_sync_->collider_of(e.b);
     if (!a || !b) continue;
     Ref<Collider> ra(a), rb(b);
+    const unsigned hook = e.enter ? kTriggerEnterHook : kTriggerExitHook;
     auto deliver = [&](Ref<Collider> self, Ref<Collider> other) {
       Collider* s = self.get();
       Collider* o = other.get();
       if (!s || !o) return;
       SceneObject& obj = s->object();
       // Snapshot: handlers may add behaviours.
-      std::vector<Ref<Behaviour>> targets;
+      std::vector<Ref<Behaviour>>& targets = trigger_targets_;
+      targets.clear();
       for (auto& c : obj.components_)
-        if (auto* bh = c->as_behaviour(); bh && bh->started_) targets.emplace_back(bh);
+        if (auto* bh = c->as_behaviour(); bh && bh->started_ && (bh->hooks_ & hook)) targets.emplace_back(bh);
       for (auto& t : targets) {
         Behaviour* bh = t.get();
         Collider* oc = other.get();
@@ -140,40 +142,89 @@ void World::deliver_trigger_events() {
   }
 }
 
+void World::note_attached(Behaviour& b) {
+  b.object_order_ = b.object().order_;
+  b.attach_order_ = next_attach_order_++;
+  pending_starts_.push_back({b.object_order_, b.attach_order_, b.handle()});
+}
+
+void World::note_started(Behaviour& b) {
+  b.started_ = true;  // a failed start still counts as run
+  b.hooks_ = b.frame_hooks();
+  const Entry e{b.object_order_, b.attach_order_, b.handle()};
+  if (b.hooks_ & kFixedUpdateHook) fixed_updates_.add(e);
+  if (b.hooks_ & kUpdateHook) updates_.add(e);
+  if (b.hooks_ & kLateUpdateHook) late_updates_.add(e);
+  if (b.hooks_ & kGuiHook) guis_.add(e);
+}
+
+namespace {
+Behaviour* behaviour_at(Handle h) { return static_cast<Behaviour*>(SlotTable::get(h)); }
+}  // namespace
+
 void World::run_starts() {
   if (!has_pending_starts_) return;
-  // Starting may create objects; their starts run in the same pass.
+  // Starts run in the frame's order over the objects that exist when the pass begins.
+  // Starting may create objects and behaviours: those on objects the pass has not reached
+  // yet start in the same pass, the others in another pass straight after.
   for (bool again = true; again;) {
     again = false;
     has_pending_starts_ = false;
-    const std::size_t n = objects_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-      SceneObject& o = *objects_[i];
-      if (!o.in_world_ || o.destroy_requested_ || !o.active_in_hierarchy()) continue;
-      for (std::size_t k = 0; k < o.components_.size(); ++k) {
-        auto* b = o.components_[k]->as_behaviour();
-        if (!b || b->started_ || b->destroy_requested()) continue;
-        b->started_ = true;  // a failed start still counts as run
-        guarded(b, "start", [b] { b->start(); });
+    const std::uint64_t boundary = next_object_order_;
+    std::vector<Entry> heap = std::move(pending_starts_);
+    pending_starts_.clear();
+    const auto later = [](const Entry& a, const Entry& b) { return b < a; };
+    std::make_heap(heap.begin(), heap.end(), later);
+    std::vector<Entry> waiting;  // not startable in this pass
+    while (!heap.empty()) {
+      std::pop_heap(heap.begin(), heap.end(), later);
+      const Entry e = heap.back();
+      heap.pop_back();
+      Behaviour* b = behaviour_at(e.handle);
+      if (!b || b->started_) continue;
+      SceneObject& o = b->object();
+      if (o.destroy_requested_ || b->destroy_requested()) continue;  // it never starts
+      if (!o.in_world_ || !o.active_in_hierarchy()) {
+        waiting.push_back(e);
+        continue;
       }
+      note_started(*b);
+      guarded(b, "start", [b] { b->start(); });
+      for (const Entry& added : pending_starts_) {
+        if (added.object_order < boundary && e < added) {
+          heap.push_back(added);
+          std::push_heap(heap.begin(), heap.end(), later);
+        } else {
+          waiting.push_back(added);
+        }
+      }
+      pending_starts_.clear();
     }
+    pending_starts_ = std::move(waiting);
     if (has_pending_starts_) again = true;
   }
 }
 
 template <class F>
-void World::for_each_behaviour(std::string_view hook, F&& call) {
-  const std::size_t n = objects_.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    SceneObject& o = *objects_[i];
-    if (!o.in_world_ || o.destroy_requested_ || !o.active_in_hierarchy()) continue;
-    for (std::size_t k = 0; k < o.components_.size(); ++k) {
-      auto* b = o.components_[k]->as_behaviour();
-      if (!b || !b->started_ || b->destroy_requested()) continue;
-      guarded(b, hook, [&] { call(*b); });
-      if (o.destroy_requested_) break;
-    }
+void World::for_each_behaviour(std::string_view hook, HookList& list, F&& call) {
+  auto& entries = list.entries;
+  if (!list.sorted) {
+    std::sort(entries.begin(), entries.end());
+    list.sorted = true;
   }
+  // Hooks never start behaviours, so the list only shrinks here: the gone are dropped.
+  std::size_t kept = 0;
+  const std::size_t n = entries.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const Entry e = entries[i];
+    Behaviour* b = behaviour_at(e.handle);
+    if (!b) continue;
+    entries[kept++] = e;
+    SceneObject& o = b->object();
+    if (!o.in_world_ || o.destroy_requested_ || b->destroy_requested() || !o.active_in_hierarchy()) continue;
+    guarded(b, hook, [&] { call(*b); });
+  }
+  entries.resize(kept);
 }
 
 void World::start_sequence(Behaviour& owner, Sequence seq) {
@@ -204,7 +255,7 @@ void World::run_sequences() {
 
 void World::run_gui() {
   if (!gui_) return;
-  for_each_behaviour("on_gui", [](Behaviour& b) { b.on_gui(); });
+  for_each_behaviour("on_gui", guis_, [](Behaviour& b) { b.on_gui(); });
 }
 
 // ---------------------------------------------------------------- failures and calls
@@ -339,6 +390,10 @@ SceneObject& World::create_object(std::string name) {
 }
 
 void World::enter_world(SceneObject& root) {
+  if (root.in_world_) {  // already there: only what was attached to it waits for a start
+    has_pending_starts_ = true;
+    return;
+  }
   std::vector<SceneObject*> stack{&root};
   while (!stack.empty()) {
     SceneObject* o = stack.back();

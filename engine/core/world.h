@@ -163,8 +163,27 @@ class World {
   void tick_held_controls();
   void physics_tick();
   void deliver_trigger_events();
+  // A behaviour's place in the frame's order: its object's creation, then its attachment.
+  struct Entry {
+    std::uint64_t object_order, attach_order;
+    Handle handle;
+    bool operator<(const Entry& o) const {
+      return object_order != o.object_order ? object_order < o.object_order : attach_order < o.attach_order;
+    }
+  };
+  // The started behaviours whose class has one hook, in the frame's order.
+  struct HookList {
+    std::vector<Entry> entries;
+    bool sorted = true;
+    void add(const Entry& e) {
+      if (!entries.empty() && e < entries.back()) sorted = false;
+      entries.push_back(e);
+    }
+  };
+  void note_attached(Behaviour& b);  // joins the behaviours waiting for their start
+  void note_started(Behaviour& b);
   template <class F>
-  void for_each_behaviour(std::string_view hook, F&& call);
+  void for_each_behaviour(std::string_view hook, HookList& list, F&& call);
   void run_sequences();
   void run_gui();
   void process_destroy_queue();
@@ -201,6 +220,10 @@ class World {
   };
   std::vector<Running> sequences_;
   bool has_pending_starts_ = false;
+  std::vector<Entry> pending_starts_;  // attached, not started yet
+  HookList fixed_updates_, updates_, late_updates_, guis_;
+  std::uint64_t next_object_order_ = 0, next_attach_order_ = 0;
+  std::vector<Ref<Behaviour>> trigger_targets_;
 
   std::string scene_name_;
   int scene_index_ = -1;
