@@ -55,8 +55,23 @@ std::string SceneObject::path() const {
   return p;
 }
 
+bool SceneObject::has_path(std::string_view path) const {
+  const SceneObject* o = this;
+  while (true) {
+    const std::string& name = o->name_;
+    if (!path.ends_with(name)) return false;
+    path.remove_suffix(name.size());
+    const Transform* up = o->transform_.parent();
+    if (!up) return path.empty();
+    if (!path.ends_with('/')) return false;
+    path.remove_suffix(1);
+    o = &up->object();
+  }
+}
+
 void SceneObject::attach(std::unique_ptr<Component> c) {
   c->owner_ = this;
+  if (components_.empty()) components_.reserve(4);
   Component& ref = *c;
   components_.push_back(std::move(c));
   if (Behaviour* b = ref.as_behaviour()) world_.note_attached(*b);

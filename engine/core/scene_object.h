@@ -33,6 +33,7 @@ class SceneObject : public Tracked {
 
   // Path of names from the scene root ("Cart/CameraRig/Eye").
   std::string path() const;
+  bool has_path(std::string_view path) const;  // path() == path, without building it
   const std::string& template_name() const { return template_name_; }
 
   template <class T, class... Args>
@@ -74,6 +75,7 @@ class SceneObject : public Tracked {
   bool survives_loads_ = false;
   bool in_world_ = false;
   std::uint64_t order_;  // creation order in its world: the frame visits objects in it
+  std::size_t tag_slot_ = 0;  // its place in the world's list of its tag
   std::string template_name_;
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;

@@ -171,15 +171,22 @@ void World::run_starts() {
     again = false;
     has_pending_starts_ = false;
     const std::uint64_t boundary = next_object_order_;
-    std::vector<Entry> heap = std::move(pending_starts_);
+    std::vector<Entry> round = std::move(pending_starts_);
     pending_starts_.clear();
+    if (!std::is_sorted(round.begin(), round.end())) std::sort(round.begin(), round.end());
+    std::vector<Entry> heap;  // added by this pass's starts, ahead of it
     const auto later = [](const Entry& a, const Entry& b) { return b < a; };
-    std::make_heap(heap.begin(), heap.end(), later);
     std::vector<Entry> waiting;  // not startable in this pass
-    while (!heap.empty()) {
-      std::pop_heap(heap.begin(), heap.end(), later);
-      const Entry e = heap.back();
-      heap.pop_back();
+    std::size_t next = 0;
+    while (next < round.size() || !heap.empty()) {
+      Entry e;
+      if (!heap.empty() && (next == round.size() || heap.front() < round[next])) {
+        std::pop_heap(heap.begin(), heap.end(), later);
+        e = heap.back();
+        heap.pop_back();
+      } else {
+        e = round[next++];
+      }
       Behaviour* b = behaviour_at(e.handle);
       if (!b || b->started_) continue;
       SceneObject& o = b->object();
@@ -406,7 +413,7 @@ void World::enter_world(SceneObject& root) {
         b->awoken_ = true;
         guarded(b, "awake", [b] { b->awake(); });
       }
-    if (!o->tag_.empty()) tags_[o->tag_].push_back(o);
+    if (!o->tag_.empty()) tag_join(*o);
     for (Transform* child : o->transform().children()) stack.push_back(&child->object());
   }
   has_pending_starts_ = true;
@@ -459,15 +466,38 @@ void World::dont_destroy_on_load(SceneObject& o) {
 
 void World::register_tag(SceneObject& o, const std::string& old_tag) {
   if (!o.in_world_) return;
-  if (!old_tag.empty()) std::erase(tags_[old_tag], &o);
-  if (!o.tag_.empty()) tags_[o.tag_].push_back(&o);
+  if (!old_tag.empty()) tag_leave(o, old_tag);
+  if (!o.tag_.empty()) tag_join(o);
+}
+
+void World::tag_join(SceneObject& o) {
+  Tagged& t = tags_[o.tag_];
+  o.tag_slot_ = t.objects.size();
+  t.objects.push_back(&o);
+}
+
+void World::tag_leave(SceneObject& o, const std::string& tag) {
+  auto it = tags_.find(tag);
+  if (it == tags_.end()) return;
+  Tagged& t = it->second;
+  if (o.tag_slot_ >= t.objects.size() || t.objects[o.tag_slot_] != &o) return;
+  t.objects[o.tag_slot_] = nullptr;
+  if (++t.gaps * 2 < t.objects.size()) return;
+  std::size_t kept = 0;
+  for (SceneObject* other : t.objects)
+    if (other) {
+      other->tag_slot_ = kept;
+      t.objects[kept++] = other;
+    }
+  t.objects.resize(kept);
+  t.gaps = 0;
 }
 
 Ref<SceneObject> World::find_with_tag(std::string_view tag) const {
   auto it = tags_.find(std::string(tag));
   if (it == tags_.end()) return {};
-  for (SceneObject* o : it->second)
-    if (o->active_in_hierarchy()) return Ref<SceneObject>(o);
+  for (SceneObject* o : it->second.objects)
+    if (o && o->active_in_hierarchy()) return Ref<SceneObject>(o);
   return {};
 }
 
@@ -479,7 +509,7 @@ Ref<SceneObject> World::find(std::string_view name) const {
 
 Ref<SceneObject> World::find_path(std::string_view path) const {
   for (const auto& o : objects_)
-    if (o->in_world_ && o->path() == path) return Ref<SceneObject>(o.get());
+    if (o->in_world_ && o->has_path(path)) return Ref<SceneObject>(o.get());
   return {};
 }
 
@@ -519,7 +549,7 @@ void World::destroy_now(SceneObject& o) {
   for (auto& c : o.components_)
     if (auto* b = c->as_behaviour()) guarded(b, "on_destroy", [b] { b->on_destroy(); });
   for (auto& c : o.components_) c->on_detach();
-  if (!o.tag_.empty()) std::erase(tags_[o.tag_], &o);
+  if (!o.tag_.empty()) tag_leave(o, o.tag_);
   o.transform().set_parent(nullptr, false);
   o.in_world_ = false;
   o.destroy_requested_ = true;

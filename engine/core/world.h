@@ -206,7 +206,15 @@ class World {
   Ref<Material> skybox_;
   std::vector<std::unique_ptr<SceneObject>> objects_;
   std::vector<Control*> controls_;  // few, so the frame need not search every object
-  std::unordered_map<std::string, std::vector<SceneObject*>> tags_;
+  // The objects of each tag in the order they took it; a leaving one leaves a gap, closed
+  // once gaps are half the list, so find_with_tag still finds the first that took it.
+  struct Tagged {
+    std::vector<SceneObject*> objects;
+    std::size_t gaps = 0;
+  };
+  std::unordered_map<std::string, Tagged> tags_;
+  void tag_join(SceneObject& o);
+  void tag_leave(SceneObject& o, const std::string& tag);
   std::vector<Ref<SceneObject>> destroy_queue_;
   std::vector<Ref<Component>> component_destroy_queue_;
   struct Delayed {

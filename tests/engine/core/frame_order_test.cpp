@@ -151,5 +151,50 @@ TEST_F(FrameOrder, DestroyedBehavioursLeaveTheFrame) {
   EXPECT_EQ(of_hook("update"), (std::vector<std::string>{"c1"}));
 }
 
+TEST_F(FrameOrder, TagsFindTheFirstTaggedThatIsLeft) {
+  std::vector<SceneObject*> tagged;
+  for (int i = 0; i < 9; ++i) {
+    tagged.push_back(&world().create_object("t" + std::to_string(i)));
+    tagged.back()->set_tag("mark");
+  }
+  // Taking the tag again puts it last; leaving the world or the tag takes it out.
+  tagged[0]->set_tag("mark");
+  EXPECT_EQ(world().find_with_tag("mark")->name(), "t1");
+  for (int i = 1; i < 6; ++i) world().destroy(*tagged[static_cast<std::size_t>(i)]);
+  game.frames(1, 0.02);
+  EXPECT_EQ(world().find_with_tag("mark")->name(), "t6");
+  tagged[6]->set_tag("other");
+  tagged[7]->set_active(false);
+  EXPECT_EQ(world().find_with_tag("mark")->name(), "t8");
+  EXPECT_EQ(world().find_with_tag("other")->name(), "t6");
+  tagged[8]->set_tag("");
+  EXPECT_EQ(world().find_with_tag("mark")->name(), "t0");
+  world().destroy(*tagged[0]);
+  world().destroy(*tagged[7]);
+  game.frames(1, 0.02);
+  EXPECT_FALSE(world().find_with_tag("mark"));
+  SceneObject& again = world().create_object("again");
+  again.set_tag("mark");
+  EXPECT_EQ(world().find_with_tag("mark")->name(), "again");
+}
+
+TEST_F(FrameOrder, PathsAreMatchedNameByName) {
+  SceneObject& a = world().create_object("a");
+  SceneObject& b = world().create_object("b");
+  SceneObject& slash = world().create_object("a/b");  // a name may hold the separator
+  b.transform().set_parent(&a.transform());
+  struct Case {
+    const char* path;
+    const SceneObject* found;
+  };
+  for (const Case& c : {Case{"a/b", &b}, Case{"a", &a}, Case{"b", nullptr}, Case{"x/a/b", nullptr},
+                        Case{"a/b/", nullptr}, Case{"/a/b", nullptr}, Case{"", nullptr}, Case{"ab", nullptr}}) {
+    Ref<SceneObject> r = world().find_path(c.path);
+    EXPECT_EQ(r.get(), c.found) << c.path;
+  }
+  b.transform().set_parent(nullptr);
+  EXPECT_EQ(world().find_path("a/b").get(), &slash);
+}
+
 }  // namespace
 }  // namespace sf
