@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <string>
 #include <string_view>
 
 #include "engine/content/registry.h"
@@ -71,8 +72,14 @@ void describe_class(const BehaviourClass& cls, std::ostream& out) {
   }
   if (cls.fields.empty()) out << "  no fields\n";
   for (const auto& f : cls.fields) {
-    out << "  " << padded(f.name, name_w) << "  " << padded(f.type, type_w) << "  "
-        << (f.access == Access::Scene ? "scene" : "own  ") << "  = " << default_of(cls, f) << "\n";
+    const std::string head = "  " + padded(f.name, name_w) + "  " + padded(f.type, type_w) + "  " +
+                             (f.access == Access::Scene ? "scene" : "own  ");
+    const std::string value = "= " + default_of(cls, f);
+    // A default too long for the line goes on a line of its own.
+    if (columns(head) + 2 + columns(value) <= kColumns)
+      out << head << "  " << value << "\n";
+    else
+      out << head << "\n" << std::string(kMeaningIndent, ' ') << value << "\n";
     print_wrapped(out, f.meaning, kMeaningIndent);
   }
   for (const auto& op : cls.ops) {
@@ -98,8 +105,10 @@ int describe_classes(const std::string& class_name, std::ostream& out, std::ostr
     describe_class(*cls, out);
     return 0;
   }
-  out << classes.size() << " behaviour classes. Fields marked \"scene\" are set by scene files; \"own\" "
-         "fields are the behaviour's own state, shown in dumps.\n";
+  print_wrapped(out,
+                std::to_string(classes.size()) + " behaviour classes. Fields marked \"scene\" are set by scene "
+                "files; \"own\" fields are the behaviour's own state, shown in dumps.",
+                0);
   for (const BehaviourClass* c : classes) {
     out << "\n";
     describe_class(*c, out);

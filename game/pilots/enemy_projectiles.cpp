@@ -14,7 +14,7 @@ template <class Pilot>
 void aimed_projectile<Pilot>::start() {
   pilot = world().find_with_tag(pilot_tag_)->template get<Pilot>();
   fizik = object().template get<RigidBody>();
-  fizik->add_force(pilot->getYon() * push_);
+  fizik->add_force(pilot->direction_to_player() * push_);
 }
 
 template class aimed_projectile<fighterzeka1>;
@@ -26,8 +26,11 @@ namespace {
 
 template <class B>
 void describe_projectile(ClassBuilder<B>& c) {
-  c.template own<decltype(B::pilot)>(std::string(B::pilot_tag), &B::pilot);
-  c.template own<decltype(B::fizik)>("fizik", &B::fizik);
+  const std::string tag(B::pilot_tag);
+  c.meaning("an enemy projectile: at start it takes one push toward the player from the pilot tagged \"" + tag +
+            "\", then flies on under the physics without homing");
+  c.template own<decltype(B::pilot)>(tag, &B::pilot, "the pilot that fired it, found at start by its tag");
+  c.template own<decltype(B::fizik)>("fizik", &B::fizik, "the projectile's rigid body, pushed once at start");
 }
 
 #define SKYFRONT_REGISTER_PROJECTILE(NAME, TAG, PILOT, PUSH) \

@@ -19,10 +19,12 @@ void kursunkontrol::start() {
 
 namespace {
 const sf::Registration<kursunkontrol> reg([](auto& c) {
-  c.own("fizik", &kursunkontrol::fizik);
-  c.field("kursunhizi", &kursunkontrol::kursunhizi);
-  c.own("player", &kursunkontrol::player);
-  c.own("erisimplayer", &kursunkontrol::erisimplayer);
+  c.meaning("the player's bullet: launched once at start along the muzzle's forward direction, then left to the "
+            "physics and the contact rules");
+  c.own("fizik", &kursunkontrol::fizik, "the bullet's rigid body, given its speed at start");
+  c.field("kursunhizi", &kursunkontrol::kursunhizi, "launch speed, units a second");
+  c.own("player", &kursunkontrol::player, "the player's craft (tag \"Player\"), found at start");
+  c.own("erisimplayer", &kursunkontrol::erisimplayer, "its kontrolwar, whose muzzle gives the direction");
 });
 }  // namespace
 

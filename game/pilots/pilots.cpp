@@ -1,6 +1,8 @@
 #include "game/pilots/pilots.h"
 
 #include <glm/geometric.hpp>
+#include <sstream>
+#include <string>
 
 #include "engine/content/registry.h"
 #include "engine/core/world.h"
@@ -53,20 +55,20 @@ void waypoint_pilot<Speed>::fixed_update() {
   // Losing the player ends the tick at the first look at it: the fighter has already
   // moved by then, the other kinds stand still.
   if (params_.moves_before_sighting) {
-    NoktalaraGit();
+    fly_route();
     sight();
   } else {
     sight();
-    NoktalaraGit();
+    fly_route();
   }
 }
 
 template <class Speed>
 void waypoint_pilot<Speed>::sight() {
-  Sawme();
+  measure_lead();
   if (uzaklik < params_.near_threshold) {
     hiz = static_cast<Speed>(params_.near_speed);
-    Ateset();
+    fire_when_due();
     turn();
   } else {
     hiz = static_cast<Speed>(params_.far_speed);
@@ -76,7 +78,7 @@ void waypoint_pilot<Speed>::sight() {
 // How far ahead of the player along z, in whole units. Each z drops its fraction on its
 // own before the difference, so a pilot 1499.95 ahead can still count as 1500.
 template <class Speed>
-void waypoint_pilot<Speed>::Sawme() {
+void waypoint_pilot<Speed>::measure_lead() {
   const int own_z = static_cast<int>(transform().position().z);
   const int player_z = static_cast<int>(karakter->transform().position().z);
   uzaklik = own_z - player_z;
@@ -87,7 +89,7 @@ void waypoint_pilot<Speed>::Sawme() {
 // Each near tick is a fresh trial against a newly drawn threshold, so the longer the timer
 // runs the likelier a shot; past the top of the range it always fires.
 template <class Speed>
-void waypoint_pilot<Speed>::Ateset() {
+void waypoint_pilot<Speed>::fire_when_due() {
   ateszamani += world().fixed_delta_time() * fire_timer_rate();
   const float threshold = world().random().range_float(params_.fire_min, params_.fire_max);
   if (ateszamani > threshold) {
@@ -114,7 +116,7 @@ void waypoint_pilot<Speed>::turn() {
 // begins; the arrival test uses the distance from before the step, so the arrival tick
 // still flies the old leg and the next leg starts from wherever that left the craft.
 template <class Speed>
-void waypoint_pilot<Speed>::NoktalaraGit() {
+void waypoint_pilot<Speed>::fly_route() {
   // Without waypoints there is nowhere to fly; the pilot still measures, speeds up and
   // fires from where it stands. A lone waypoint is flown to once and then held.
   if (gidilecekNoktalar.empty() || route_finished_) return;
@@ -151,7 +153,7 @@ void waypoint_pilot<Speed>::advance_waypoint() {
 }
 
 template <class Speed>
-vec3 waypoint_pilot<Speed>::getYon() const {
+vec3 waypoint_pilot<Speed>::direction_to_player() const {
   return normalized_or_zero(karakter->transform().position() - transform().position(), 0.00001f);
 }
 
@@ -177,40 +179,89 @@ namespace {
 
 // Registers an inherited member under the derived class.
 template <class B, class T, class Owner>
-void describe(ClassBuilder<B>& c, const char* name, T Owner::*member, Access access) {
-  c.template field<T>(name, member, access);
+void describe(ClassBuilder<B>& c, const char* name, T Owner::*member, Access access, std::string meaning) {
+  c.template field<T>(name, member, access, std::move(meaning));
+}
+
+std::string number(float v) {
+  std::ostringstream out;
+  out << v;
+  return out.str();
+}
+
+// What a kind does, in words, from its row of the pilot table.
+std::string pilot_meaning(const PilotParams& p) {
+  const auto whole = [](int v) { return number(static_cast<float>(v)); };
+  std::string turn;
+  if (p.turn == PilotTurn::Level) turn = " and turns to face its target (ucak)";
+  if (p.turn == PilotTurn::Fighter) turn = " and turns its nose toward its target (ucak)";
+  return "an enemy pilot flying its route there and back; while less than " + whole(p.near_threshold) +
+         " units ahead of the player it flies at " + whole(p.near_speed) + " units a second, fires every " +
+         number(p.fire_min) + " to " + number(p.fire_max) + " s" + turn + ", otherwise it flies at " +
+         whole(p.far_speed) + "; a waypoint counts as reached within " + number(p.arrival_radius) + " units";
 }
 
 // The fields every kind shows to scenes and state dumps, in each kind's own order:
 // fighterzeka2 keeps its fire rate right after the route and has no turn target, the
 // starship keeps its body last.
 template <class B>
-void describe_pilot(ClassBuilder<B>& c, bool has_turn_target, Access speed_access) {
-  describe(c, "gidilecekNoktalar", &B::gidilecekNoktalar, Access::Own);
-  if constexpr (requires { &B::ateshizi; }) describe(c, "ateshizi", &B::ateshizi, Access::Scene);
-  describe(c, "aradakiMesafeyiBirKereal", &B::aradakiMesafeyiBirKereal, Access::Own);
-  describe(c, "ilerimiGeriMi", &B::ilerimiGeriMi, Access::Own);
-  describe(c, "aradakiMesafe", &B::aradakiMesafe, Access::Own);
-  describe(c, "aradakiMesafeSayacı", &B::aradakiMesafeSayaci, Access::Own);
-  describe(c, "karakter", &B::karakter, Access::Own);
-  describe(c, "kursun", &B::kursun, Access::Scene);
-  if (has_turn_target) describe(c, "ucak", &B::ucak, Access::Scene);
-  describe(c, "hit", &B::hit, Access::Own);
-  describe(c, "layermask", &B::layermask, Access::Scene);
-  describe(c, "rayyonum", &B::rayyonum, Access::Own);
-  describe(c, "uzaklık", &B::uzaklik, Access::Own);
-  describe(c, "hiz", &B::hiz, speed_access);
-  describe(c, "ateszamani", &B::ateszamani, Access::Own);
-  if constexpr (requires { &B::fizik; }) describe(c, "fizik", &B::fizik, Access::Own);
+void describe_pilot(ClassBuilder<B>& c, const PilotParams& params, bool has_turn_target, Access speed_access) {
+  c.meaning(pilot_meaning(params));
+  describe(c, "gidilecekNoktalar", &B::gidilecekNoktalar, Access::Own,
+           "the route: the pilot's children at start, in order, moved out to its parent so they stay put");
+  if constexpr (requires { &B::ateshizi; })
+    describe(c, "ateshizi", &B::ateshizi, Access::Scene,
+             "how fast the fire timer runs against the physics clock (0: never fires)");
+  describe(c, "aradakiMesafeyiBirKereal", &B::aradakiMesafeyiBirKereal, Access::Own,
+           "true while the next leg's direction is still to be taken (at start and on each arrival)");
+  describe(c, "ilerimiGeriMi", &B::ilerimiGeriMi, Access::Own,
+           "true while the route is flown forwards, false on the way back");
+  describe(c, "aradakiMesafe", &B::aradakiMesafe, Access::Own,
+           "direction of the current leg, taken when the leg begins");
+  describe(c, "aradakiMesafeSayacı", &B::aradakiMesafeSayaci, Access::Own,
+           "index in the route of the waypoint flown to");
+  describe(c, "karakter", &B::karakter, Access::Own, "the player's craft (tag \"Player\"), found at start");
+  describe(c, "kursun", &B::kursun, Access::Scene, "template of the projectile it fires");
+  if (has_turn_target)
+    describe(c, "ucak", &B::ucak, Access::Scene,
+             params.turn == PilotTurn::None ? "unused: this kind never turns"
+                                            : "the target it turns to face while near");
+  describe(c, "hit", &B::hit, Access::Own, "unused: the pilot casts no ray");
+  describe(c, "layermask", &B::layermask, Access::Scene,
+           "unused: layers a line of sight would test; the pilot casts no ray");
+  describe(c, "rayyonum", &B::rayyonum, Access::Own, "unused");
+  describe(c, "uzaklık", &B::uzaklik, Access::Own,
+           "how far ahead of the player it is along z, in whole units, measured every physics step");
+  describe(c, "hiz", &B::hiz, speed_access,
+           "speed along the route, units a second: the near or the far speed, chosen every physics step");
+  describe(c, "ateszamani", &B::ateszamani, Access::Own,
+           "fire timer, s: while near, it fires once the timer passes a threshold drawn afresh each step");
+  if constexpr (requires { &B::fizik; })
+    describe(c, "fizik", &B::fizik, Access::Own,
+             "the starship's rigid body, taken at start; the pilot never pushes it");
 }
 
-const sf::Registration<fighterzeka1> reg_fighterzeka1([](auto& c) { describe_pilot(c, true, Access::Own); });
-const sf::Registration<fighterzeka2> reg_fighterzeka2([](auto& c) { describe_pilot(c, false, Access::Scene); });
-const sf::Registration<jetzeka> reg_jetzeka([](auto& c) { describe_pilot(c, false, Access::Own); });
-const sf::Registration<jetzeka2> reg_jetzeka2([](auto& c) { describe_pilot(c, true, Access::Own); });
-const sf::Registration<spacezeka> reg_spacezeka([](auto& c) { describe_pilot(c, false, Access::Scene); });
-const sf::Registration<spacezeka2> reg_spacezeka2([](auto& c) { describe_pilot(c, true, Access::Own); });
-const sf::Registration<starshipzeka> reg_starshipzeka([](auto& c) { describe_pilot(c, true, Access::Own); });
+const sf::Registration<fighterzeka1> reg_fighterzeka1([](auto& c) {
+  describe_pilot(c, pilot_table::fighterzeka1, true, Access::Own);
+});
+const sf::Registration<fighterzeka2> reg_fighterzeka2([](auto& c) {
+  describe_pilot(c, pilot_table::fighterzeka2, false, Access::Scene);
+});
+const sf::Registration<jetzeka> reg_jetzeka([](auto& c) {
+  describe_pilot(c, pilot_table::jetzeka, false, Access::Own);
+});
+const sf::Registration<jetzeka2> reg_jetzeka2([](auto& c) {
+  describe_pilot(c, pilot_table::jetzeka2, true, Access::Own);
+});
+const sf::Registration<spacezeka> reg_spacezeka([](auto& c) {
+  describe_pilot(c, pilot_table::spacezeka, false, Access::Scene);
+});
+const sf::Registration<spacezeka2> reg_spacezeka2([](auto& c) {
+  describe_pilot(c, pilot_table::spacezeka2, true, Access::Own);
+});
+const sf::Registration<starshipzeka> reg_starshipzeka([](auto& c) {
+  describe_pilot(c, pilot_table::starshipzeka, true, Access::Own);
+});
 
 }  // namespace
 

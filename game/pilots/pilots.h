@@ -38,7 +38,7 @@ class waypoint_pilot : public Behaviour {
   void start() override;
   void fixed_update() override;
   // Unit direction from the pilot to the player craft; zero when they (nearly) touch.
-  vec3 getYon() const;
+  vec3 direction_to_player() const;
 
   std::vector<Ref<SceneObject>> gidilecekNoktalar;
   bool aradakiMesafeyiBirKereal = true;
@@ -63,10 +63,10 @@ class waypoint_pilot : public Behaviour {
  private:
   void take_route_from_children();
   void sight();
-  void Sawme();
-  void Ateset();
+  void measure_lead();
+  void fire_when_due();
   void turn();
-  void NoktalaraGit();
+  void fly_route();
   void advance_waypoint();
 
   const PilotParams& params_;

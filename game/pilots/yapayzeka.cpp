@@ -62,17 +62,19 @@ void yapayzeka::fire() {
 
 namespace {
 const sf::Registration<yapayzeka> reg([](auto& c) {
-  c.own("hiz", &yapayzeka::hiz);
-  c.own("mesafe", &yapayzeka::mesafe);
-  c.own("shoottime", &yapayzeka::shoottime);
-  c.own("firerate", &yapayzeka::firerate);
-  c.field("yurume", &yapayzeka::yurume);
-  c.field("ates", &yapayzeka::ates);
-  c.field("karakter", &yapayzeka::karakter);
-  c.own("poz", &yapayzeka::poz);
-  c.field("bulletenemy", &yapayzeka::bulletenemy);
-  c.field("exitofbulletenemy", &yapayzeka::exitofbulletenemy);
-  c.own("firetime", &yapayzeka::firetime);
+  c.meaning("a ground gunner: far off it waits, within 50 units of its target it backs away facing it, and "
+            "within 30 it stands, faces it and fires every half second");
+  c.own("hiz", &yapayzeka::hiz, "speed, units a second; -50 (away from the target) once it has backed away");
+  c.own("mesafe", &yapayzeka::mesafe, "distance to the target this frame, units");
+  c.own("shoottime", &yapayzeka::shoottime, "unused");
+  c.own("firerate", &yapayzeka::firerate, "unused");
+  c.field("yurume", &yapayzeka::yurume, "true while it backs away (within 50 units, not within 30)");
+  c.field("ates", &yapayzeka::ates, "true while it stands and fires (within 30 units)");
+  c.field("karakter", &yapayzeka::karakter, "the target it keeps its distance from and fires at");
+  c.own("poz", &yapayzeka::poz, "the point it faces: the target at the gunner's own height");
+  c.field("bulletenemy", &yapayzeka::bulletenemy, "template of the round it fires");
+  c.field("exitofbulletenemy", &yapayzeka::exitofbulletenemy, "the muzzle the rounds appear at");
+  c.own("firetime", &yapayzeka::firetime, "game time, s, before which it does not fire again");
 });
 }  // namespace
 

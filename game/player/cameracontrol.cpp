@@ -13,9 +13,10 @@ void cameracontrol::late_update() { transform().set_position(distance + player->
 
 namespace {
 const sf::Registration<cameracontrol> reg([](auto& c) {
-  c.field("player", &cameracontrol::player);
-  c.own("distance", &cameracontrol::distance);
-  c.own("hit", &cameracontrol::hit);
+  c.meaning("keeps the camera at the offset it had from the craft at start, after every frame, never turning it");
+  c.field("player", &cameracontrol::player, "the craft the camera follows");
+  c.own("distance", &cameracontrol::distance, "offset of the camera from the craft, taken at start");
+  c.own("hit", &cameracontrol::hit, "unused: the camera casts no ray");
 });
 }  // namespace
 

@@ -20,9 +20,10 @@ void controlofjet::update() {
 
 namespace {
 const sf::Registration<controlofjet> reg([](auto& c) {
-  c.field("bulletenemy", &controlofjet::bulletenemy);
-  c.field("exitofbulletenemy", &controlofjet::exitofbulletenemy);
-  c.own("firetime", &controlofjet::firetime);
+  c.meaning("a gun that fires a round every tenth of a second while \"Fire1\" is held, with no ammunition to run out");
+  c.field("bulletenemy", &controlofjet::bulletenemy, "template of the round it fires");
+  c.field("exitofbulletenemy", &controlofjet::exitofbulletenemy, "the muzzle the rounds appear at");
+  c.own("firetime", &controlofjet::firetime, "game time, s, before which it does not fire again");
 });
 }  // namespace
 

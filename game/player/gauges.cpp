@@ -52,16 +52,19 @@ void bulletbarscript::update() {
 
 namespace {
 const sf::Registration<barscript> reg_fuel([](auto& c) {
-  c.field("Fuelbar", &barscript::Fuelbar);
-  c.field("fuel", &barscript::fuel);
-  c.own("player", &barscript::player);
-  c.own("erisimplayer", &barscript::erisimplayer);
-  c.own("Randomgoktasi", &barscript::Randomgoktasi);
-  c.own("erisimtemas", &barscript::erisimtemas);
+  c.meaning("the fuel gauge: holds the fuel, shows it by stretching its bar, and ends the game when it is empty");
+  c.field("Fuelbar", &barscript::Fuelbar, "the bar object, stretched along x to fuel / 100");
+  c.field("fuel", &barscript::fuel,
+          "fuel left, 0 to 100, full at start; at 0 the craft stops and its game over is called every frame");
+  c.own("player", &barscript::player, "the player's craft (tag \"Player\"), found at start");
+  c.own("erisimplayer", &barscript::erisimplayer, "its kontrolwar, stopped when the fuel runs out");
+  c.own("Randomgoktasi", &barscript::Randomgoktasi, "the asteroid spawner (tag \"rastgele\"), found at start");
+  c.own("erisimtemas", &barscript::erisimtemas, "its goktasi_control");
 });
 const sf::Registration<bulletbarscript> reg_ammo([](auto& c) {
-  c.field("Bulletbar", &bulletbarscript::Bulletbar);
-  c.field("bullet", &bulletbarscript::bullet);
+  c.meaning("the ammunition gauge: holds the rounds left and shows them by stretching its bar");
+  c.field("Bulletbar", &bulletbarscript::Bulletbar, "the bar object, stretched along x to rounds / 100");
+  c.field("bullet", &bulletbarscript::bullet, "rounds left, 0 to 100, full at start; a shot costs 2");
 });
 }  // namespace
 

@@ -84,7 +84,7 @@ void kontrolwar::start() {
 }
 
 void kontrolwar::update() {
-  Hareket();
+  steer();
   rotate();
   timeLeft -= world().delta_time();
   mainmenutime += world().delta_time();
@@ -112,7 +112,7 @@ void kontrolwar::show_timed_hint() {
   }
 }
 
-void kontrolwar::Hareket() {
+void kontrolwar::steer() {
   vec3 d{horizontal, 0, vertical};
   place_rig();
   d = transform().transform_direction(d);
@@ -165,62 +165,63 @@ void kontrolwar::gameover() {
 
 namespace {
 const sf::Registration<kontrolwar> reg([](auto& c) {
-  c.own("fizik", &kontrolwar::fizik);
-  c.own("horizontal", &kontrolwar::horizontal);
-  c.own("vertical", &kontrolwar::vertical);
-  c.field("ucakhizi", &kontrolwar::ucakhizi);
-  c.own("hareketyonu", &kontrolwar::hareketyonu);
-  c.field("minX", &kontrolwar::minX);
-  c.field("maxX", &kontrolwar::maxX);
-  c.field("minZ", &kontrolwar::minZ);
-  c.field("maxZ", &kontrolwar::maxZ);
-  c.field("egim", &kontrolwar::egim);
-  c.own("firetime", &kontrolwar::firetime);
-  c.own("mainmenutime", &kontrolwar::mainmenutime);
-  c.own("timeleftcontrol", &kontrolwar::timeleftcontrol);
-  c.field("ucakkamerasi", &kontrolwar::ucakkamerasi);
-  c.own("ucakRotUstAlt", &kontrolwar::ucakRotUstAlt);
-  c.own("ucakRotSagSol", &kontrolwar::ucakRotSagSol);
-  c.own("kameralararasimesafe", &kontrolwar::kameralararasimesafe);
-  c.field("info", &kontrolwar::info);
-  c.field("bilgi", &kontrolwar::bilgi);
-  c.field("gameovertext", &kontrolwar::gameovertext);
-  c.field("timeLeft", &kontrolwar::timeLeft);
-  c.field("gameovercontrol", &kontrolwar::gameovercontrol);
-  c.field("restartcontrol", &kontrolwar::restartcontrol);
-  c.own("Randomgoktasi", &kontrolwar::Randomgoktasi);
-  c.own("erisimtemas", &kontrolwar::erisimtemas);
-  c.own("erisimgoktasihizi", &kontrolwar::erisimgoktasihizi);
-  c.own("bar", &kontrolwar::bar);
-  c.own("fuelerisim", &kontrolwar::fuelerisim);
-  c.own("menu", &kontrolwar::menu);
-  c.own("menuerisim", &kontrolwar::menuerisim);
-  c.own("pause", &kontrolwar::pause);
-  c.own("pauseerisim", &kontrolwar::pauseerisim);
-  c.own("kamera", &kontrolwar::kamera);
-  c.own("kameraerisim", &kontrolwar::kameraerisim);
-  c.own("Bulletbar", &kontrolwar::Bulletbar);
-  c.own("bulleterisim", &kontrolwar::bulleterisim);
-  c.own("roketkontrol", &kontrolwar::roketkontrol);
-  c.own("erisimroket", &kontrolwar::erisimroket);
-  c.own("reklam", &kontrolwar::reklam);
-  c.own("reklamerisim", &kontrolwar::reklamerisim);
-  c.own("sol", &kontrolwar::sol);
-  c.own("sag", &kontrolwar::sag);
-  c.own("yukari", &kontrolwar::yukari);
-  c.own("asagi", &kontrolwar::asagi);
-  c.own("ates", &kontrolwar::ates);
-  c.field("bullet", &kontrolwar::bullet);
-  c.field("exitofbullet", &kontrolwar::exitofbullet);
-  c.field("explosion", &kontrolwar::explosion);
-  c.own("ses", &kontrolwar::ses);
-  c.field("roketdepo", &kontrolwar::roketdepo);
-  c.own("hit", &kontrolwar::hit);
-  c.op("fire", &kontrolwar::fire);
-  c.op("donus", &kontrolwar::donus);
-  c.op("solsag", &kontrolwar::solsag);
-  c.op("ilerigeri", &kontrolwar::ilerigeri);
-  c.op("gameover", &kontrolwar::gameover);
+  c.meaning("the player's craft in the main levels: flown with the on-screen controls, it aims where the "
+            "camera rig looks, burns fuel against the mission clock and opens the next level past the far end "
+            "once every enemy is down");
+  c.own("fizik", &kontrolwar::fizik,
+        "the craft's rigid body, taken at start; the craft is moved by setting its position");
+  c.own("horizontal", &kontrolwar::horizontal, "sideways steering, -1 to 1, set by solsag");
+  c.own("vertical", &kontrolwar::vertical, "forward steering, -1 to 1, set by ilerigeri");
+  c.field("ucakhizi", &kontrolwar::ucakhizi,
+          "flying speed along the craft's own axes, units a second; the empty fuel gauge sets it to 0");
+  c.own("hareketyonu", &kontrolwar::hareketyonu, "unused in the main levels (the arcade craft's direction of travel)");
+  craft::describe_bounds(c);
+  c.field("egim", &kontrolwar::egim, "unused in the main levels (the arcade craft's bank per unit of sideways speed)");
+  c.own("firetime", &kontrolwar::firetime,
+        "game time, s, before which the gun does not fire again (half a second a shot)");
+  c.own("mainmenutime", &kontrolwar::mainmenutime,
+        "seconds flown; a game over in the first second stays in the level instead of going to the main menu");
+  c.own("timeleftcontrol", &kontrolwar::timeleftcontrol, "unused");
+  c.field("ucakkamerasi", &kontrolwar::ucakkamerasi,
+          "the camera rig that follows the craft at its start offset; its first child looks along the aim");
+  c.own("ucakRotUstAlt", &kontrolwar::ucakRotUstAlt, "pitch of the camera rig, degrees (nothing changes it in play)");
+  c.own("ucakRotSagSol", &kontrolwar::ucakRotSagSol, "heading of the camera rig, degrees, turned by donus");
+  c.own("kameralararasimesafe", &kontrolwar::kameralararasimesafe,
+        "offset of the camera rig from the craft, taken at start");
+  c.field("info", &kontrolwar::info,
+          "the hint label: two hints in turn while the clock runs from 120 to 110 s, then the label is removed");
+  c.field("bilgi", &kontrolwar::bilgi, "the label that tells the player to leave once every enemy is down");
+  c.field("gameovertext", &kontrolwar::gameovertext, "the label that shows \"GAME OVER\"");
+  c.field("timeLeft", &kontrolwar::timeLeft,
+          "mission clock, s, counting down; fuel burns every frame from 120 s down, unless the game is paused");
+  c.field("gameovercontrol", &kontrolwar::gameovercontrol,
+          "true once the craft is lost or out of fuel: the asteroid waves stop after the current one");
+  c.field("restartcontrol", &kontrolwar::restartcontrol, "unused");
+  craft::describe_asteroid_field(c);
+  c.own("menu", &kontrolwar::menu, "the menu object (tag \"menukontrol\"), found at start");
+  c.own("menuerisim", &kontrolwar::menuerisim, "its menucontrol");
+  c.own("pause", &kontrolwar::pause, "the pause object (tag \"pause\"), found at start");
+  c.own("pauseerisim", &kontrolwar::pauseerisim, "its pauseislemi");
+  c.own("kamera", &kontrolwar::kamera, "the main camera (tag \"MainCamera\"), found at start");
+  c.own("kameraerisim", &kontrolwar::kameraerisim, "its cameracontrol");
+  craft::describe_ammunition_and_supplies(c);
+  c.own("reklam", &kontrolwar::reklam, "the advert manager (tag \"reklam\"), found at start");
+  c.own("reklamerisim", &kontrolwar::reklamerisim, "its reklamlar");
+  c.own("sol", &kontrolwar::sol, "the on-screen left button (tag \"sol\"), found at start");
+  c.own("sag", &kontrolwar::sag, "the on-screen right button (tag \"sag\")");
+  c.own("yukari", &kontrolwar::yukari, "the on-screen forward button (tag \"yukari\")");
+  c.own("asagi", &kontrolwar::asagi, "the on-screen back button (tag \"asagi\")");
+  c.own("ates", &kontrolwar::ates, "the on-screen fire button (tag \"ates\")");
+  craft::describe_gun(c);
+  c.own("hit", &kontrolwar::hit, "where this frame's aiming ray met something; the craft turns to face it");
+  c.op("fire", &kontrolwar::fire,
+       "fires one bullet from the muzzle if half a second has passed since the last and rounds are left; "
+       "a shot costs 2 rounds");
+  c.op("donus", &kontrolwar::donus, "turns the camera rig, and with it the aim, by value × 1.3 degrees a second");
+  c.op("solsag", &kontrolwar::solsag, "sets the sideways steering: -1 left, 0 none, 1 right");
+  c.op("ilerigeri", &kontrolwar::ilerigeri, "sets the forward steering: -1 back, 0 none, 1 forward");
+  c.op("gameover", &kontrolwar::gameover,
+       "shows \"GAME OVER\" and stops the asteroid waves; after the first second it loads the main menu");
 });
 }  // namespace
 

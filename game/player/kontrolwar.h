@@ -28,7 +28,7 @@ class kontrolwar : public Behaviour {
   void update() override;
   void on_trigger_enter(Collider& other) override;
 
-  void Hareket();
+  void steer();  // moves the craft by its steering, held inside the level's rectangle
   void rotate();
   void donus(int valu);
   void solsag(int miktarim);

@@ -96,33 +96,24 @@ void kontrolwar2::on_trigger_enter(Collider& other) {
 
 namespace {
 const sf::Registration<kontrolwar2> reg([](auto& c) {
-  c.own("fizik", &kontrolwar2::fizik);
-  c.own("horizontal", &kontrolwar2::horizontal);
-  c.own("vertical", &kontrolwar2::vertical);
-  c.field("ucakhizi", &kontrolwar2::ucakhizi);
-  c.own("hareketyonu", &kontrolwar2::hareketyonu);
-  c.field("minX", &kontrolwar2::minX);
-  c.field("maxX", &kontrolwar2::maxX);
-  c.field("minZ", &kontrolwar2::minZ);
-  c.field("maxZ", &kontrolwar2::maxZ);
-  c.field("egim", &kontrolwar2::egim);
-  c.own("firetime", &kontrolwar2::firetime);
-  c.field("timetext", &kontrolwar2::timetext);
-  c.field("timeLeft", &kontrolwar2::timeLeft);
-  c.own("Randomgoktasi", &kontrolwar2::Randomgoktasi);
-  c.own("erisimtemas", &kontrolwar2::erisimtemas);
-  c.own("erisimgoktasihizi", &kontrolwar2::erisimgoktasihizi);
-  c.own("bar", &kontrolwar2::bar);
-  c.own("fuelerisim", &kontrolwar2::fuelerisim);
-  c.own("Bulletbar", &kontrolwar2::Bulletbar);
-  c.own("bulleterisim", &kontrolwar2::bulleterisim);
-  c.own("roketkontrol", &kontrolwar2::roketkontrol);
-  c.own("erisimroket", &kontrolwar2::erisimroket);
-  c.field("bullet", &kontrolwar2::bullet);
-  c.field("exitofbullet", &kontrolwar2::exitofbullet);
-  c.field("explosion", &kontrolwar2::explosion);
-  c.own("ses", &kontrolwar2::ses);
-  c.field("roketdepo", &kontrolwar2::roketdepo);
+  c.meaning("the arcade craft: flown on the input axes at a fixed height, firing while \"Fire1\" is held, "
+            "against a mission clock; when the clock runs out it stops and so do the supply rockets");
+  c.own("fizik", &kontrolwar2::fizik, "the craft's rigid body, taken at start; it is moved by setting its velocity");
+  c.own("horizontal", &kontrolwar2::horizontal, "the \"Horizontal\" input axis, -1 to 1, read every physics step");
+  c.own("vertical", &kontrolwar2::vertical, "the \"Vertical\" input axis, -1 to 1, read every physics step");
+  c.field("ucakhizi", &kontrolwar2::ucakhizi,
+          "flying speed at full stick, units a second, along the world's x and z; 0 once the clock runs out");
+  c.own("hareketyonu", &kontrolwar2::hareketyonu, "direction of travel from the two axes (its length is the stick's)");
+  craft::describe_bounds(c);
+  c.field("egim", &kontrolwar2::egim, "bank, degrees for each unit a second of sideways speed");
+  c.own("firetime", &kontrolwar2::firetime,
+        "game time, s, before which the gun does not fire again (half a second a shot)");
+  c.field("timetext", &kontrolwar2::timetext, "the label that shows the clock as \"TIME: seconds\"");
+  c.field("timeLeft", &kontrolwar2::timeLeft,
+          "mission clock, s, counting down; fuel burns every frame from 90 s down, paused or not");
+  craft::describe_asteroid_field(c);
+  craft::describe_ammunition_and_supplies(c);
+  craft::describe_gun(c);
 });
 }  // namespace
 

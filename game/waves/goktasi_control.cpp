@@ -63,18 +63,21 @@ Sequence goktasi_control::asteroid_waves() {
 
 namespace {
 const sf::Registration<goktasi_control> reg([](auto& c) {
-  c.field("goktasi", &goktasi_control::goktasi);
-  c.own("player", &goktasi_control::player);
-  c.own("playererisim", &goktasi_control::playererisim);
-  c.own("bar", &goktasi_control::bar);
-  c.own("barerisim", &goktasi_control::barerisim);
-  c.field("length", &goktasi_control::length);
-  c.field("baslangicbekle", &goktasi_control::baslangicbekle);
-  c.field("dongubekle", &goktasi_control::dongubekle);
-  c.field("score", &goktasi_control::score);
-  c.field("dusmanucaksayisi", &goktasi_control::dusmanucaksayisi);
-  c.field("metin", &goktasi_control::metin);
-  c.op("enhancescore", &goktasi_control::enhancescore);
+  c.meaning("the asteroid field and the kill score: waves of asteroids along the far end of the level until the "
+            "player's game is over, and the \"ENEMY : score/required\" text");
+  c.field("goktasi", &goktasi_control::goktasi, "template of the asteroid it releases");
+  c.own("player", &goktasi_control::player, "the player's craft (tag \"Player\"), found at start");
+  c.own("playererisim", &goktasi_control::playererisim, "its kontrolwar, whose game over ends the waves");
+  c.own("bar", &goktasi_control::bar, "the fuel gauge (tag \"fuelbar\"), found at start");
+  c.own("barerisim", &goktasi_control::barerisim, "its barscript");
+  c.field("length", &goktasi_control::length, "asteroids in a wave, one every half second (a fraction rounds up)");
+  c.field("baslangicbekle", &goktasi_control::baslangicbekle, "wait before the first wave, s");
+  c.field("dongubekle", &goktasi_control::dongubekle, "wait between waves, s");
+  c.field("score", &goktasi_control::score, "kills so far (0 at start)");
+  c.field("dusmanucaksayisi", &goktasi_control::dusmanucaksayisi,
+          "kills the level needs; the way out opens when the score equals it exactly");
+  c.field("metin", &goktasi_control::metin, "the label that shows \"ENEMY : score/required\"");
+  c.op("enhancescore", &goktasi_control::enhancescore, "adds the value to the score and shows the new score");
 });
 }  // namespace
 

@@ -30,20 +30,25 @@ void rokethareket::start() { launch_along_forward(*this, fizik, rockethiz); }
 
 namespace {
 const sf::Registration<goktasi_hareket> reg_goktasi_hareket([](auto& c) {
-  c.own("fizik", &goktasi_hareket::fizik);
-  c.field("goktasihizi", &goktasi_hareket::goktasihizi);
+  c.meaning("launches an asteroid once, at start, along its facing");
+  c.own("fizik", &goktasi_hareket::fizik, "the asteroid's rigid body, given its speed at start");
+  c.field("goktasihizi", &goktasi_hareket::goktasihizi,
+          "launch speed along the facing, units a second (negative: toward -z)");
 });
 const sf::Registration<goktasi_rotasyon> reg_goktasi_rotasyon([](auto& c) {
-  c.own("fizik", &goktasi_rotasyon::fizik);
-  c.field("donushizi", &goktasi_rotasyon::donushizi);
+  c.meaning("sets an asteroid tumbling once, at start, about a random axis");
+  c.own("fizik", &goktasi_rotasyon::fizik, "the asteroid's rigid body, given its spin at start");
+  c.field("donushizi", &goktasi_rotasyon::donushizi, "top spin, radians a second (the spin is random up to it)");
 });
 const sf::Registration<jethareket> reg_jethareket([](auto& c) {
-  c.own("fizik", &jethareket::fizik);
-  c.field("jethizi", &jethareket::jethizi);
+  c.meaning("launches a jet once, at start, along its facing");
+  c.own("fizik", &jethareket::fizik, "the jet's rigid body, given its speed at start");
+  c.field("jethizi", &jethareket::jethizi, "launch speed along the facing, units a second (negative: toward -z)");
 });
 const sf::Registration<rokethareket> reg_rokethareket([](auto& c) {
-  c.own("fizik", &rokethareket::fizik);
-  c.field("rockethiz", &rokethareket::rockethiz);
+  c.meaning("launches a supply rocket once, at start, along its facing");
+  c.own("fizik", &rokethareket::fizik, "the rocket's rigid body, given its speed at start");
+  c.field("rockethiz", &rokethareket::rockethiz, "launch speed along the facing, units a second (negative: toward -z)");
 });
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "game/waves/spawners.h"
 
 #include <algorithm>
+#include <string>
 
 #include "engine/content/registry.h"
 #include "engine/core/world.h"
@@ -150,52 +151,69 @@ namespace {
 // the flags) so that each class keeps its own order.
 template <class B>
 void describe_wave_timing(ClassBuilder<B>& c) {
-  c.template field<float>("baslangicbekle", &jet_wave_spawner::baslangicbekle);
-  c.template field<float>("dongubekle", &jet_wave_spawner::dongubekle);
+  c.template field<float>("baslangicbekle", &jet_wave_spawner::baslangicbekle, "wait before the first wave, s");
+  c.template field<float>("dongubekle", &jet_wave_spawner::dongubekle, "wait between waves, s");
 }
 template <class B>
 void describe_wave_flags(ClassBuilder<B>& c) {
-  c.template field<bool>("gameovercontrol", &jet_wave_spawner::gameovercontrol);
-  c.template own<bool>("restartcontrol", &jet_wave_spawner::restartcontrol);
+  c.template field<bool>("gameovercontrol", &jet_wave_spawner::gameovercontrol,
+                         "when true, the waves stop once the wave being released is out");
+  c.template own<bool>("restartcontrol", &jet_wave_spawner::restartcontrol, "true once the waves have stopped");
+}
+
+// What a jet spawner releases, in words, from its wave rule.
+std::string jet_waves_meaning(const char* what, const WaveRule& rule) {
+  return "releases " + std::string(what) + " in waves of " + std::to_string(rule.per_wave) +
+         ", one a second, until its game over";
 }
 
 const sf::Registration<enemycontrol> reg_enemycontrol([](auto& c) {
-  c.field("karsijet", &enemycontrol::karsijet);
+  c.meaning(jet_waves_meaning("enemy jets", kEnemyJets));
+  c.field("karsijet", &enemycontrol::karsijet, "template of the jet it releases");
   describe_wave_timing(c);
   describe_wave_flags(c);
 });
 const sf::Registration<jetcontrol> reg_jetcontrol([](auto& c) {
-  c.field("jet", &jetcontrol::jet);
+  c.meaning(jet_waves_meaning("jets", kJets));
+  c.field("jet", &jetcontrol::jet, "template of the jet it releases");
   describe_wave_flags(c);
   describe_wave_timing(c);
-  c.field("gameovertext", &jetcontrol::gameovertext);
-  c.op("gameover", &jetcontrol::gameover);
+  c.field("gameovertext", &jetcontrol::gameovertext, "the label that shows \"GAME OVER\"");
+  c.op("gameover", &jetcontrol::gameover, "stops the waves after the current one and shows \"GAME OVER\"");
 });
 const sf::Registration<karsijetcontrol> reg_karsijetcontrol([](auto& c) {
-  c.field("karsijet", &karsijetcontrol::karsijet);
+  c.meaning(jet_waves_meaning("opposing jets abreast", kOpposingJets) +
+            "; once they have stopped, the R key restarts the first level");
+  c.field("karsijet", &karsijetcontrol::karsijet, "template of the jet it releases");
   describe_wave_timing(c);
   describe_wave_flags(c);
-  c.op("gameover", &karsijetcontrol::gameover);
+  c.op("gameover", &karsijetcontrol::gameover, "stops the waves after the current one");
 });
 const sf::Registration<rocket_control> reg_rocket_control([](auto& c) {
-  c.field("roket", &rocket_control::roket);
-  c.own("pozisyon", &rocket_control::pozisyon);
-  c.field("baslangicbekle", &rocket_control::baslangicbekle);
-  c.field("gameovercontrol", &rocket_control::gameovercontrol);
-  c.field("bullet", &rocket_control::bullet);
-  c.own("Bulletbar", &rocket_control::Bulletbar);
-  c.own("bulleterisim3", &rocket_control::bulleterisim3);
-  c.op("enhancebullet", &rocket_control::enhancebullet);
+  c.meaning("releases a supply rocket every 8 s along the far end of the level until its game over, and adds "
+            "the rounds a rocket brings to the ammunition gauge");
+  c.field("roket", &rocket_control::roket, "template of the supply rocket it releases");
+  c.own("pozisyon", &rocket_control::pozisyon, "unused");
+  c.field("baslangicbekle", &rocket_control::baslangicbekle, "wait before the first rocket, s");
+  c.field("gameovercontrol", &rocket_control::gameovercontrol,
+          "when true, no rocket follows the one being released (the arcade craft sets it when its clock runs out)");
+  c.field("bullet", &rocket_control::bullet, "unused");
+  c.own("Bulletbar", &rocket_control::Bulletbar, "the ammunition gauge (tag \"bulletbar\"), found at start");
+  c.own("bulleterisim3", &rocket_control::bulleterisim3, "its bulletbarscript");
+  c.op("enhancebullet", &rocket_control::enhancebullet,
+       "adds the value to the rounds left (the gauge caps them at 100)");
 });
 const sf::Registration<spacewarcontrol> reg_spacewarcontrol([](auto& c) {
-  c.field("spacewar", &spacewarcontrol::spacewar);
-  c.field("spacewar2", &spacewarcontrol::spacewar2);
-  c.field("spacewar3", &spacewarcontrol::spacewar3);
-  c.field("spacewar4", &spacewarcontrol::spacewar4);
-  c.field("spacewar5", &spacewarcontrol::spacewar5);
-  c.field("gameovercontrol", &spacewarcontrol::gameovercontrol);
-  c.own("restartcontrol", &spacewarcontrol::restartcontrol);
-  c.op("gameover", &spacewarcontrol::gameover);
+  c.meaning("creates a group of five craft at fixed places every frame, held back while 200 of them are still "
+            "flying");
+  c.field("spacewar", &spacewarcontrol::spacewar, "template of the group's first craft");
+  c.field("spacewar2", &spacewarcontrol::spacewar2, "template of its second craft");
+  c.field("spacewar3", &spacewarcontrol::spacewar3, "template of its third craft");
+  c.field("spacewar4", &spacewarcontrol::spacewar4, "template of its fourth craft");
+  c.field("spacewar5", &spacewarcontrol::spacewar5, "template of its fifth craft");
+  c.field("gameovercontrol", &spacewarcontrol::gameovercontrol, "set by gameover; the groups keep coming");
+  c.own("restartcontrol", &spacewarcontrol::restartcontrol, "unused");
+  c.op("gameover", &spacewarcontrol::gameover, "sets gameovercontrol");
 });
 }  // namespace
 

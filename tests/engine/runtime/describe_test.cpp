@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
 
 #include "engine/content/registry.h"
 
@@ -16,6 +17,7 @@ struct Glider : sf::Behaviour {
   float höhe = 10;
   int shots = 0;
   bool spare = true;
+  std::string motto = std::string(90, 'x');
   void fire(float) {}
   void stop() {}
 };
@@ -34,6 +36,7 @@ sf::BehaviourClass glider_class() {
   c.field("höhe", &Glider::höhe, sf::Access::Own, kLongWords);
   c.own("shots", &Glider::shots, "shots fired so far");
   c.field("spare", &Glider::spare);  // no words: describe still lists it
+  c.field("motto", &Glider::motto, "a default too long to share its line");
   c.op("fire", &Glider::fire, "fires once, the argument is the spread in degrees");
   c.op("stop", &Glider::stop);
   return cls;
@@ -59,10 +62,10 @@ TEST(Describe, EachFieldAndOperationHasItsMeaningOnTheLinesBelow) {
   ASSERT_GE(lines.size(), 10u) << out.str();
   EXPECT_EQ(lines[0], "glider");
   EXPECT_EQ(lines[1], "  a test craft that glides");
-  EXPECT_EQ(lines[2], "  speed  float  scene  = 2.5");
+  EXPECT_EQ(lines[2], "  speed  float   scene  = 2.5");
   EXPECT_EQ(lines[3], "      forward speed, units a second");
   // The name column is counted in characters, not bytes: "höhe" lines up with "speed".
-  EXPECT_EQ(lines[4], "  höhe   float  own    = 10.0");
+  EXPECT_EQ(lines[4], "  höhe   float   own    = 10.0");
   // A long meaning is broken between words, within 100 columns, and says all it said.
   std::string joined;
   std::size_t i = 5;
@@ -72,13 +75,16 @@ TEST(Describe, EachFieldAndOperationHasItsMeaningOnTheLinesBelow) {
   }
   EXPECT_GT(i, 6u) << "the long meaning was not wrapped:\n" << out.str();
   EXPECT_EQ(joined, kLongWords);
-  ASSERT_EQ(lines.size(), i + 6) << out.str();
-  EXPECT_EQ(lines[i], "  shots  int    own    = 0");
+  ASSERT_EQ(lines.size(), i + 9) << out.str();
+  EXPECT_EQ(lines[i], "  shots  int     own    = 0");
   EXPECT_EQ(lines[i + 1], "      shots fired so far");
-  EXPECT_EQ(lines[i + 2], "  spare  bool   scene  = true");
-  EXPECT_EQ(lines[i + 3], "  op fire(float)");
-  EXPECT_EQ(lines[i + 4], "      fires once, the argument is the spread in degrees");
-  EXPECT_EQ(lines[i + 5], "  op stop()");
+  EXPECT_EQ(lines[i + 2], "  spare  bool    scene  = true");
+  EXPECT_EQ(lines[i + 3], "  motto  string  scene");
+  EXPECT_EQ(lines[i + 4], "      = \"" + std::string(90, 'x') + "\"");
+  EXPECT_EQ(lines[i + 5], "      a default too long to share its line");
+  EXPECT_EQ(lines[i + 6], "  op fire(float)");
+  EXPECT_EQ(lines[i + 7], "      fires once, the argument is the spread in degrees");
+  EXPECT_EQ(lines[i + 8], "  op stop()");
 }
 
 TEST(Describe, OneClassAllClassesOrAnErrorNamingTheClasses) {

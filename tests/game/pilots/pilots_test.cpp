@@ -35,7 +35,7 @@ void set_timer(sf::Behaviour& b, float t) {
 }
 template <class P>
 vec3 yon(sf::Behaviour& b) {
-  return static_cast<P&>(b).getYon();
+  return static_cast<P&>(b).direction_to_player();
 }
 template <class P>
 constexpr Kind kind(const char* name, int threshold, int near_speed, int far_speed, float fire_min, float fire_max,
