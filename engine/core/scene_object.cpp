@@ -50,8 +50,16 @@ void SceneObject::set_active(bool active) {
 }
 
 std::string SceneObject::path() const {
-  std::string p = name_;
-  for (const Transform* t = transform_.parent(); t; t = t->parent()) p = t->object().name() + "/" + p;
+  // Measured first, then written once: a deep object's path costs its length, not depth².
+  std::size_t length = name_.size();
+  for (const Transform* t = transform_.parent(); t; t = t->parent()) length += t->object().name().size() + 1;
+  std::string p(length, '/');
+  std::size_t end = length;
+  for (const SceneObject* o = this; o; o = o->transform_.parent() ? &o->transform_.parent()->object() : nullptr) {
+    end -= o->name_.size();
+    p.replace(end, o->name_.size(), o->name_);
+    if (end > 0) --end;
+  }
   return p;
 }
 

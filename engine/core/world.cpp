@@ -401,19 +401,25 @@ void World::enter_world(SceneObject& root) {
     has_pending_starts_ = true;
     return;
   }
-  std::vector<SceneObject*> stack{&root};
+  const auto enter = [this](SceneObject& o) {
+    o.in_world_ = true;
+    for (auto& c : o.components_) c->on_attach();
+    for (std::size_t k = 0; k < o.components_.size(); ++k)
+      if (auto* b = o.components_[k]->as_behaviour(); b && !b->awoken_) {
+        b->awoken_ = true;
+        guarded(b, "awake", [b] { b->awake(); });
+      }
+    if (!o.tag_.empty()) tag_join(o);
+  };
+  enter(root);
+  // Most objects made at run time stand alone: the walk below is for their children.
+  std::vector<SceneObject*> stack;
+  for (Transform* child : root.transform().children()) stack.push_back(&child->object());
   while (!stack.empty()) {
     SceneObject* o = stack.back();
     stack.pop_back();
     if (o->in_world_) continue;
-    o->in_world_ = true;
-    for (auto& c : o->components_) c->on_attach();
-    for (std::size_t k = 0; k < o->components_.size(); ++k)
-      if (auto* b = o->components_[k]->as_behaviour(); b && !b->awoken_) {
-        b->awoken_ = true;
-        guarded(b, "awake", [b] { b->awake(); });
-      }
-    if (!o->tag_.empty()) tag_join(*o);
+    enter(*o);
     for (Transform* child : o->transform().children()) stack.push_back(&child->object());
   }
   has_pending_starts_ = true;

@@ -192,6 +192,16 @@ TEST_F(FrameOrder, PathsAreMatchedNameByName) {
     Ref<SceneObject> r = world().find_path(c.path);
     EXPECT_EQ(r.get(), c.found) << c.path;
   }
+  SceneObject& c = world().create_object("c");
+  SceneObject& unnamed = world().create_object("");
+  c.transform().set_parent(&b.transform());
+  EXPECT_EQ(c.path(), "a/b/c");
+  EXPECT_EQ(world().find_path("a/b/c").get(), &c);
+  a.transform().set_parent(&unnamed.transform());
+  EXPECT_EQ(c.path(), "/a/b/c");
+  EXPECT_EQ(world().find_path("/a/b/c").get(), &c);
+  EXPECT_EQ(slash.path(), "a/b");
+  a.transform().set_parent(nullptr);
   b.transform().set_parent(nullptr);
   EXPECT_EQ(world().find_path("a/b").get(), &slash);
 }
