@@ -50,7 +50,7 @@ Sequence goktasi_control::asteroid_waves() {
   co_await wait(baslangicbekle);
   for (;;) {
     // A float test before every asteroid: a fractional length rounds the wave up.
-    for (i = 0; static_cast<float>(i) < length; ++i) {
+    for (released_in_wave_ = 0; static_cast<float>(released_in_wave_) < length; ++released_in_wave_) {
       const float x = static_cast<float>(world().random().range_int(kFieldMinX, kFieldEndX));
       world().instantiate(goktasi, vec3{x, 0, kFieldZ});
       co_await wait(kAsteroidSpacing);

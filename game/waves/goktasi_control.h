@@ -33,7 +33,7 @@ class goktasi_control : public Behaviour {
 
  private:
   Sequence asteroid_waves();
-  int i = 0;  // wave counter of the running sequence
+  int released_in_wave_ = 0;  // asteroids the running wave has let out so far
 };
 
 }  // namespace game
