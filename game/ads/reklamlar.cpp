@@ -177,12 +177,17 @@ sf::ads::RewardedVideo& reklamlar::rewarded_advert() const {
 
 namespace {
 const sf::Registration<reklamlar> reg([](auto& c) {
-  c.own("rewardBasedVideo", &reklamlar::rewardBasedVideo);
-  c.own("bannerView", &reklamlar::bannerView);
-  c.own("interstitial", &reklamlar::interstitial);
-  c.op("GecisFonksiyonu", &reklamlar::GecisFonksiyonu);
-  c.op("OdulluReklamIzle", &reklamlar::OdulluReklamIzle);
-  c.op("Bannerkapat", &reklamlar::Bannerkapat);
+  c.meaning("the advert manager: one live manager per run, kept across scene loads; it loads the interstitial "
+            "and the rewarded video, whose reward grants the joker, and offers the menu their two show calls");
+  c.own("rewardBasedVideo", &reklamlar::rewardBasedVideo,
+        "the run's rewarded video, loaded when the manager goes live");
+  c.own("bannerView", &reklamlar::bannerView, "the banner, if one was asked for");
+  c.own("interstitial", &reklamlar::interstitial, "the interstitial, loaded when the manager goes live");
+  c.op("GecisFonksiyonu", &reklamlar::GecisFonksiyonu,
+       "shows the interstitial if it has loaded, then ends the manager");
+  c.op("OdulluReklamIzle", &reklamlar::OdulluReklamIzle,
+       "shows the rewarded video if it has loaded, then ends the manager; closing the video returns to the main menu");
+  c.op("Bannerkapat", &reklamlar::Bannerkapat, "takes the banner down, if there is one");
 });
 }  // namespace
 

@@ -137,12 +137,15 @@ void Rewarded::HandleRewardBasedVideoLeftApplication(const AdEventArgs&) {
 
 namespace {
 const sf::Registration<Rewarded> reg([](auto& c) {
-  c.field("Rewarded_ID", &Rewarded::Rewarded_ID);
-  c.own("rewardBasedVideo", &Rewarded::rewardBasedVideo);
-  c.own("otomatik_ac", &Rewarded::otomatik_ac);
-  c.own("rewarded_yuklu", &Rewarded::rewarded_yuklu);
-  c.op("ShowRewardBasedVideo", &Rewarded::ShowRewardBasedVideo);
-  c.op("RequestRewardBasedVideo", &Rewarded::RequestRewardBasedVideo);
+  c.meaning("keeps a rewarded video ready: asks for one every 3 s until one has loaded, and carries out a show "
+            "request that came too early once the video is there; it only reports to the log");
+  c.field("Rewarded_ID", &Rewarded::Rewarded_ID, "the advert unit the video is asked from");
+  c.own("rewardBasedVideo", &Rewarded::rewardBasedVideo, "the run's rewarded video, taken at start");
+  c.own("otomatik_ac", &Rewarded::otomatik_ac, "true while a show request waits for a video to load");
+  c.own("rewarded_yuklu", &Rewarded::rewarded_yuklu, "true while a loaded video waits to be shown");
+  c.op("ShowRewardBasedVideo", &Rewarded::ShowRewardBasedVideo,
+       "shows the video if it has loaded, or else shows it as soon as one loads");
+  c.op("RequestRewardBasedVideo", &Rewarded::RequestRewardBasedVideo, "asks for a video from the advert unit");
 });
 }  // namespace
 
