@@ -193,7 +193,7 @@ const sf::Registration<kontrolwar> reg([](auto& c) {
   c.field("bilgi", &kontrolwar::bilgi, "the label that tells the player to leave once every enemy is down");
   c.field("gameovertext", &kontrolwar::gameovertext, "the label that shows \"GAME OVER\"");
   c.field("timeLeft", &kontrolwar::timeLeft,
-          "mission clock, s, counting down; fuel burns every frame from 120 s down, unless the game is paused");
+          "mission clock, s, counting down; from 120 s down the craft burns 0.02 fuel a frame, unless paused");
   c.field("gameovercontrol", &kontrolwar::gameovercontrol,
           "true once the craft is lost or out of fuel: the asteroid waves stop after the current one");
   c.field("restartcontrol", &kontrolwar::restartcontrol, "unused");

@@ -110,7 +110,8 @@ const sf::Registration<kontrolwar2> reg([](auto& c) {
         "game time, s, before which the gun does not fire again (half a second a shot)");
   c.field("timetext", &kontrolwar2::timetext, "the label that shows the clock as \"TIME: seconds\"");
   c.field("timeLeft", &kontrolwar2::timeLeft,
-          "mission clock, s, counting down; fuel burns every frame from 90 s down, paused or not");
+          "mission clock, s, counting down; from 90 s down the craft burns 0.05 fuel a frame, paused or not, "
+          "and gains 25 a frame while the score stands at 100, 200 and so on");
   craft::describe_asteroid_field(c);
   craft::describe_ammunition_and_supplies(c);
   craft::describe_gun(c);
