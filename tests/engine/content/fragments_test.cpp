@@ -260,5 +260,34 @@ TEST(ShippedContent, NoObjectIsWrittenTwiceAndEveryFragmentIsUsed) {
     EXPECT_TRUE(included.count("fragments/" + e.path().filename().string())) << e.path() << " is included nowhere";
 }
 
+// Values by place in a template as written ("/components/collider/radius" = 120); lists of
+// numbers count as one value.
+void values_of(const json& j, const std::string& at, std::set<std::string>& out) {
+  if (j.is_object()) {
+    for (auto& [key, value] : j.items()) values_of(value, at + "/" + key, out);
+  } else if (j.is_array() && !j.empty() && j[0].is_structured()) {
+    for (std::size_t i = 0; i < j.size(); ++i) values_of(j[i], at + "/" + std::to_string(i), out);
+  } else {
+    out.insert(at + " = " + j.dump());
+  }
+}
+
+// A template that is mostly another one is written on it as its base, with what differs.
+TEST(ShippedContent, NoTemplateWrittenOutSharesMostOfItsValuesWithAnother) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::set<std::string>> written;
+  for (const auto& e : fs::directory_iterator(fs::path(SKYFRONT_SOURCE_DIR) / "content/templates")) {
+    const json t = parse_json_file(e.path().string());
+    if (!t.contains("base")) values_of(t, "", written[e.path().stem().string()]);
+  }
+  for (auto a = written.begin(); a != written.end(); ++a)
+    for (auto b = std::next(a); b != written.end(); ++b) {
+      std::size_t shared = 0;
+      for (const auto& v : a->second) shared += b->second.count(v);
+      EXPECT_LE(shared * 2, std::min(a->second.size(), b->second.size()))
+          << a->first << " and " << b->first << " share " << shared << " values: write one on the other as its base";
+    }
+}
+
 }  // namespace
 }  // namespace sf
