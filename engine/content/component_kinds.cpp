@@ -389,16 +389,27 @@ ComponentPrototype compile_control(const json& j, LoadContext& ctx) {
 
 }  // namespace
 
+// A kind, its meaning and its keys' table.
+template <class Table>
+ComponentKind kind(std::string name, ComponentPrototype (*compile)(const json&, LoadContext&), std::string meaning,
+                   const Table& (*fields)()) {
+  return {std::move(name), compile, std::move(meaning), [fields] { return fields().docs(); }};
+}
+
 void register_builtin_components(Registry& r) {
-  r.add_component_kind({"rigidbody", compile_rigidbody});
-  r.add_component_kind({"collider", compile_collider});
-  r.add_component_kind({"audio", compile_audio});
-  r.add_component_kind({"label", compile_label});
-  r.add_component_kind({"mesh", compile_mesh});
-  r.add_component_kind({"camera", compile_camera});
-  r.add_component_kind({"gauge", compile_gauge});
-  r.add_component_kind({"backdrop", compile_backdrop});
-  r.add_component_kind({"control", compile_control});
+  r.add_component_kind(kind("rigidbody", compile_rigidbody,
+                            "moves the object by its velocity, gravity, drag and forces", rigidbody_fields));
+  r.add_component_kind(kind("collider", compile_collider,
+                            "the object's shape for the physics: what it meets, triggers and ray hits", collider_fields));
+  r.add_component_kind(kind("audio", compile_audio, "a sound the object plays", audio_fields));
+  r.add_component_kind(kind("label", compile_label, "a line of HUD text", label_fields));
+  r.add_component_kind(kind("mesh", compile_mesh, "draws a registered mesh at the object", mesh_fields));
+  r.add_component_kind(kind("camera", compile_camera, "a view of the world, with its sky and fog", camera_fields));
+  r.add_component_kind(kind("gauge", compile_gauge, "a HUD bar filled to the object's x scale", gauge_fields));
+  r.add_component_kind(kind("backdrop", compile_backdrop, "a flat HUD panel", backdrop_fields));
+  r.add_component_kind(kind("control", compile_control,
+                            "an on-screen pad or button, with the calls it makes and the keys that work it too",
+                            control_fields));
 }
 
 }  // namespace sf

@@ -48,6 +48,12 @@ const ComponentKind* Registry::component_kind(std::string_view name) const {
   return it == components_.end() ? nullptr : &it->second;
 }
 
+std::vector<const ComponentKind*> Registry::component_kinds() const {
+  std::vector<const ComponentKind*> out;
+  for (const auto& [name, kind] : components_) out.push_back(&kind);
+  return out;
+}
+
 std::vector<const BehaviourClass*> Registry::behaviours() const {
   std::vector<const BehaviourClass*> out;
   for (const auto& [name, cls] : behaviours_) out.push_back(cls.get());

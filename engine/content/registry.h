@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/content/codecs.h"
+#include "engine/content/json_fields.h"
 #include "engine/core/behaviour.h"
 
 namespace sf {
@@ -58,6 +59,8 @@ struct ComponentPrototype {
 struct ComponentKind {
   std::string name;
   std::function<ComponentPrototype(const nlohmann::json&, LoadContext&)> compile;
+  std::string meaning;                             // what the component does, in plain English
+  std::function<std::vector<FieldDoc>()> fields;  // its keys, for `skyfront describe`
 };
 
 class Registry {
@@ -69,6 +72,7 @@ class Registry {
   std::vector<const BehaviourClass*> behaviours() const;
   void add_component_kind(ComponentKind kind);
   const ComponentKind* component_kind(std::string_view name) const;
+  std::vector<const ComponentKind*> component_kinds() const;  // in name order
 
  private:
   std::map<std::string, std::unique_ptr<BehaviourClass>, std::less<>> behaviours_;

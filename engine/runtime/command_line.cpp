@@ -201,8 +201,9 @@ CommandLine parse_command_line(const std::vector<std::string>& args, std::ostrea
       ->needs(shot);
 
   CLI::App* describe = app.add_subcommand("describe", "print every behaviour class (or one) with its fields, kinds, "
-                                                      "defaults and meanings, and its operations");
-  describe->add_option("class", cl.describe_class, "one behaviour class")->type_name("CLASS");
+                                                      "defaults and meanings, and its operations; then every "
+                                                      "component kind with its keys");
+  describe->add_option("class", cl.describe_class, "one behaviour class or component kind")->type_name("CLASS");
   app.require_subcommand(0, 1);
 
   parse_with(app, args, cl, out, err, [&] {

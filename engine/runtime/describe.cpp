@@ -90,20 +90,44 @@ void describe_class(const BehaviourClass& cls, std::ostream& out) {
   }
 }
 
+void describe_component(const ComponentKind& kind, std::ostream& out) {
+  out << "component " << kind.name << "\n";
+  print_wrapped(out, kind.meaning, 2);
+  const std::vector<FieldDoc> keys = kind.fields ? kind.fields() : std::vector<FieldDoc>{};
+  std::size_t name_w = 4, type_w = 4;
+  for (const auto& k : keys) {
+    name_w = std::max(name_w, columns(k.name));
+    type_w = std::max(type_w, columns(k.kind));
+  }
+  for (const auto& k : keys) {
+    out << "  " << padded(k.name, name_w) << "  ";
+    if (k.default_value.empty()) out << k.kind << "\n";
+    else out << padded(k.kind, type_w) << "  = " << k.default_value << "\n";
+    print_wrapped(out, k.meaning, kMeaningIndent);
+  }
+}
+
 int describe_classes(const std::string& class_name, std::ostream& out, std::ostream& err) {
   const Registry& registry = Registry::instance();
   const std::vector<const BehaviourClass*> classes = registry.behaviours();
+  const std::vector<const ComponentKind*> kinds = registry.component_kinds();
   if (!class_name.empty()) {
-    const BehaviourClass* cls = registry.behaviour(class_name);
-    if (!cls) {
-      std::string names;
-      for (const BehaviourClass* c : classes) names += (names.empty() ? "" : " ") + c->name;
-      err << "skyfront: describe: no behaviour class \"" << class_name << "\"; the classes are:\n";
-      print_wrapped(err, names, 2);
-      return 2;
+    if (const BehaviourClass* cls = registry.behaviour(class_name)) {
+      describe_class(*cls, out);
+      return 0;
     }
-    describe_class(*cls, out);
-    return 0;
+    if (const ComponentKind* kind = registry.component_kind(class_name)) {
+      describe_component(*kind, out);
+      return 0;
+    }
+    std::string names, kind_names;
+    for (const BehaviourClass* c : classes) names += (names.empty() ? "" : " ") + c->name;
+    for (const ComponentKind* k : kinds) kind_names += (kind_names.empty() ? "" : " ") + k->name;
+    err << "skyfront: describe: no behaviour class \"" << class_name << "\"; the classes are:\n";
+    print_wrapped(err, names, 2);
+    err << "and the component kinds:\n";
+    print_wrapped(err, kind_names, 2);
+    return 2;
   }
   print_wrapped(out,
                 std::to_string(classes.size()) + " behaviour classes. Fields marked \"scene\" are set by scene "
@@ -112,6 +136,11 @@ int describe_classes(const std::string& class_name, std::ostream& out, std::ostr
   for (const BehaviourClass* c : classes) {
     out << "\n";
     describe_class(*c, out);
+  }
+  out << "\n" << kinds.size() << " component kinds, each set under an object's \"components\" by its name, with its keys:\n";
+  for (const ComponentKind* k : kinds) {
+    out << "\n";
+    describe_component(*k, out);
   }
   return 0;
 }

@@ -111,4 +111,38 @@ TEST(Describe, OneClassAllClassesOrAnErrorNamingTheClasses) {
   for (const std::string& line : lines_of(none_err.str())) EXPECT_LE(columns(line), 100u) << line;
 }
 
+// Component kinds come from the tables that read them: every key with a kind and a meaning,
+// one kind printed by name, and all of them after the classes.
+TEST(Describe, ComponentKindsListTheirKeysFromTheTablesThatReadThem) {
+  const auto kinds = sf::Registry::instance().component_kinds();
+  ASSERT_FALSE(kinds.empty());
+  for (const sf::ComponentKind* k : kinds) {
+    SCOPED_TRACE(k->name);
+    EXPECT_FALSE(k->meaning.empty());
+    ASSERT_TRUE(k->fields);
+    const auto keys = k->fields();
+    EXPECT_FALSE(keys.empty());
+    for (const auto& key : keys) {
+      EXPECT_FALSE(key.kind.empty()) << key.name;
+      EXPECT_FALSE(key.meaning.empty()) << key.name;
+    }
+  }
+  std::ostringstream one, one_err;
+  EXPECT_EQ(sf::describe_classes("collider", one, one_err), 0);
+  const auto lines = lines_of(one.str());
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "component collider");
+  EXPECT_NE(one.str().find("\n  radius   float\n"), std::string::npos) << one.str();
+  EXPECT_NE(one.str().find("\n  trigger  bool    = false\n"), std::string::npos) << one.str();
+  for (const std::string& line : lines) EXPECT_LE(columns(line), 100u) << line;
+
+  std::ostringstream all, all_err;
+  EXPECT_EQ(sf::describe_classes("", all, all_err), 0);
+  for (const sf::ComponentKind* k : kinds)
+    EXPECT_NE(all.str().find("\n\ncomponent " + k->name + "\n"), std::string::npos) << k->name;
+  std::ostringstream none, none_err;
+  EXPECT_EQ(sf::describe_classes("colider", none, none_err), 2);
+  EXPECT_NE(none_err.str().find(" collider"), std::string::npos) << none_err.str();
+}
+
 }  // namespace
