@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/content/json_input.h"
+#include "engine/json/json_input.h"
 
 #include <fstream>
 #include <functional>

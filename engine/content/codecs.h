@@ -8,7 +8,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "engine/content/json_input.h"
+#include "engine/json/json_input.h"
 #include "engine/core/physics_components.h"
 #include "engine/core/ref.h"
 #include "engine/core/resources.h"

@@ -13,7 +13,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "engine/content/json_input.h"
+#include "engine/json/json_input.h"
 
 namespace sf {
 

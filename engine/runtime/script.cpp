@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/ads/world_glue.h"
-#include "engine/content/json_input.h"
+#include "engine/json/json_input.h"
 #include "engine/content/registry.h"
 #include "engine/core/world.h"
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/content/json_input.h"
+#include "engine/json/json_input.h"
 
 namespace sf {
 namespace {

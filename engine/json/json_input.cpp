@@ -1,4 +1,4 @@
-#include "engine/content/json_input.h"
+#include "engine/json/json_input.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
