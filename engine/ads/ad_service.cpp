@@ -11,7 +11,7 @@ namespace {
 // arrive after ninety 1/60 s frames.
 constexpr double kTimeSlack = 1e-9;
 
-// Ids are never reused, not even across reset_for_tests(), so a stale id held by some
+// Ids are never reused, not even across sessions, so a stale id held by some
 // behaviour can never remove somebody else's subscription.
 SubscriptionId next_subscription_id() {
   static SubscriptionId last = 0;
@@ -224,9 +224,9 @@ void AdService::inject(const std::string& advert_kind, AdEvent event, const AdEv
   deliver_to(*target, event, args);
 }
 
-void AdService::reset_for_tests() {
+void AdService::start_session(const AdSettings& settings) {
   ++generation_;
-  settings_ = AdSettings{};
+  settings_ = settings;
   now_ = 0;
   queue_.clear();
   rewarded_->forget_everything();

@@ -174,9 +174,10 @@ class AdService {
   // when no advert of that kind exists.
   void inject(const std::string& advert_kind, AdEvent event, const AdEventArgs& args);
 
-  // Makes the service look like it does in a fresh process: adverts created before are
-  // cut off, subscriptions, settings, pending events and the clock are forgotten.
-  void reset_for_tests();
+  // Starts a session of adverts on the service as a fresh process finds it: adverts created
+  // before are cut off, and their subscriptions, pending events, the clock, the advert on
+  // screen and the log sink are forgotten; the network then plays by `settings`.
+  void start_session(const AdSettings& settings);
 
   // Optional diagnostic sink; nothing is logged while it is empty.
   std::function<void(const std::string&)> log;

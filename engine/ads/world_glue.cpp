@@ -47,8 +47,7 @@ void apply_entry(const nlohmann::json& entry) {
 
 void attach(World& world, const AdSettings& settings) {
   AdService& service = AdService::instance();
-  service.reset_for_tests();
-  service.configure(settings);
+  service.start_session(settings);
   // Advert handlers run game code; a failing one is reported like any hook and the
   // frame goes on.
   world.frame_start_hooks.push_back([](World& w, double real_dt) {

@@ -27,7 +27,7 @@ class PlayerHarness {
 
   // False (with the reason in `why`) when no window can be opened here.
   bool open(std::string* why) {
-    ads::AdService::instance().reset_for_tests();
+    ads::AdService::instance().start_session({});
     content_ = Content::load(std::string(SKYFRONT_SOURCE_DIR) + "/content");
     input.bind(read_window_settings(content_->settings(), content_->dir() + "/settings.json"));
     world_ = std::make_unique<World>(*content_, prefs_);
@@ -45,7 +45,7 @@ class PlayerHarness {
   }
   ~PlayerHarness() {
     presenter.reset();  // it lets go of the world's hooks, so it goes before the world
-    ads::AdService::instance().reset_for_tests();
+    ads::AdService::instance().start_session({});
     if (joystick_) {
       const SDL_JoystickID id = SDL_JoystickInstanceID(joystick_);
       SDL_JoystickClose(joystick_);

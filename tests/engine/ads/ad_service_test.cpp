@@ -37,10 +37,9 @@ using Events = std::vector<std::string>;
 class AdServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    service().reset_for_tests();
-    service().configure(settings);
+    service().start_session(settings);
   }
-  void TearDown() override { service().reset_for_tests(); }
+  void TearDown() override { service().start_session({}); }
 
   static AdService& service() { return AdService::instance(); }
   static RewardedVideo& video() { return service().rewarded_video(); }
@@ -349,7 +348,7 @@ TEST_F(AdServiceTest, DroppedAdvertSilentlyLosesItsPendingEvents) {
   EXPECT_EQ(calls, 0);
 }
 
-TEST_F(AdServiceTest, ResetCutsOffEverythingFromBefore) {
+TEST_F(AdServiceTest, ANewSessionCutsOffEverythingFromBefore) {
   RewardedVideo* const before = &video();
   auto old_interstitial = service().create_interstitial("sim-interstitial-0001");
   int calls = 0;
@@ -358,7 +357,7 @@ TEST_F(AdServiceTest, ResetCutsOffEverythingFromBefore) {
   video().load(AdRequest{}, "sim-rewarded-0001");
   old_interstitial->load(AdRequest{});
 
-  service().reset_for_tests();
+  service().start_session(settings);
   old_interstitial->load(AdRequest{});
   service().pump(5);
 

@@ -162,7 +162,7 @@ TEST(MainMenuButtons, PlaygameStartsTheFirstLevelByNameOrByBuildIndex) {
     ASSERT_TRUE(w.call_op(w.find_with_tag(tags::menukontrol), "menucontrol", "Playgame", json::array()));
     game.frames(1);
     EXPECT_EQ(w.scene_name(), expected) << "kayit " << kayit;
-    AdService::instance().reset_for_tests();
+    AdService::instance().start_session({});
   }
 }
 

@@ -95,7 +95,7 @@ class MenuWorld {
     for (const char* level : {"1", "2", "3"}) game.scene(level, level_objects());
   }
   ~MenuWorld() {
-    sf::ads::AdService::instance().reset_for_tests();
+    sf::ads::AdService::instance().start_session({});
   }
 
   sf::World& start(const std::string& scene = std::string(scenes::mainmenu)) {
