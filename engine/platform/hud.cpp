@@ -153,8 +153,6 @@ bool Hud::init(SDL_Window* window, void* gl_context) {
       ImFontConfig cfg;
       cfg.SizePixels = size;
       f = io.Fonts->AddFontDefault(&cfg);
-    } else {
-      ttf_loaded_ = true;
     }
     fonts_[size] = f;
   }

@@ -85,7 +85,6 @@ class Hud : public sf::Gui {
   // 1 on a 720-pixel-tall screen; multiply HUD sizes by it to keep proportions from
   // phones to desktops.
   float ui_scale() const { return (screen_.x < screen_.y ? screen_.x : screen_.y) / 720.0f; }
-  bool font_loaded_from_file() const { return ttf_loaded_; }
   bool in_frame() const { return in_frame_; }
   // Pictures of controls and outlined text kept from earlier frames (see draw_once).
   std::size_t kept_pictures() const;
@@ -128,7 +127,6 @@ class Hud : public sf::Gui {
   SDL_Window* window_ = nullptr;
   bool initialised_ = false;
   bool in_frame_ = false;
-  bool ttf_loaded_ = false;
   std::map<float, ImFont*> fonts_;  // by pixel size
   ImFont* gui_font_ = nullptr;
   std::uint64_t last_ticks_ = 0;
