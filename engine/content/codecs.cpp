@@ -24,9 +24,6 @@ vec3 read_vec3(const nlohmann::json& j, LoadContext& ctx) {
   return {finite_float(j[0], ctx, 0), finite_float(j[1], ctx, 1), finite_float(j[2], ctx, 2)};
 }
 
-nlohmann::json vec3_json(vec3 v) { return nlohmann::json::array({v.x, v.y, v.z}); }
-nlohmann::json quat_json(quat q) { return nlohmann::json::array({q.x, q.y, q.z, q.w}); }
-
 void Codec<quat>::from_json(const nlohmann::json& j, quat& q, LoadContext& ctx) {
   if (j.is_array() && j.size() == 3) {
     q = euler(read_vec3(j, ctx));

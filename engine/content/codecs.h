@@ -9,46 +9,16 @@
 #include <vector>
 
 #include "engine/json/json_input.h"
+#include "engine/core/behaviour_class.h"
 #include "engine/core/physics_components.h"
 #include "engine/core/ref.h"
 #include "engine/core/resources.h"
 #include "engine/core/scene_object.h"
+#include "engine/core/scene_source.h"
+#include "engine/core/trace.h"
 #include "engine/math/world_math.h"
 
 namespace sf {
-
-// A scene or template file that cannot be used: names the file, the place in it and
-// what was expected.
-struct LoadError : InputError {
-  using InputError::InputError;
-};
-
-// Creating a template that was never set fails like any empty reference.
-struct MissingTemplate : NullReference {
-  using NullReference::NullReference;
-};
-
-// A template reference: the name of a template file under content/templates.
-struct TemplateEntry;
-struct Template {
-  std::string name;
-  const TemplateEntry* entry = nullptr;  // null when no such template exists
-  explicit operator bool() const { return entry != nullptr; }
-};
-
-// A transform reference: the transform of another scene object.
-class TransformRef {
- public:
-  TransformRef() = default;
-  TransformRef(Ref<SceneObject> o) : object_(o) {}
-  Transform& operator*() const { return object_->transform(); }
-  Transform* operator->() const { return &object_->transform(); }
-  explicit operator bool() const { return object_.alive(); }
-  const Ref<SceneObject>& object() const { return object_; }
-
- private:
-  Ref<SceneObject> object_;
-};
 
 // Resolves names while a scene or a template is compiled into its prototype. References to
 // objects become indices into the prototype's objects, resolved again for every instance.
@@ -63,9 +33,6 @@ class LoadContext {
   [[noreturn]] void fail(const std::string& expected, const nlohmann::json& got) const;
   std::string where;  // "content/scenes/yard.json: /objects/0/behaviours/0/fields/top_speed"
 };
-
-// The objects of one instance of a prototype, in the prototype's order.
-using BuiltObjects = std::vector<SceneObject*>;
 
 std::string path_of(const SceneObject* o);
 std::string json_type_name(const nlohmann::json& j);
@@ -107,8 +74,6 @@ struct Codec<std::string> {
 vec3 read_vec3(const nlohmann::json& j, LoadContext& ctx);
 // Element `index` of a list at ctx.where, as a finite float.
 float finite_float(const nlohmann::json& j, LoadContext& ctx, std::size_t index);
-nlohmann::json vec3_json(vec3 v);
-nlohmann::json quat_json(quat q);
 
 template <>
 struct Codec<vec3> {

@@ -321,7 +321,7 @@ OpBinding read_binding(const json& j, LoadContext& ctx) {
   call_fields().read(j, ctx, b);
   const std::string& where = ctx.where;
   if (b.tag.empty() == b.object.empty()) throw LoadError(where + ": expected exactly one of \"tag\" and \"object\"");
-  const BehaviourClass* cls = Registry::instance().behaviour(b.behaviour);
+  const BehaviourClass* cls = BehaviourClasses::instance().find(b.behaviour);
   if (!cls) throw LoadError(where + "/behaviour: unknown behaviour class \"" + b.behaviour + "\"");
   const OpInfo* op = cls->op(b.op);
   if (!op) throw LoadError(where + "/op: " + b.behaviour + " has no bound operation \"" + b.op + "\"");
@@ -396,18 +396,18 @@ ComponentKind kind(std::string name, ComponentPrototype (*compile)(const json&, 
   return {std::move(name), compile, std::move(meaning), [fields] { return fields().docs(); }};
 }
 
-void register_builtin_components(Registry& r) {
-  r.add_component_kind(kind("rigidbody", compile_rigidbody,
+void register_builtin_components(ComponentKinds& r) {
+  r.add(kind("rigidbody", compile_rigidbody,
                             "moves the object by its velocity, gravity, drag and forces", rigidbody_fields));
-  r.add_component_kind(kind("collider", compile_collider,
+  r.add(kind("collider", compile_collider,
                             "the object's shape for the physics: what it meets, triggers and ray hits", collider_fields));
-  r.add_component_kind(kind("audio", compile_audio, "a sound the object plays", audio_fields));
-  r.add_component_kind(kind("label", compile_label, "a line of HUD text", label_fields));
-  r.add_component_kind(kind("mesh", compile_mesh, "draws a registered mesh at the object", mesh_fields));
-  r.add_component_kind(kind("camera", compile_camera, "a view of the world, with its sky and fog", camera_fields));
-  r.add_component_kind(kind("gauge", compile_gauge, "a HUD bar filled to the object's x scale", gauge_fields));
-  r.add_component_kind(kind("backdrop", compile_backdrop, "a flat HUD panel", backdrop_fields));
-  r.add_component_kind(kind("control", compile_control,
+  r.add(kind("audio", compile_audio, "a sound the object plays", audio_fields));
+  r.add(kind("label", compile_label, "a line of HUD text", label_fields));
+  r.add(kind("mesh", compile_mesh, "draws a registered mesh at the object", mesh_fields));
+  r.add(kind("camera", compile_camera, "a view of the world, with its sky and fog", camera_fields));
+  r.add(kind("gauge", compile_gauge, "a HUD bar filled to the object's x scale", gauge_fields));
+  r.add(kind("backdrop", compile_backdrop, "a flat HUD panel", backdrop_fields));
+  r.add(kind("control", compile_control,
                             "an on-screen pad or button, with the calls it makes and the keys that work it too",
                             control_fields));
 }

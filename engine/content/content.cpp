@@ -374,7 +374,7 @@ int Compiler::add(const nlohmann::json& j, const std::string& file, const std::s
     if (!comps->is_object()) fail("an object of components by kind", *comps);
     for (auto& [kind_name, value] : comps->items()) {
       where = file + ": " + pointer + "/components/" + kind_name;
-      const ComponentKind* kind = Registry::instance().component_kind(kind_name);
+      const ComponentKind* kind = ComponentKinds::instance().find(kind_name);
       if (!kind)
         throw LoadError(where + ": unknown component kind \"" + kind_name +
                         "\" (expected rigidbody, collider, audio, label, mesh, camera, gauge, backdrop or control)");
@@ -393,7 +393,7 @@ int Compiler::add(const nlohmann::json& j, const std::string& file, const std::s
       JsonFields bf((*list)[i], *this, "a behaviour {\"class\": ..., \"fields\": {...}}");
       std::string cls_name;
       bf.req("class", cls_name);
-      const BehaviourClass* cls = Registry::instance().behaviour(cls_name);
+      const BehaviourClass* cls = BehaviourClasses::instance().find(cls_name);
       if (!cls) throw LoadError(where + "/class: unknown behaviour class \"" + cls_name + "\"");
       if (const auto* values = bf.raw("fields"))
         pending_.push_back({index, o.behaviours.size(), values, file + ": " + bp + "/fields", origin});
@@ -533,7 +533,7 @@ std::vector<SceneObject*> Content::instantiate(World& world, const Prototype& p)
   built.reserve(p.objects.size());
   std::vector<Behaviour*> behaviours;
   for (const ObjectPrototype& op : p.objects) {
-    SceneObject& o = world.adopt(std::make_unique<SceneObject>(world, op.name));
+    SceneObject& o = adopt(world, std::make_unique<SceneObject>(world, op.name));
     o.set_tag(op.tag);
     o.set_active(op.active);
     if (op.parent >= 0) o.transform().set_parent(&built[static_cast<std::size_t>(op.parent)]->transform(), false);
@@ -545,7 +545,7 @@ std::vector<SceneObject*> Content::instantiate(World& world, const Prototype& p)
       std::unique_ptr<Behaviour> made = b.cls->create();
       Behaviour& ref = *made;
       o.attach(std::move(made));
-      world.bind_behaviour_class(ref, *b.cls);
+      bind_class(ref, *b.cls);
       behaviours.push_back(&ref);
     }
     built.push_back(&o);
@@ -565,14 +565,14 @@ std::vector<SceneObject*> Content::build_scene(World& world, std::string_view na
   const std::vector<SceneObject*> built = instantiate(world, p);
   std::vector<SceneObject*> roots;
   for (int r : p.roots) roots.push_back(built[static_cast<std::size_t>(r)]);
-  for (SceneObject* r : roots) world.enter_world(*r);
+  for (SceneObject* r : roots) enter_world(world, *r);
   return roots;
 }
 
 SceneObject& Content::build_template(World& world, const Template& t) const {
   if (!t) throw MissingTemplate("no template named \"" + t.name + "\"");
   SceneObject& root = *instantiate(world, template_prototype(*t.entry, t.name)).front();
-  root.template_name_ = t.name;
+  set_template_name(root, t.name);
   return root;
 }
 

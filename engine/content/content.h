@@ -15,8 +15,6 @@
 
 namespace sf {
 
-class World;
-
 // One object of a compiled scene or template.
 struct ObjectPrototype {
   std::string name, tag;
@@ -45,7 +43,7 @@ struct TemplateEntry {
   mutable std::unique_ptr<Prototype> compiled;
 };
 
-class Content {
+class Content : public SceneSource {
  public:
   struct File {
     nlohmann::json data;
@@ -65,19 +63,19 @@ class Content {
   void set_build_order(std::vector<std::string> order) { build_order_ = std::move(order); }
 
   const std::string& dir() const { return dir_; }
-  const std::vector<std::string>& build_order() const { return build_order_; }
-  int scene_index(std::string_view name) const;  // -1 when not in the build order
+  const std::vector<std::string>& build_order() const override { return build_order_; }
+  int scene_index(std::string_view name) const override;  // -1 when not in the build order
   bool has_scene(std::string_view name) const { return scenes_.count(std::string(name)) > 0; }
   const nlohmann::json& settings() const { return settings_; }
   Template find_template(std::string_view name) const;
   // A resource file under resources/ by its path without ".json" ("skies/dusk").
-  const nlohmann::json* resource(std::string_view path) const;
+  const nlohmann::json* resource(std::string_view path) const override;
   void add_resource(const std::string& path, nlohmann::json data) { resources_[path] = std::move(data); }
 
   // Builds the objects of a scene into the world (not yet started). Throws LoadError.
-  std::vector<SceneObject*> build_scene(World& world, std::string_view name) const;
+  std::vector<SceneObject*> build_scene(World& world, std::string_view name) const override;
   // Builds one template instance (not yet in the frame loop). Throws LoadError.
-  SceneObject& build_template(World& world, const Template& t) const;
+  SceneObject& build_template(World& world, const Template& t) const override;
   // Compiles every scene and template that is not compiled yet (load() does this), so that
   // every reference, class, field and name is known good before play starts. Throws LoadError.
   void check_all() const;

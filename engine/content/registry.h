@@ -1,9 +1,9 @@
 #pragma once
-// Reflection for behaviours and components. Each behaviour class declares, once and next
-// to its definition, its name, its fields (with whether scenes set them) and its bound
-// operations, each with a line of plain English saying what it means. Scene values, state
-// dumps, on-screen control bindings, scripts and `skyfront describe` all go through this
-// table, so no class needs a hand-written parser or a separate manual.
+// The registry: how each behaviour class fills its entry of the class table
+// (engine/core/behaviour_class.h), once and next to its definition, with its name, its
+// fields (with whether scenes set them) and its bound operations, each with a line of plain
+// English saying what it means; and the component kinds a scene file's "components" take.
+// No class needs a hand-written parser or a separate manual.
 #include <functional>
 #include <map>
 #include <memory>
@@ -14,40 +14,9 @@
 #include "engine/content/codecs.h"
 #include "engine/content/json_fields.h"
 #include "engine/core/behaviour.h"
+#include "engine/core/behaviour_class.h"
 
 namespace sf {
-
-enum class Access { Scene, Own };
-
-// Sets one field of a new behaviour from its compiled scene value.
-using FieldSetter = std::function<void(Behaviour&, const BuiltObjects&)>;
-
-struct FieldInfo {
-  std::string name;
-  std::string type;  // "float", "ref<health_bar>", "template", ...
-  Access access = Access::Scene;
-  std::string meaning;  // what the field does, in plain English, with its unit if it has one
-  std::function<nlohmann::json(const Behaviour&)> read;
-  // Decodes a scene value once; throws LoadError naming ctx.where.
-  std::function<FieldSetter(const nlohmann::json&, LoadContext&)> compile;
-};
-
-struct OpInfo {
-  std::string name;
-  std::vector<std::string> arg_types;
-  std::string meaning;  // what calling it does, in plain English
-  std::function<void(Behaviour&, const nlohmann::json& args)> call;  // args: a JSON array
-};
-
-struct BehaviourClass {
-  std::string name;
-  std::string meaning;  // what the behaviour is for, in plain English
-  std::function<std::unique_ptr<Behaviour>()> create;
-  std::vector<FieldInfo> fields;
-  std::vector<OpInfo> ops;
-  const FieldInfo* field(std::string_view n) const;
-  const OpInfo* op(std::string_view n) const;
-};
 
 // A component as compiled from a scene file: added, configured, to every instance.
 struct ComponentPrototype {
@@ -63,20 +32,16 @@ struct ComponentKind {
   std::function<std::vector<FieldDoc>()> fields;  // its keys, for `skyfront describe`
 };
 
-class Registry {
+// Every component kind, by the name scene files give it.
+class ComponentKinds {
  public:
-  static Registry& instance();
-  BehaviourClass& add_behaviour(std::string name);
-  const BehaviourClass* behaviour(std::string_view name) const;
-  // Every behaviour class in name order (`skyfront describe` prints them).
-  std::vector<const BehaviourClass*> behaviours() const;
-  void add_component_kind(ComponentKind kind);
-  const ComponentKind* component_kind(std::string_view name) const;
-  std::vector<const ComponentKind*> component_kinds() const;  // in name order
+  static ComponentKinds& instance();  // with the engine's own kinds in it
+  void add(ComponentKind kind);
+  const ComponentKind* find(std::string_view name) const;
+  std::vector<const ComponentKind*> all() const;  // in name order
 
  private:
-  std::map<std::string, std::unique_ptr<BehaviourClass>, std::less<>> behaviours_;
-  std::map<std::string, ComponentKind, std::less<>> components_;
+  std::map<std::string, ComponentKind, std::less<>> kinds_;
 };
 
 template <class B>
@@ -145,7 +110,7 @@ template <class B>
 struct Registration {
   template <class F>
   explicit Registration(F describe) {
-    BehaviourClass& c = Registry::instance().add_behaviour(std::string(B::class_name));
+    BehaviourClass& c = BehaviourClasses::instance().add(std::string(B::class_name));
     c.create = [] { return std::make_unique<B>(); };
     ClassBuilder<B> builder(c);
     describe(builder);

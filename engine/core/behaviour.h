@@ -55,7 +55,7 @@ class Behaviour : public Component {
 
  private:
   friend class World;
-  friend class Content;
+  friend class SceneSource;
   friend class SceneObject;
   bool started_ = false;
   bool awoken_ = false;

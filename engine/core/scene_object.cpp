@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/content/registry.h"
 #include "engine/core/behaviour.h"
+#include "engine/core/behaviour_class.h"
 #include "engine/core/world.h"
 
 namespace sf {
@@ -90,7 +90,7 @@ void SceneObject::attach(std::unique_ptr<Component> c) {
 }
 
 void SceneObject::bind_class(Behaviour& b, std::string_view class_name) {
-  b.class_ = Registry::instance().behaviour(class_name);
+  b.class_ = BehaviourClasses::instance().find(class_name);
 }
 
 Transform& Component::transform() const { return owner_->transform(); }

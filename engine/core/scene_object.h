@@ -61,7 +61,7 @@ class SceneObject : public Tracked {
 
  private:
   friend class World;
-  friend class Content;
+  friend class SceneSource;
   friend class Transform;
   // Brings the kept active_in_hierarchy of this object and those under it up to date.
   void refresh_activity();
@@ -79,6 +79,20 @@ class SceneObject : public Tracked {
   std::string template_name_;
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;
+};
+
+// A transform reference: the transform of another scene object.
+class TransformRef {
+ public:
+  TransformRef() = default;
+  TransformRef(Ref<SceneObject> o) : object_(o) {}
+  Transform& operator*() const { return object_->transform(); }
+  Transform* operator->() const { return &object_->transform(); }
+  explicit operator bool() const { return object_.alive(); }
+  const Ref<SceneObject>& object() const { return object_; }
+
+ private:
+  Ref<SceneObject> object_;
 };
 
 }  // namespace sf

@@ -7,7 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/math/world_math.h"
+
 namespace sf {
+
+// Vectors and rotations as the trace and the state dumps write them: [x, y, z], [x, y, z, w].
+inline nlohmann::json vec3_json(vec3 v) { return nlohmann::json::array({v.x, v.y, v.z}); }
+inline nlohmann::json quat_json(quat q) { return nlohmann::json::array({q.x, q.y, q.z, q.w}); }
 
 class Trace {
  public:

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "engine/content/content.h"
-#include "engine/content/registry.h"
+#include "engine/core/behaviour_class.h"
 #include "engine/core/components.h"
 #include "engine/core/physics_sync.h"
 #include "engine/core/process_value.h"
@@ -12,8 +11,8 @@
 
 namespace sf {
 
-World::World(const Content& content, Prefs& prefs, WorldConfig config)
-    : content_(content),
+World::World(const SceneSource& scenes, Prefs& prefs, WorldConfig config)
+    : scenes_(scenes),
       prefs_(prefs),
       config_(config),
       physics_(std::make_unique<physics::PhysicsWorld>()),
@@ -287,7 +286,7 @@ void World::report_failure(Behaviour* b, std::string_view hook, const std::excep
 
 bool World::call_op(const Ref<SceneObject>& target, std::string_view behaviour, std::string_view op,
                     const nlohmann::json& args) {
-  const BehaviourClass* cls = Registry::instance().behaviour(behaviour);
+  const BehaviourClass* cls = BehaviourClasses::instance().find(behaviour);
   return call_op(target, behaviour, op, cls, cls ? cls->op(op) : nullptr, args);
 }
 
@@ -363,7 +362,7 @@ RayHit World::raycast(vec3 origin, vec3 direction, float max_length, std::uint32
 
 Ref<Material> World::load_material(std::string_view path) {
   if (auto it = materials_.find(path); it != materials_.end()) return Ref<Material>(it->second.get());
-  const nlohmann::json* data = content_.resource(path);
+  const nlohmann::json* data = scenes_.resource(path);
   if (!data || data->value("kind", "") != "material") return {};
   auto m = std::make_unique<Material>();
   m->path = std::string(path);
@@ -433,7 +432,7 @@ SceneObject& World::adopt(std::unique_ptr<SceneObject> o) {
 Ref<SceneObject> World::instantiate(const Template& t, vec3 position, quat rotation) {
   if (!t) throw MissingTemplate("empty template reference" + (t.name.empty() ? std::string() : " \"" + t.name + "\""));
   if (at_object_limit("template \"" + t.name + "\"")) return {};
-  SceneObject& root = content_.build_template(*this, t);
+  SceneObject& root = scenes_.build_template(*this, t);
   root.transform().set_position(position);
   root.transform().set_rotation(rotation);
   enter_world(root);
@@ -564,7 +563,7 @@ void World::destroy_now(SceneObject& o) {
 
 // ---------------------------------------------------------------- scenes
 
-int World::resolve_scene(std::string_view name) const { return content_.scene_index(name); }
+int World::resolve_scene(std::string_view name) const { return scenes_.scene_index(name); }
 
 void World::load_scene(std::string_view name) {
   const int index = resolve_scene(name);
@@ -576,7 +575,7 @@ void World::load_scene(std::string_view name) {
 }
 
 void World::load_scene(int build_index) {
-  if (build_index < 0 || build_index >= static_cast<int>(content_.build_order().size())) {
+  if (build_index < 0 || build_index >= static_cast<int>(scenes_.build_order().size())) {
     report_failure(nullptr, "load_scene",
                    std::invalid_argument("no scene at build index " + std::to_string(build_index)));
     return;
@@ -604,9 +603,9 @@ void World::load_scene_now(std::string_view name) {
 }
 
 void World::load_scene_now(int build_index) {
-  if (build_index < 0 || build_index >= static_cast<int>(content_.build_order().size()))
+  if (build_index < 0 || build_index >= static_cast<int>(scenes_.build_order().size()))
     throw LoadError("no scene at build index " + std::to_string(build_index));
-  const std::string name = content_.build_order()[static_cast<std::size_t>(build_index)];
+  const std::string name = scenes_.build_order()[static_cast<std::size_t>(build_index)];
   // Everything but the survivors leaves with the old scene.
   for (auto& o : objects_)
     if (o->in_world_ && !o->destroy_requested_ && !o->transform().parent() && !o->survives_loads_) destroy(*o);
@@ -615,7 +614,7 @@ void World::load_scene_now(int build_index) {
   scene_name_ = name;
   scene_index_ = build_index;
   scene_loaded_at_ = time_;
-  content_.build_scene(*this, name);
+  scenes_.build_scene(*this, name);
   emit({{"event", "scene"}, {"name", name}, {"index", build_index}});
 }
 

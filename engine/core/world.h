@@ -11,19 +11,19 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/content/codecs.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/gui.h"
 #include "engine/core/input.h"
+#include "engine/core/physics_components.h"
 #include "engine/core/random.h"
 #include "engine/core/resources.h"
 #include "engine/core/scene_object.h"
+#include "engine/core/scene_source.h"
 #include "engine/core/trace.h"
 #include "engine/prefs/prefs.h"
 
 namespace sf {
 
-class Content;
 class Control;
 namespace physics {
 class PhysicsWorld;
@@ -44,7 +44,7 @@ enum class ScreenOrientation { Portrait, LandscapeLeft, LandscapeRight };
 
 class World {
  public:
-  World(const Content& content, Prefs& prefs, WorldConfig config = {});
+  World(const SceneSource& scenes, Prefs& prefs, WorldConfig config = {});
   ~World();
   World(const World&) = delete;
   World& operator=(const World&) = delete;
@@ -62,7 +62,6 @@ class World {
   void load_scene_now(int build_index);
   const std::string& scene_name() const { return scene_name_; }
   int scene_index() const { return scene_index_; }
-  const Content& content() const { return content_; }
 
   // ---- objects
   SceneObject& create_object(std::string name);
@@ -148,12 +147,12 @@ class World {
   PhysicsSync& physics_sync() { return *physics_sync_; }
 
  private:
-  // Building: content makes objects owned by the world, then lets them join the frame loop.
-  friend class Content;
+  // Building: the scene source makes objects owned by the world, then lets them join the
+  // frame loop.
+  friend class SceneSource;
   friend class SceneObject;
   void enter_world(SceneObject& root);  // a freshly built tree joins the frame loop
   SceneObject& adopt(std::unique_ptr<SceneObject> o);  // owned, not yet in the frame loop
-  void bind_behaviour_class(Behaviour& b, const BehaviourClass& cls) { b.class_ = &cls; }
   void register_tag(SceneObject& o, const std::string& old_tag);
 
   void report_failure(Behaviour* b, std::string_view hook, const std::exception& e);
@@ -192,7 +191,7 @@ class World {
   void mark_destroyed(SceneObject& o);
   int resolve_scene(std::string_view name) const;
 
-  const Content& content_;
+  const SceneSource& scenes_;
   Prefs& prefs_;
   WorldConfig config_;
   std::unique_ptr<physics::PhysicsWorld> physics_;

@@ -108,15 +108,14 @@ void describe_component(const ComponentKind& kind, std::ostream& out) {
 }
 
 int describe_classes(const std::string& class_name, std::ostream& out, std::ostream& err) {
-  const Registry& registry = Registry::instance();
-  const std::vector<const BehaviourClass*> classes = registry.behaviours();
-  const std::vector<const ComponentKind*> kinds = registry.component_kinds();
+  const std::vector<const BehaviourClass*> classes = BehaviourClasses::instance().all();
+  const std::vector<const ComponentKind*> kinds = ComponentKinds::instance().all();
   if (!class_name.empty()) {
-    if (const BehaviourClass* cls = registry.behaviour(class_name)) {
+    if (const BehaviourClass* cls = BehaviourClasses::instance().find(class_name)) {
       describe_class(*cls, out);
       return 0;
     }
-    if (const ComponentKind* kind = registry.component_kind(class_name)) {
+    if (const ComponentKind* kind = ComponentKinds::instance().find(class_name)) {
       describe_component(*kind, out);
       return 0;
     }

@@ -25,7 +25,7 @@ std::string check_call(const nlohmann::json& entry) {
   for (const char* k : {"behaviour", "op"})
     if (!c.contains(k) || !c[k].is_string()) return std::string("\"call\" needs a string \"") + k + "\"";
   if (c.contains("args") && !c["args"].is_array()) return "\"args\" must be a list";
-  const BehaviourClass* cls = Registry::instance().behaviour(c["behaviour"].get<std::string>());
+  const BehaviourClass* cls = BehaviourClasses::instance().find(c["behaviour"].get<std::string>());
   if (!cls) return "unknown behaviour class \"" + c["behaviour"].get<std::string>() + "\"";
   if (!cls->op(c["op"].get<std::string>())) return cls->name + " has no bound operation \"" + c["op"].get<std::string>() + "\"";
   return {};

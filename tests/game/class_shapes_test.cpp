@@ -278,7 +278,7 @@ std::vector<std::string> registered_ops(const sf::BehaviourClass& c) {
 class ClassShapes : public ::testing::TestWithParam<ClassShape> {};
 
 TEST_P(ClassShapes, RegistryListsTheFieldsAndOperationsInOrder) {
-  const sf::BehaviourClass* c = sf::Registry::instance().behaviour(GetParam().cls);
+  const sf::BehaviourClass* c = sf::BehaviourClasses::instance().find(GetParam().cls);
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(registered_fields(*c), GetParam().fields);
   EXPECT_EQ(registered_ops(*c), GetParam().ops);

@@ -7,8 +7,8 @@
 // their tools want. Content files are not checked: they carry the names content uses.
 //
 // The layers, lowest first. A file may include its own layer and the layers before it,
-// never one after it. core and content are one layer: the World builds its scenes from
-// Content, and content's field readers fill core's objects.
+// never one after it. core stands below content: the World reaches its scenes through the
+// scene source core declares, which content's compiled scenes and templates implement.
 //
 //   layout_check SOURCE_DIR    exit 1 and one line per file or #include out of place
 #include <algorithm>
@@ -31,11 +31,11 @@ struct Layer {
 };
 
 const Layer kLayers[] = {
-    {0, "engine/math"},     {1, "engine/sequence"}, {2, "engine/json"},    {3, "engine/physics"},
-    {4, "engine/prefs"},    {5, "engine/core"},     {5, "engine/content"}, {6, "engine/ads"},
-    {7, "engine/art"},      {8, "engine/platform"}, {9, "engine/runtime"}, {10, "game"},
-    {11, "app"},            {11, "tools"},          {11, "web"},           {11, "bench"},
-    {11, "fuzz"},
+    {0, "engine/math"},     {1, "engine/sequence"}, {2, "engine/json"},     {3, "engine/physics"},
+    {4, "engine/prefs"},    {5, "engine/core"},     {6, "engine/content"},  {7, "engine/ads"},
+    {8, "engine/art"},      {9, "engine/platform"}, {10, "engine/runtime"}, {11, "game"},
+    {12, "app"},            {12, "tools"},          {12, "web"},            {12, "bench"},
+    {12, "fuzz"},
 };
 
 // Folders whose files are named by the rule (content/ is the game's data, named as it is used).

@@ -1,7 +1,8 @@
 #!/bin/sh
 # The check finds what is planted in a small tree: a file name out of the rule (in a folder
-# and in tools/), a folder in no layer, and includes that climb from core, from the engine
-# into the game and from the game into app/; includes that keep to the order pass.
+# and in tools/), a folder in no layer, and includes that climb from core (into content, the
+# layer just above it, and further), from the engine into the game and from the game into
+# app/; includes that keep to the order pass.
 #   planted.sh LAYOUT_CHECK
 set -u
 d=$(mktemp -d)
@@ -26,6 +27,7 @@ cat "$d/out"
 expect() {
   grep -qF "$1" "$d/out" || { echo "not reported: $1"; exit 1; }
 }
+expect 'engine/core/world.h:3: includes engine/content/codecs.h: engine/core may not include engine/content'
 expect 'engine/core/world.h:4: includes engine/runtime/game.h: engine/core may not include engine/runtime'
 expect 'engine/core/world.h:5: includes engine/platform/hud.h: engine/core may not include engine/platform'
 expect 'engine/content/content.h:2: includes game/world/names.h: engine/content may not include game'
@@ -35,4 +37,4 @@ expect 'call it rewarded_video.cpp'
 expect 'tools/Web_Test: the name breaks the naming rule'
 expect 'call it web-test'
 expect 'engine/extra/thing.h: its folder is in no layer'
-test $status = 1 && test "$(wc -l < "$d/out")" = 8
+test $status = 1 && test "$(wc -l < "$d/out")" = 9

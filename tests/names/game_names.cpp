@@ -93,7 +93,7 @@ void tags_in(const nlohmann::json& j, Names& names) {
 
 Names game_names(const fs::path& source) {
   Names names;
-  for (const sf::BehaviourClass* c : sf::Registry::instance().behaviours()) {
+  for (const sf::BehaviourClass* c : sf::BehaviourClasses::instance().all()) {
     add(names, c->name, "behaviour class");
     for (const auto& f : c->fields) add(names, f.name, "field of " + c->name);
     for (const auto& o : c->ops) add(names, o.name, "operation of " + c->name);

@@ -23,7 +23,7 @@ bool usable(const std::string& words) {
 }  // namespace
 
 int main() {
-  const std::vector<const sf::BehaviourClass*> classes = sf::Registry::instance().behaviours();
+  const std::vector<const sf::BehaviourClass*> classes = sf::BehaviourClasses::instance().all();
   if (classes.empty()) {
     std::cerr << "registry_meanings: no behaviour class is registered\n";
     return 1;

@@ -88,7 +88,7 @@ TEST(Describe, EachFieldAndOperationHasItsMeaningOnTheLinesBelow) {
 }
 
 TEST(Describe, OneClassAllClassesOrAnErrorNamingTheClasses) {
-  const std::vector<const sf::BehaviourClass*> classes = sf::Registry::instance().behaviours();
+  const std::vector<const sf::BehaviourClass*> classes = sf::BehaviourClasses::instance().all();
   ASSERT_FALSE(classes.empty());
   const std::string some = classes.front()->name;
 
@@ -114,7 +114,7 @@ TEST(Describe, OneClassAllClassesOrAnErrorNamingTheClasses) {
 // Component kinds come from the tables that read them: every key with a kind and a meaning,
 // one kind printed by name, and all of them after the classes.
 TEST(Describe, ComponentKindsListTheirKeysFromTheTablesThatReadThem) {
-  const auto kinds = sf::Registry::instance().component_kinds();
+  const auto kinds = sf::ComponentKinds::instance().all();
   ASSERT_FALSE(kinds.empty());
   for (const sf::ComponentKind* k : kinds) {
     SCOPED_TRACE(k->name);

@@ -180,7 +180,7 @@ TEST_P(EveryPilot, GetYonIsZeroWithinTheTouchingTolerance) {
 }
 
 TEST_P(EveryPilot, RegistersItsSpeedWithItsOwnType) {
-  const sf::BehaviourClass* c = sf::Registry::instance().behaviour(k.name);
+  const sf::BehaviourClass* c = sf::BehaviourClasses::instance().find(k.name);
   ASSERT_NE(c, nullptr);
   ASSERT_NE(c->field("hiz"), nullptr);
   EXPECT_EQ(c->field("hiz")->type, k.speed_type);

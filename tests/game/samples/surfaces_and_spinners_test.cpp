@@ -364,7 +364,7 @@ TEST(Placeholders, LoadByNameAndDoNothing) {
   EXPECT_TRUE(game.object("A").get<dene>());
   EXPECT_EQ(game.object("A").transform().position(), vec3(1, 2, 3));
   EXPECT_TRUE(game.of("failure").empty());
-  for (const char* cls : {"NewBehaviourScript", "dene"}) EXPECT_TRUE(sf::Registry::instance().behaviour(cls)->fields.empty());
+  for (const char* cls : {"NewBehaviourScript", "dene"}) EXPECT_TRUE(sf::BehaviourClasses::instance().find(cls)->fields.empty());
 }
 
 }  // namespace
