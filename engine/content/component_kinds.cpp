@@ -18,10 +18,19 @@ glm::vec4 read_vec4(const nlohmann::json& j, LoadContext& ctx, const char* what)
   return {finite_float(j[0], ctx, 0), finite_float(j[1], ctx, 1), finite_float(j[2], ctx, 2), finite_float(j[3], ctx, 3)};
 }
 
-// A component's settings are read once into a sample; every instance gets a copy of them.
-template <class C, class Copy>
-ComponentPrototype prototype(std::shared_ptr<C> sample, Copy copy) {
-  return {sample, [sample, copy](SceneObject& o) { copy(*sample, o.add<C>()); }};
+// A component's settings are read once into a sample; every instance gets a copy of what
+// its table's keys set, then `finish` sets on it what was read beside them.
+template <class C, class X, class Finish>
+ComponentPrototype prototype(std::shared_ptr<C> sample, const FieldTable<C, X>& fields, Finish finish) {
+  return {sample, [sample, &fields, finish](SceneObject& o) {
+            C& made = o.add<C>();
+            fields.copy(*sample, made);
+            finish(made);
+          }};
+}
+template <class C, class X>
+ComponentPrototype prototype(std::shared_ptr<C> sample, const FieldTable<C, X>& fields) {
+  return prototype(sample, fields, [](C&) {});
 }
 
 using json = nlohmann::json;
@@ -29,7 +38,7 @@ using json = nlohmann::json;
 // Readers for keys whose value is not read as its member's type reads.
 template <class S, class X = NoExtras>
 FieldRow<S, X> rectangle(std::string_view name, glm::vec4 S::*member, std::string_view meaning) {
-  return {name, "rectangle", meaning,
+  return {name, member, "rectangle", meaning,
           [member](const json& j, S& s, X&, LoadContext& ctx) {
             s.*member = read_vec4(j, ctx, "a rectangle [x, y, width, height] in 0..1 of the screen");
           },
@@ -37,7 +46,7 @@ FieldRow<S, X> rectangle(std::string_view name, glm::vec4 S::*member, std::strin
 }
 template <class S, class X = NoExtras>
 FieldRow<S, X> colour(std::string_view name, glm::vec4 S::*member, std::string_view meaning) {
-  return {name, "colour", meaning,
+  return {name, member, "colour", meaning,
           [member](const json& j, S& s, X&, LoadContext& ctx) { s.*member = read_vec4(j, ctx, "a colour [r, g, b, a]"); },
           [member](const S& s) { return json{(s.*member)[0], (s.*member)[1], (s.*member)[2], (s.*member)[3]}; }};
 }
@@ -64,20 +73,15 @@ ComponentPrototype compile_rigidbody(const json& j, LoadContext& ctx) {
   StartVelocity start;
   rigidbody_fields().read(j, ctx, *rb, start);
   if (rb->mass <= 0) throw LoadError(ctx.where + "/mass: expected a mass above 0");
-  return prototype(rb, [moving = start.has_value(), v = start.value_or(vec3{0})](const RigidBody& from, RigidBody& to) {
-    to.mass = from.mass;
-    to.use_gravity = from.use_gravity;
-    to.drag = from.drag;
-    to.angular_drag = from.angular_drag;
-    to.kinematic = from.kinematic;
-    if (moving) to.set_velocity(v);
+  return prototype(rb, rigidbody_fields(), [moving = start.has_value(), v = start.value_or(vec3{0})](RigidBody& made) {
+    if (moving) made.set_velocity(v);
   });
 }
 
 const FieldTable<Collider>& collider_fields() {
   static const FieldTable<Collider> table{
       "a collider",
-      {{"shape", "string", "\"box\", \"sphere\" or \"capsule\"",
+      {{"shape", &Collider::shape, "string", "\"box\", \"sphere\" or \"capsule\"",
         [](const json& j, Collider& c, NoExtras&, LoadContext& ctx) {
           std::string shape;
           Codec<std::string>::from_json(j, shape, ctx);
@@ -108,13 +112,7 @@ ComponentPrototype compile_collider(const json& j, LoadContext& ctx) {
   auto c = std::make_shared<Collider>();
   collider_fields().read(j, ctx, *c);
   if (c->layer < 0 || c->layer > 31) throw LoadError(ctx.where + "/layer: expected a layer from 0 to 31");
-  return prototype(c, [](const Collider& from, Collider& to) {
-    to.shape = from.shape;
-    to.size = from.size;
-    to.center = from.center;
-    to.trigger = from.trigger;
-    to.layer = from.layer;
-  });
+  return prototype(c, collider_fields());
 }
 
 const FieldTable<AudioSource>& audio_fields() {
@@ -130,11 +128,7 @@ ComponentPrototype compile_audio(const json& j, LoadContext& ctx) {
   auto a = std::make_shared<AudioSource>();
   audio_fields().read(j, ctx, *a);
   if (!a->clip.empty()) AssetNames::instance().check(AssetKind::Clip, a->clip, ctx.where + "/clip");
-  return prototype(a, [](const AudioSource& from, AudioSource& to) {
-    to.clip = from.clip;
-    to.volume = from.volume;
-    to.play_on_start = from.play_on_start;
-  });
+  return prototype(a, audio_fields());
 }
 
 // The text a label starts with (set on each instance, so that it is traced).
@@ -148,7 +142,7 @@ const FieldTable<TextLabel, FirstText>& label_fields() {
       {{"text", "string", "the text it shows first",
         [](const json& j, TextLabel&, FirstText& first, LoadContext& ctx) { Codec<std::string>::from_json(j, first.text, ctx); },
         [](const TextLabel& l) { return json(l.text()); }},
-       {"anchor", "point", "where the text stands, [x, y] in 0..1 of the screen",
+       {"anchor", &TextLabel::anchor, "point", "where the text stands, [x, y] in 0..1 of the screen",
         [](const json& a, TextLabel& l, FirstText&, LoadContext& ctx) {
           if (!a.is_array() || a.size() != 2 || !a[0].is_number() || !a[1].is_number())
             ctx.fail("an anchor [x, y] in 0..1 of the screen", a);
@@ -169,15 +163,8 @@ ComponentPrototype compile_label(const json& j, LoadContext& ctx) {
   FirstText first;
   label_fields().read(j, ctx, *l, first);
   if (!l->sound.empty()) AssetNames::instance().check(AssetKind::Clip, l->sound, ctx.where + "/sound");
-  return prototype(l, [text = std::move(first.text)](const TextLabel& from, TextLabel& to) {
-    to.set_text(text);  // the label's text is traced as it is set
-    to.anchor = from.anchor;
-    to.size = from.size;
-    to.wrap = from.wrap;
-    to.sound = from.sound;
-    to.hide_after = from.hide_after;
-    to.hide_once_held = from.hide_once_held;
-    to.color = from.color;
+  return prototype(l, label_fields(), [text = std::move(first.text)](TextLabel& made) {
+    made.set_text(text);  // the label's text is traced as it is set
   });
 }
 
@@ -201,15 +188,7 @@ ComponentPrototype compile_mesh(const json& j, LoadContext& ctx) {
   names.check(AssetKind::Mesh, m->mesh, ctx.where + "/mesh");
   for (std::size_t i = 0; i < m->variants.size(); ++i)
     names.check(AssetKind::Mesh, m->variants[i], ctx.where + "/variants/" + std::to_string(i));
-  return prototype(m, [](const MeshRenderer& from, MeshRenderer& to) {
-    to.mesh = from.mesh;
-    to.variants = from.variants;
-    to.tint = from.tint;
-    to.scale = from.scale;
-    to.emissive = from.emissive;
-    to.burst_life = from.burst_life;
-    to.burst_growth = from.burst_growth;
-  });
+  return prototype(m, mesh_fields());
 }
 
 const FieldTable<Gauge>& gauge_fields() {
@@ -238,19 +217,7 @@ ComponentPrototype compile_gauge(const json& j, LoadContext& ctx) {
   const AssetNames& names = AssetNames::instance();
   if (!g->warn_clip.empty()) names.check(AssetKind::Clip, g->warn_clip, ctx.where + "/warn_clip");
   if (!g->rise_clip.empty()) names.check(AssetKind::Clip, g->rise_clip, ctx.where + "/rise_clip");
-  return prototype(g, [](const Gauge& from, Gauge& to) {
-    to.caption = from.caption;
-    to.rect = from.rect;
-    to.color = from.color;
-    to.warn_below = from.warn_below;
-    to.warn_clip = from.warn_clip;
-    to.rise_by = from.rise_by;
-    to.rise_clip = from.rise_clip;
-    to.track_tag = from.track_tag;
-    to.track_axis = from.track_axis;
-    to.track_from = from.track_from;
-    to.track_to = from.track_to;
-  });
+  return prototype(g, gauge_fields());
 }
 
 const FieldTable<Backdrop>& backdrop_fields() {
@@ -265,11 +232,7 @@ const FieldTable<Backdrop>& backdrop_fields() {
 ComponentPrototype compile_backdrop(const json& j, LoadContext& ctx) {
   auto b = std::make_shared<Backdrop>();
   backdrop_fields().read(j, ctx, *b);
-  return prototype(b, [](const Backdrop& from, Backdrop& to) {
-    to.rect = from.rect;
-    to.color = from.color;
-    to.corner = from.corner;
-  });
+  return prototype(b, backdrop_fields());
 }
 
 const FieldTable<Camera>& camera_fields() {
@@ -289,15 +252,7 @@ ComponentPrototype compile_camera(const json& j, LoadContext& ctx) {
   auto c = std::make_shared<Camera>();
   camera_fields().read(j, ctx, *c);
   if (!c->sky.empty()) AssetNames::instance().check(AssetKind::Sky, c->sky, ctx.where + "/sky");
-  return prototype(c, [](const Camera& from, Camera& to) {
-    to.fov = from.fov;
-    to.near_plane = from.near_plane;
-    to.far_plane = from.far_plane;
-    to.sky = from.sky;
-    to.fog_color = from.fog_color;
-    to.fog_start = from.fog_start;
-    to.fog_end = from.fog_end;
-  });
+  return prototype(c, camera_fields());
 }
 
 const FieldTable<OpBinding>& call_fields() {
@@ -307,7 +262,7 @@ const FieldTable<OpBinding>& call_fields() {
        {"object", &OpBinding::object, "or the path of the object called"},
        {"behaviour", &OpBinding::behaviour, "the behaviour class called", true},
        {"op", &OpBinding::op, "the operation called", true},
-       {"args", "list", "the operation's arguments",
+       {"args", &OpBinding::args, "list", "the operation's arguments",
         [](const json& a, OpBinding& b, NoExtras&, LoadContext& ctx) {
           if (!a.is_array()) ctx.fail("a list of arguments", a);
           b.args = a;
@@ -334,7 +289,7 @@ OpBinding read_binding(const json& j, LoadContext& ctx) {
 
 // One call, or a list of calls made in order.
 FieldRow<Control> calls(std::string_view name, OpBinding Control::*member, std::string_view meaning) {
-  return {name, "call or list of calls", meaning, [member](const json& b, Control& c, NoExtras&, LoadContext& ctx) {
+  return {name, member, "call or list of calls", meaning, [member](const json& b, Control& c, NoExtras&, LoadContext& ctx) {
             OpBinding& out = c.*member;
             if (!b.is_array()) {
               out = read_binding(b, ctx);
@@ -349,7 +304,8 @@ FieldRow<Control> calls(std::string_view name, OpBinding Control::*member, std::
               else out.then.push_back(std::move(call));
             }
             ctx.where = base;
-          }};
+          },
+          {}};
 }
 
 const FieldTable<Control>& control_fields() {
@@ -372,19 +328,7 @@ const FieldTable<Control>& control_fields() {
 ComponentPrototype compile_control(const json& j, LoadContext& ctx) {
   auto control = std::make_shared<Control>();
   control_fields().read(j, ctx, *control);
-  return prototype(control, [](const Control& from, Control& to) {
-    to.caption = from.caption;
-    to.rect = from.rect;
-    to.keys = from.keys;
-    to.gamepad = from.gamepad;
-    to.visible = from.visible;
-    to.on_press = from.on_press;
-    to.on_hold = from.on_hold;
-    to.on_release = from.on_release;
-    to.axis = from.axis;
-    to.axis_value = from.axis_value;
-    to.button = from.button;
-  });
+  return prototype(control, control_fields());
 }
 
 }  // namespace
@@ -397,10 +341,9 @@ ComponentKind kind(std::string name, ComponentPrototype (*compile)(const json&, 
 }
 
 void register_builtin_components(ComponentKinds& r) {
-  r.add(kind("rigidbody", compile_rigidbody,
-                            "moves the object by its velocity, gravity, drag and forces", rigidbody_fields));
-  r.add(kind("collider", compile_collider,
-                            "the object's shape for the physics: what it meets, triggers and ray hits", collider_fields));
+  r.add(kind("rigidbody", compile_rigidbody, "moves the object by its velocity, gravity, drag and forces", rigidbody_fields));
+  r.add(kind("collider", compile_collider, "the object's shape for the physics: what it meets, triggers and ray hits",
+             collider_fields));
   r.add(kind("audio", compile_audio, "a sound the object plays", audio_fields));
   r.add(kind("label", compile_label, "a line of HUD text", label_fields));
   r.add(kind("mesh", compile_mesh, "draws a registered mesh at the object", mesh_fields));
@@ -408,8 +351,7 @@ void register_builtin_components(ComponentKinds& r) {
   r.add(kind("gauge", compile_gauge, "a HUD bar filled to the object's x scale", gauge_fields));
   r.add(kind("backdrop", compile_backdrop, "a flat HUD panel", backdrop_fields));
   r.add(kind("control", compile_control,
-                            "an on-screen pad or button, with the calls it makes and the keys that work it too",
-                            control_fields));
+             "an on-screen pad or button, with the calls it makes and the keys that work it too", control_fields));
 }
 
 }  // namespace sf

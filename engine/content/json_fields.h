@@ -86,6 +86,7 @@ template <class S, class X = NoExtras>
 struct FieldRow {
   using Reader = std::function<void(const nlohmann::json&, S&, X&, LoadContext&)>;
   using Shower = std::function<nlohmann::json(const S&)>;
+  using Copier = std::function<void(const S&, S&)>;
 
   // A key read into a member, as the member's type reads.
   template <class T, class B, class = std::enable_if_t<std::is_base_of_v<B, S>>>
@@ -95,8 +96,14 @@ struct FieldRow {
         meaning(m),
         read([member](const nlohmann::json& j, S& s, X&, LoadContext& ctx) { Codec<T>::from_json(j, s.*member, ctx); }),
         show([member](const S& s) { return Codec<T>::to_json(s.*member); }),
+        copy(copier(member)),
         required(req) {}
-  // A key read its own way; `sh` shows the value it sets, when S holds one.
+  // A key read its own way into a member; `sh` shows the member.
+  template <class T, class B, class = std::enable_if_t<std::is_base_of_v<B, S>>>
+  FieldRow(std::string_view n, T B::*member, std::string k, std::string_view m, Reader r, Shower sh)
+      : name(n), kind(std::move(k)), meaning(m), read(std::move(r)), show(std::move(sh)), copy(copier(member)) {}
+  // A key read its own way, into X or into a part of a member another key also sets; `sh`
+  // shows the value it sets, when S holds one.
   FieldRow(std::string_view n, std::string k, std::string_view m, Reader r, Shower sh = {}, bool req = false)
       : name(n), kind(std::move(k)), meaning(m), read(std::move(r)), show(std::move(sh)), required(req) {}
 
@@ -105,7 +112,14 @@ struct FieldRow {
   std::string_view meaning;
   Reader read;  // with ctx.where at the key
   Shower show;
+  Copier copy;  // the member the key sets, from one S to another (none for a value in X)
   bool required = false;
+
+ private:
+  template <class T, class B>
+  static Copier copier(T B::*member) {
+    return [member](const S& from, S& to) { to.*member = from.*member; };
+  }
 };
 
 template <class S, class X = NoExtras>
@@ -153,6 +167,13 @@ class FieldTable {
     return out;
   }
   std::string_view what() const { return what_; }
+
+  // Copies every member the table's keys set from `from` to `to` (a compiled sample to
+  // each instance), in the table's order.
+  void copy(const S& from, S& to) const {
+    for (const auto& row : rows_)
+      if (row.copy) row.copy(from, to);
+  }
 
  private:
   std::string_view what_;
