@@ -153,6 +153,106 @@ const nlohmann::json* Content::resource(std::string_view path) const {
 
 namespace {
 
+// The keys of the content's own objects, each listed once: a scene file, an include, a
+// template on a base, an object and a behaviour entry. A value another step reads (a list
+// of objects, the overrides) is kept as it is written, for that step.
+using json = nlohmann::json;
+
+template <class S, class X = NoExtras, class Holder>
+typename FieldRow<S, X>::Reader kept(const json* Holder::*slot) {
+  return [slot](const json& j, S& s, X& x, LoadContext&) {
+    if constexpr (std::is_same_v<Holder, S>) s.*slot = &j;
+    else x.*slot = &j;
+  };
+}
+
+// A string that names something, refused as what it should name ("a fragment path").
+template <class S>
+typename FieldRow<S>::Reader name_of(std::string_view what, std::string S::*slot) {
+  return [what, slot](const json& j, S& s, NoExtras&, LoadContext& ctx) {
+    if (!j.is_string()) ctx.fail(std::string(what), j);
+    s.*slot = j.get<std::string>();
+  };
+}
+
+struct SceneKeys {
+  const json* objects = nullptr;
+};
+
+const FieldTable<SceneKeys>& scene_fields() {
+  static const FieldTable<SceneKeys> table{
+      "a scene {\"objects\": [...]}",
+      {{"objects", "list of objects", "the scene's objects; {\"include\": ...} stands for a fragment's",
+        kept<SceneKeys>(&SceneKeys::objects)},
+       {"description", "any", "words about the scene, for whoever reads the file",
+        [](const json&, SceneKeys&, NoExtras&, LoadContext&) {}}}};
+  return table;
+}
+
+// An entry {"include": PATH, "overrides": {...}} in a list of objects, or a template file
+// {"base": NAME, "overrides": {...}}.
+struct TakenKeys {
+  std::string name;  // the fragment's path, the base's name
+  const json* overrides = nullptr;
+};
+
+const FieldTable<TakenKeys>& include_fields() {
+  static const FieldTable<TakenKeys> table{
+      "an include",
+      {{"include", "string", "the fragment's path (\"fragments/hud.json\")",
+        name_of<TakenKeys>("a fragment path", &TakenKeys::name)},
+       {"overrides", "object", "values to change, by object path in the fragment",
+        kept<TakenKeys>(&TakenKeys::overrides)}}};
+  return table;
+}
+
+const FieldTable<TakenKeys>& based_template_fields() {
+  static const FieldTable<TakenKeys> table{
+      "a template on a base",
+      {{"base", "string", "the template it is built on", name_of<TakenKeys>("a template name", &TakenKeys::name)},
+       {"overrides", "object", "values to change, by object path from the base's root",
+        kept<TakenKeys>(&TakenKeys::overrides)}}};
+  return table;
+}
+
+// What an object holds beside its own values: lists compiled once those are read.
+struct ObjectLists {
+  const json* components = nullptr;
+  const json* behaviours = nullptr;
+  const json* children = nullptr;
+};
+
+const FieldTable<ObjectPrototype, ObjectLists>& object_fields() {
+  using Lists = ObjectLists;
+  static const FieldTable<ObjectPrototype, ObjectLists> table{
+      "an object",
+      {{"name", &ObjectPrototype::name, "its name; paths of names find it (\"Craft/Rig\")", true},
+       {"tag", &ObjectPrototype::tag, "the tag the game finds it by"},
+       {"active", &ObjectPrototype::active, "whether it takes part in the frame"},
+       {"position", &ObjectPrototype::position, "where it stands, in its parent's space"},
+       {"rotation", &ObjectPrototype::rotation, "Euler degrees [x, y, z] or a quaternion [x, y, z, w]"},
+       {"scale", &ObjectPrototype::scale, "its size, in its parent's space"},
+       {"components", "object of components by kind", "the engine's components it carries",
+        kept<ObjectPrototype, Lists>(&Lists::components)},
+       {"behaviours", "list of behaviours", "its behaviours, {\"class\": ..., \"fields\": {...}}, in order",
+        kept<ObjectPrototype, Lists>(&Lists::behaviours)},
+       {"children", "list of objects", "the objects under it", kept<ObjectPrototype, Lists>(&Lists::children)}}};
+  return table;
+}
+
+struct BehaviourKeys {
+  std::string cls;
+  const json* fields = nullptr;
+};
+
+const FieldTable<BehaviourKeys>& behaviour_fields() {
+  static const FieldTable<BehaviourKeys> table{
+      "a behaviour {\"class\": ..., \"fields\": {...}}",
+      {{"class", &BehaviourKeys::cls, "the behaviour's class", true},
+       {"fields", "object", "values of the class's scene fields", kept<BehaviourKeys>(&BehaviourKeys::fields)}}};
+  return table;
+}
+
 // One object of a scene as written: in the scene file itself or in a fragment it includes.
 struct SourcedObject {
   const nlohmann::json* object;
@@ -240,7 +340,7 @@ nlohmann::json with_overrides(const nlohmann::json& objects, const nlohmann::jso
 // Lists a scene's objects with their includes expanded in place, in order.
 class Expander {
  public:
-  explicit Expander(const Content& content) : content_(content) {}
+  Expander(const Content& content, LoadContext& ctx) : content_(content), ctx_(ctx) {}
 
   void expand(const nlohmann::json& objects, const std::string& file, const std::string& base,
               const std::string& included_from) {
@@ -258,12 +358,10 @@ class Expander {
 
  private:
   void include(const nlohmann::json& entry, const std::string& where, const std::string& included_from) {
-    for (auto& [key, _] : entry.items())
-      if (key != "include" && key != "overrides")
-        throw LoadError(where + ": unknown key \"" + key + "\" (expected one of: include, overrides)");
-    const nlohmann::json& name = entry["include"];
-    if (!name.is_string()) throw LoadError(where + "/include: expected a fragment path, got " + json_type_name(name));
-    const std::string path = name.get<std::string>();
+    TakenKeys keys;
+    ctx_.where = where;
+    include_fields().read(entry, ctx_, keys);
+    const std::string& path = keys.name;
     const Content::File* fragment = content_.fragment(path);
     if (!fragment) throw LoadError(where + "/include: no fragment \"" + path + "\" (expected a file " + path + ")");
     if (std::find(stack_.begin(), stack_.end(), path) != stack_.end())
@@ -271,14 +369,15 @@ class Expander {
     if (!fragment->data.is_array()) throw LoadError(fragment->file + ": expected a list of objects");
 
     const nlohmann::json* objects = &fragment->data;
-    if (auto o = entry.find("overrides"); o != entry.end())
-      objects = patched_.emplace_back(std::make_unique<nlohmann::json>(with_overrides(fragment->data, *o, where + "/overrides", path))).get();
+    if (keys.overrides)
+      objects = patched_.emplace_back(std::make_unique<nlohmann::json>(with_overrides(fragment->data, *keys.overrides, where + "/overrides", path))).get();
     stack_.push_back(path);
     expand(*objects, fragment->file, "", included_from.empty() ? "included at " + where : included_from);
     stack_.pop_back();
   }
 
   const Content& content_;
+  LoadContext& ctx_;
   std::vector<std::string> stack_;
   std::vector<std::unique_ptr<nlohmann::json>> patched_;  // fragments with their overrides
 };
@@ -359,17 +458,12 @@ class Compiler : public LoadContext {
 
 int Compiler::add(const nlohmann::json& j, const std::string& file, const std::string& pointer, int parent) {
   where = file + ": " + pointer;
-  JsonFields f(j, *this, "an object");
   ObjectPrototype o;
-  f.req("name", o.name);
-  f.opt("tag", o.tag);
-  f.opt("active", o.active);
-  f.opt("position", o.position);
-  f.opt("rotation", o.rotation);
-  f.opt("scale", o.scale);
+  ObjectLists lists;
+  object_fields().read(j, *this, o, lists);
   o.parent = parent;
 
-  if (const auto* comps = f.raw("components")) {
+  if (const auto* comps = lists.components) {
     where = file + ": " + pointer + "/components";
     if (!comps->is_object()) fail("an object of components by kind", *comps);
     for (auto& [kind_name, value] : comps->items()) {
@@ -384,27 +478,23 @@ int Compiler::add(const nlohmann::json& j, const std::string& file, const std::s
 
   const int index = static_cast<int>(out_.objects.size());
   std::vector<std::pair<const nlohmann::json*, std::string>> fields;
-  if (const auto* list = f.raw("behaviours")) {
+  if (const auto* list = lists.behaviours) {
     where = file + ": " + pointer + "/behaviours";
     if (!list->is_array()) fail("a list of behaviours", *list);
     for (std::size_t i = 0; i < list->size(); ++i) {
       const std::string bp = pointer + "/behaviours/" + std::to_string(i);
       where = file + ": " + bp;
-      JsonFields bf((*list)[i], *this, "a behaviour {\"class\": ..., \"fields\": {...}}");
-      std::string cls_name;
-      bf.req("class", cls_name);
-      const BehaviourClass* cls = BehaviourClasses::instance().find(cls_name);
-      if (!cls) throw LoadError(where + "/class: unknown behaviour class \"" + cls_name + "\"");
-      if (const auto* values = bf.raw("fields"))
-        pending_.push_back({index, o.behaviours.size(), values, file + ": " + bp + "/fields", origin});
+      BehaviourKeys keys;
+      behaviour_fields().read((*list)[i], *this, keys);
+      const BehaviourClass* cls = BehaviourClasses::instance().find(keys.cls);
+      if (!cls) throw LoadError(where + "/class: unknown behaviour class \"" + keys.cls + "\"");
+      if (keys.fields) pending_.push_back({index, o.behaviours.size(), keys.fields, file + ": " + bp + "/fields", origin});
       o.behaviours.push_back({cls, {}});
-      bf.done();
     }
   }
 
-  const nlohmann::json* children = f.raw("children");
+  const nlohmann::json* children = lists.children;
   where = file + ": " + pointer;
-  f.done();
   out_.objects.push_back(std::move(o));
   if (parent >= 0) object(parent).children.push_back(index);
 
@@ -457,13 +547,11 @@ const Prototype& Content::scene_prototype(std::string_view name) const {
   auto p = std::make_unique<Prototype>();
   Compiler c(*this, *p);
   c.where = file.file;
-  JsonFields f(file.data, c, "a scene {\"objects\": [...]}");
-  const nlohmann::json* objects = f.raw("objects");
-  f.raw("description");
-  f.done();
-  if (!objects || !objects->is_array()) throw LoadError(file.file + ": expected \"objects\": a list of objects");
-  Expander scene(*this);
-  scene.expand(*objects, file.file, "/objects", "");
+  SceneKeys keys;
+  scene_fields().read(file.data, c, keys);
+  if (!keys.objects || !keys.objects->is_array()) throw LoadError(file.file + ": expected \"objects\": a list of objects");
+  Expander scene(*this, c);
+  scene.expand(*keys.objects, file.file, "/objects", "");
   for (const SourcedObject& o : scene.out)
     p->roots.push_back(with_origin(c.origin = o.included_from, [&] { return c.add(*o.object, o.file, o.pointer, -1); }));
   c.compile_fields();
@@ -482,30 +570,28 @@ struct TemplateSource {
 };
 
 void resolve_template(const Content& content, const TemplateEntry& entry, std::vector<const TemplateEntry*>& chain,
-                      TemplateSource& out) {
+                      TemplateSource& out, LoadContext& ctx) {
   const nlohmann::json& j = entry.data;
   if (!j.is_object() || !j.contains("base")) {
     out.object = &j;
     out.file = entry.file;
     return;
   }
-  for (auto& [key, _] : j.items())
-    if (key != "base" && key != "overrides")
-      throw LoadError(entry.file + ": unknown key \"" + key + "\" (expected one of: base, overrides)");
-  const nlohmann::json& name = j["base"];
-  if (!name.is_string()) throw LoadError(entry.file + ": /base: expected a template name, got " + json_type_name(name));
-  const std::string base_name = name.get<std::string>();
+  TakenKeys keys;
+  ctx.where = entry.file + ": ";
+  based_template_fields().read(j, ctx, keys);
+  const std::string& base_name = keys.name;
   const Template base = content.find_template(base_name);
   if (!base)
     throw LoadError(entry.file + ": /base: no template \"" + base_name + "\" (expected a file templates/" + base_name + ".json)");
   chain.push_back(&entry);
   if (std::find(chain.begin(), chain.end(), base.entry) != chain.end())
     throw LoadError(entry.file + ": /base: \"" + base_name + "\" is based on itself");
-  resolve_template(content, *base.entry, chain, out);
+  resolve_template(content, *base.entry, chain, out, ctx);
   chain.pop_back();
   out.origin = "as the base of " + entry.file;
-  if (auto o = j.find("overrides"); o != j.end()) {
-    nlohmann::json patched = with_overrides(nlohmann::json::array({*out.object}), *o, entry.file + ": /overrides",
+  if (keys.overrides) {
+    nlohmann::json patched = with_overrides(nlohmann::json::array({*out.object}), *keys.overrides, entry.file + ": /overrides",
                                             "template " + base_name);
     out.patched = std::make_unique<nlohmann::json>(std::move(patched[0]));
     out.object = out.patched.get();
@@ -516,11 +602,11 @@ void resolve_template(const Content& content, const TemplateEntry& entry, std::v
 
 const Prototype& Content::template_prototype(const TemplateEntry& entry, std::string_view) const {
   if (entry.compiled) return *entry.compiled;
-  TemplateSource source;
-  std::vector<const TemplateEntry*> chain;
-  resolve_template(*this, entry, chain, source);
   auto p = std::make_unique<Prototype>();
   Compiler c(*this, *p);
+  TemplateSource source;
+  std::vector<const TemplateEntry*> chain;
+  resolve_template(*this, entry, chain, source, c);
   c.origin = source.origin;
   p->roots.push_back(with_origin(c.origin, [&] { return c.add(*source.object, source.file, "", -1); }));
   c.compile_fields();
