@@ -154,6 +154,7 @@ void run(benchmark::State& state, const RenderFrame* (*pick)(Scene&)) {
     state.counters["hud_draws"] = cmds;
   }
   state.counters["triangles"] = static_cast<double>(s.renderer.triangles());
+  state.counters["sky_cells"] = s.renderer.sky_cells();
 }
 
 void Trivial(benchmark::State& state) {

@@ -27,6 +27,10 @@ struct MeshData {
   glm::vec3 bounds_min{0}, bounds_max{0};
   bool emissive = false;  // glows: unlit, and fog bites less
   bool closed = true;     // a watertight solid (a flat sheet or an open height field is not)
+  // Ground: a surface over the whole of its bounds' x-z rectangle, one height at each point,
+  // facing +Y and seen only from above. The renderer leaves out its undersides and, while the
+  // eye is above it, the sky where it certainly hides it.
+  bool height_field = false;
   float shine = 0;        // strength of the sun's glint: painted metal 1, rock and ground 0
   // Where each patch of a big mesh begins, in triangles (empty: the renderer cuts it
   // itself). A mesh and its coarse stand-ins with as many patches, each covering the

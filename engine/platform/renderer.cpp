@@ -55,6 +55,7 @@ struct MeshChunk {
   GLsizei first_index = 0, index_count = 0;
   glm::vec3 centre{0};
   float radius = 0;
+  glm::vec3 lo{0}, hi{0};  // its box, model space
 };
 
 struct GpuMesh {
@@ -64,10 +65,12 @@ struct GpuMesh {
   std::vector<MeshChunk> chunks;  // empty: always drawn whole
   bool emissive = false;
   bool double_sided = false;
+  bool height_field = false;  // ground seen from above (art::MeshData::height_field)
   float shine = 0;
   glm::vec3 centre{0};  // bounding sphere, model space
   float radius = 0;
   float longest_edge = 0;  // model space
+  glm::vec3 bounds_lo{0}, bounds_hi{0};  // model space
   GpuMesh* far = nullptr;  // coarser stand-in, if any
 };
 
@@ -143,6 +146,50 @@ ViewVolume view_volume(const CameraView& cam, int width, int height) {
   return v;
 }
 
+// Ground in view this frame: a height field and where it is placed (world to model).
+struct Ground {
+  const GpuMesh* mesh;
+  glm::mat4 to_model;
+};
+
+// Marks the corners of the sky's screen grid (kSkyColumns + 1 by kSkyRows + 1, row by row from
+// the bottom of the screen) through which the eye certainly sees the ground: the ray through the
+// corner meets the plane of the ground's lowest point inside the rectangle the ground spans,
+// between the near and far planes, and the eye is above the ground's top where it stands. The
+// ground has one height at every point of its rectangle, so a ray that starts above it and ends
+// under it crosses it on the way. Returns false (nothing marked) when the eye is not over it.
+bool mark_corners_over_ground(const Ground& g, const ViewVolume& view, float near_plane, std::vector<char>& marks) {
+  const GpuMesh& m = *g.mesh;
+  const glm::vec3 eye = glm::vec3(g.to_model * glm::vec4(view.eye, 1));
+  const glm::vec3 lo = m.bounds_lo, hi = m.bounds_hi;
+  if (!(eye.x > lo.x && eye.x < hi.x && eye.z > lo.z && eye.z < hi.z)) return false;
+  // The top of the ground under the eye: the highest of the patches whose box holds it.
+  float top = m.chunks.empty() ? hi.y : lo.y;
+  for (const MeshChunk& c : m.chunks)
+    if (eye.x >= c.lo.x && eye.x <= c.hi.x && eye.z >= c.lo.z && eye.z <= c.hi.z) top = std::max(top, c.hi.y);
+  if (!(eye.y > top)) return false;
+  const glm::vec3 margin = (hi - lo) * 1e-4f;
+  const glm::mat3 to_model(g.to_model);
+  marks.assign(static_cast<std::size_t>((kSkyColumns + 1) * (kSkyRows + 1)), 0);
+  bool any = false;
+  for (int j = 0; j <= kSkyRows; ++j)
+    for (int i = 0; i <= kSkyColumns; ++i) {
+      const float x = 2.0f * static_cast<float>(i) / kSkyColumns - 1, y = 2.0f * static_cast<float>(j) / kSkyRows - 1;
+      // Along this ray the view depth is the ray's parameter: right and up are square to forward.
+      const glm::vec3 d = to_model * (view.right * (view.tan_x * x) + view.up * (view.tan_y * y) + view.forward);
+      if (!(d.y < 0)) continue;
+      const float t = (lo.y - eye.y) / d.y;                 // onto the lowest plane
+      if (!(t < view.far_plane * 0.999f)) continue;
+      if (!((eye.y - top) / -d.y > near_plane * 1.01f)) continue;  // the ground's first point past the near plane
+      const glm::vec3 p = eye + d * t;
+      if (p.x > lo.x + margin.x && p.x < hi.x - margin.x && p.z > lo.z + margin.z && p.z < hi.z - margin.z) {
+        marks[static_cast<std::size_t>(j * (kSkyColumns + 1) + i)] = 1;
+        any = true;
+      }
+    }
+  return any;
+}
+
 float max_scale(const glm::mat4& m) {
   return std::max({glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))});
 }
@@ -168,6 +215,7 @@ struct Batch {
 // bounding sphere in the world.
 struct Seen {
   const GpuMesh* mesh = nullptr;
+  const GpuMesh* finest = nullptr;  // the item's own mesh, whichever stand-in is drawn
   glm::vec3 centre{0};
   float radius = 0;
 };
@@ -281,6 +329,8 @@ MeshChunk make_chunk(const std::vector<MeshVertex>& vertices, const std::vector<
   MeshChunk c;
   c.first_index = static_cast<GLsizei>(first);
   c.index_count = static_cast<GLsizei>(count);
+  c.lo = lo;
+  c.hi = hi;
   c.centre = (lo + hi) * 0.5f;
   c.radius = chunk_radius(vertices, indices, first, count, c.centre);
   return c;
@@ -383,7 +433,6 @@ struct Renderer::Impl {
   bool gles = false;
   GLuint mesh_program = 0, mesh_vertex_fog_program = 0, day_sky_program = 0, starry_sky_program = 0, sun_program = 0;
   GLuint sky_vao = 0, dome_vao = 0, dome_vbo = 0, dome_ebo = 0;
-  GLsizei dome_index_count = 0;
   GLuint instance_vbo = 0;
   std::size_t instance_capacity = 0;
   std::map<std::string, GpuMesh, std::less<>> meshes;
@@ -391,6 +440,10 @@ struct Renderer::Impl {
   std::vector<Batch> batches;
   std::vector<IndexRange> ranges;
   DepthSlice slices[kSlices];
+  std::vector<Ground> grounds;
+  std::vector<char> sky_corners, sky_hidden;
+  bool trim_sky = true;
+  int sky_cells = 0;
   int draw_calls = 0;
   long long triangles = 0;
   int skipped = 0;
@@ -409,6 +462,8 @@ struct Renderer::Impl {
   void draw_world(const RenderFrame& frame, const SkyStyle& sky, bool transparent);
   void draw_sky(const RenderFrame& frame, const ViewVolume& view, const glm::mat4& sky_view_proj, const SkyStyle& sky,
                 int height);
+  // The sky's screen grid less the cells the ground certainly hides.
+  void draw_sky_grid(const ViewVolume& view, float near_plane);
   void draw_sun(glm::vec3 sun, glm::vec3 sun_color, const glm::mat4& sky_view_proj, const SkyStyle& sky);
   void bake_sky(const SkyStyle& sky, glm::vec3 sun, int size);
   void make_dome();
@@ -540,7 +595,11 @@ GpuMesh* Renderer::Impl::upload(const std::string& key, const MeshData& mesh_dat
   const MeshData* data = &mesh_data;
   GpuMesh gpu;
   gpu.emissive = data->emissive;
-  gpu.double_sided = !data->closed;
+  // Ground is seen from above only: its undersides face away from every eye over it.
+  gpu.double_sided = !data->closed && !data->height_field;
+  gpu.height_field = data->height_field;
+  gpu.bounds_lo = data->bounds_min;
+  gpu.bounds_hi = data->bounds_max;
   gpu.shine = data->shine;
   gpu.centre = (data->bounds_min + data->bounds_max) * 0.5f;
   for (const MeshVertex& v : data->vertices) gpu.radius = std::max(gpu.radius, glm::distance(v.position, gpu.centre));
@@ -599,6 +658,7 @@ Seen Renderer::Impl::pick(const DrawItem& item, const ViewVolume& view) {
     ++skipped;
     return seen;
   }
+  seen.finest = m;
   seen.centre = glm::vec3(item.model * glm::vec4(m->centre, 1));
   seen.radius = m->radius * max_scale(item.model);
   const float pixels = view.screen_radius(seen.centre, seen.radius);
@@ -675,6 +735,7 @@ void Renderer::Impl::build_batches(const RenderFrame& frame, const ViewVolume& v
   instances.clear();
   batches.clear();
   ranges.clear();
+  grounds.clear();
   skipped = culled = 0;
   const glm::vec3 eye = frame.camera.position;
 
@@ -697,6 +758,7 @@ void Renderer::Impl::build_batches(const RenderFrame& frame, const ViewVolume& v
     const Seen seen = pick(item, view);
     if (!seen.mesh) continue;
     const bool opaque = item.alpha >= kOpaqueAlpha;
+    if (opaque && seen.finest->height_field) grounds.push_back({seen.finest, glm::inverse(item.model)});
     // Big meshes go one by one, each with the chunks its own placement leaves in view.
     if (opaque && !seen.mesh->chunks.empty()) {
       add_chunked(item, *seen.mesh, view, fog_per_pixel(item, *seen.mesh));
@@ -909,7 +971,6 @@ void Renderer::Impl::make_dome() {
       indices.insert(indices.end(), {a, static_cast<std::uint16_t>(a + 1), b, static_cast<std::uint16_t>(a + 1),
                                      static_cast<std::uint16_t>(b + 1), b});
     }
-  dome_index_count = static_cast<GLsizei>(indices.size());
   glGenVertexArrays(1, &dome_vao);
   glBindVertexArray(dome_vao);
   glGenBuffers(1, &dome_vbo);
@@ -965,8 +1026,7 @@ void Renderer::Impl::draw_sky(const RenderFrame& frame, const ViewVolume& view, 
     glUniform1i(loc("u_sky"), 0);
   }
   glBindVertexArray(dome_vao);
-  glDrawElements(GL_TRIANGLES, dome_index_count, GL_UNSIGNED_SHORT, nullptr);
-  ++draw_calls;
+  draw_sky_grid(view, frame.camera.near_plane);
 
   // The halo's tight part is below a 512th of its peak 21 degrees from the sun; it is
   // drawn only when that much of it can be in view.
@@ -977,6 +1037,37 @@ void Renderer::Impl::draw_sky(const RenderFrame& frame, const ViewVolume& view, 
   glDepthRangef(0, 1);
   glDepthMask(GL_TRUE);
   glEnable(GL_DEPTH_TEST);
+}
+
+void Renderer::Impl::draw_sky_grid(const ViewVolume& view, float near_plane) {
+  // A software renderer tests every pixel of the sky against the depth the world left, hidden
+  // or not; the cells that look only at the ground are left out.
+  constexpr int kCells = kSkyColumns * kSkyRows;
+  sky_hidden.assign(kCells, 0);
+  if (trim_sky)
+    for (const Ground& g : grounds) {
+      if (!mark_corners_over_ground(g, view, near_plane, sky_corners)) continue;
+      auto marked = [&](int i, int j) { return sky_corners[static_cast<std::size_t>(j * (kSkyColumns + 1) + i)] != 0; };
+      // What the marked corners see is one convex patch of the screen (a convex piece of a
+      // plane in perspective), so a cell with its four corners in it lies wholly in it.
+      for (int j = 0; j < kSkyRows; ++j)
+        for (int i = 0; i < kSkyColumns; ++i)
+          if (marked(i, j) && marked(i + 1, j) && marked(i, j + 1) && marked(i + 1, j + 1))
+            sky_hidden[static_cast<std::size_t>(j * kSkyColumns + i)] = 1;
+    }
+  // Cells follow each other in the index buffer row by row: each run of drawn cells is one draw.
+  sky_cells = 0;
+  int start = -1;
+  for (int c = 0; c <= kCells; ++c) {
+    const bool drawn = c < kCells && !sky_hidden[static_cast<std::size_t>(c)];
+    if (drawn && start < 0) start = c;
+    if (drawn || start < 0) continue;
+    glDrawElements(GL_TRIANGLES, (c - start) * 6, GL_UNSIGNED_SHORT,
+                   reinterpret_cast<const void*>(static_cast<std::size_t>(start) * 6 * sizeof(std::uint16_t)));
+    ++draw_calls;
+    sky_cells += c - start;
+    start = -1;
+  }
 }
 
 void Renderer::Impl::draw_sun(glm::vec3 sun, glm::vec3 sun_color, const glm::mat4& sky_view_proj, const SkyStyle& sky) {
@@ -1120,5 +1211,9 @@ long long Renderer::triangles() const { return impl_ ? impl_->triangles : 0; }
 int Renderer::skipped_items() const { return impl_ ? impl_->skipped : 0; }
 int Renderer::culled_items() const { return impl_ ? impl_->culled : 0; }
 int Renderer::sky_bakes() const { return impl_ ? impl_->sky_bakes : 0; }
+int Renderer::sky_cells() const { return impl_ ? impl_->sky_cells : 0; }
+void Renderer::set_sky_trimming(bool on) {
+  if (impl_) impl_->trim_sky = on;
+}
 
 }  // namespace sf::platform

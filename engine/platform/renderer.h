@@ -82,6 +82,12 @@ class Renderer {
   int culled_items() const;
   // How often the sky was painted into its cube map (once per change of sky or sun).
   int sky_bakes() const;
+  // Cells of the sky's screen grid drawn by the last draw(): 192 cover the screen; those that
+  // look only at ground (a height field the eye is over) are left out.
+  int sky_cells() const;
+  // On (the default): leave out the sky the ground certainly hides. Off: draw the whole grid
+  // (the picture is the same; tests compare the two).
+  void set_sky_trimming(bool on);
 
  private:
   struct Impl;

@@ -353,7 +353,8 @@ vec3 terrain_color(vec3 centre, float steepness, std::uint32_t face) {
 // triangles (a chunk) covers one compact patch of land that the renderer can leave out
 // when it is behind the camera, and draw coarser when it is far. Every detail level has
 // the same 8 x 8 tiles in the same order. Coarse levels hang a skirt from the edges of
-// each tile, so where a fine tile meets a coarse one no sky shows through the seam.
+// each tile, facing out of it, so where a fine tile meets a coarse one no sky shows through
+// the seam. The land is seen from above only: the renderer leaves out its undersides.
 MeshData terrain(int cells) {
   constexpr int kFineCells = 128, kTiles = 8;
   const int step = kFineCells / cells, tile = cells / kTiles;
@@ -374,7 +375,7 @@ MeshData terrain(int cells) {
   auto face_of = [&](int i, int j) { return static_cast<std::uint32_t>(i * step * kFineCells + j * step) * 2; };
   constexpr float kSkirt = 0.004f;
   auto skirt = [&](vec3 a, vec3 c, vec3 colour_from) {
-    // Hangs down from edge a-c; drawn from both sides, as the terrain is.
+    // Hangs down from edge a-c and faces along (c - a) x +Y.
     const vec3 down(0, -kSkirt, 0);
     b.quad(a, a + down, c + down, c, terrain_color(colour_from, 0, 0));
   };
@@ -392,13 +393,15 @@ MeshData terrain(int cells) {
         }
       if (step == 1) continue;
       for (int k = 0; k < tile; ++k) {
-        skirt(at(ti + k, tj), at(ti + k + 1, tj), at(ti + k, tj));
+        // Each faces out of the tile: -Z, +Z, -X, +X.
+        skirt(at(ti + k + 1, tj), at(ti + k, tj), at(ti + k, tj));
         skirt(at(ti + k, tj + tile), at(ti + k + 1, tj + tile), at(ti + k, tj + tile));
         skirt(at(ti, tj + k), at(ti, tj + k + 1), at(ti, tj + k));
-        skirt(at(ti + tile, tj + k), at(ti + tile, tj + k + 1), at(ti + tile, tj + k));
+        skirt(at(ti + tile, tj + k + 1), at(ti + tile, tj + k), at(ti + tile, tj + k));
       }
     }
   MeshData mesh = b.finish(false, false);
+  mesh.height_field = true;
   mesh.chunk_starts = std::move(starts);
   return mesh;
 }

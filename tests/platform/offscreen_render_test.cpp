@@ -211,6 +211,39 @@ TEST_F(OffscreenFrame, SurfacesCrossingTheDepthSlicesLeaveNoGap) {
   EXPECT_GT(block, 4);
 }
 
+// The sky is left out where the ground certainly hides it, and only there: every view below
+// draws the same picture as the whole sky grid does. The ground is placed as the planet level
+// places it (its top 60 units under the origin, its bottom 300).
+TEST_F(OffscreenFrame, SkyLeftOutUnderTheGroundChangesNoPixel) {
+  const glm::mat4 ground = glm::scale(glm::translate(glm::mat4(1), {0, -300, 50000}), {120000, 4000, 120000});
+  const float pitch_down = glm::radians(35.0f);
+  struct Case {
+    const char* what;
+    glm::vec3 eye;
+    glm::quat look;
+    bool trimmed;  // whether some of the sky is left out
+  } cases[] = {
+      {"flying level over it", {2000, 120, 0}, glm::quat(1, 0, 0, 0), true},
+      {"diving at it", {2000, 120, 0}, glm::angleAxis(pitch_down, glm::vec3(1, 0, 0)), true},
+      {"climbing away", {2000, 120, 0}, glm::angleAxis(-pitch_down, glm::vec3(1, 0, 0)), false},
+      {"low among its hills, under their tops", {40000, -250, 0}, glm::quat(1, 0, 0, 0), false},
+      {"beside it, off its edge", {70000, 120, 0}, glm::angleAxis(-glm::radians(90.0f), glm::vec3(0, 1, 0)), false},
+  };
+  for (const Case& c : cases) {
+    RenderFrame f = frame_with({{"terrain", ground, {0.55f, 0.62f, 0.45f}}});
+    f.camera.position = c.eye;
+    f.camera.rotation = c.look;
+    f.camera.far_plane = 150000;
+    renderer().set_sky_trimming(false);
+    const Image whole = render(f);
+    EXPECT_EQ(renderer().sky_cells(), 192) << c.what;
+    renderer().set_sky_trimming(true);
+    const Image trimmed = render(f);
+    EXPECT_EQ(renderer().sky_cells() < 192, c.trimmed) << c.what << ": " << renderer().sky_cells() << " cells";
+    EXPECT_EQ(trimmed.rgba, whole.rgba) << c.what;
+  }
+}
+
 TEST_F(OffscreenFrame, TheSunIsDrawnOnlyWhenItCanBeSeen) {
   RenderFrame ahead = frame_with({});
   ahead.light_dir = {0, 0, -1};  // sunlight coming straight at the camera
