@@ -528,9 +528,12 @@ void Hud::veil(glm::vec4 color) {
 void Hud::bar(glm::vec2 pos01, glm::vec2 size01, float fill, glm::vec4 color, std::string_view caption) {
   if (!in_frame_) return;
   const glm::vec2 p = pos01 * screen_, sz = size01 * screen_;
-  const float f = std::isfinite(fill) ? std::clamp(fill, 0.0f, 1.0f) : 0.0f;
-  // A gauge that holds still (ammunition between shots, the exit before it opens) is a
-  // picture; the draining fuel gauge is drawn afresh every frame.
+  const float clamped = std::isfinite(fill) ? std::clamp(fill, 0.0f, 1.0f) : 0.0f;
+  // The fill ends on a whole pixel: a draining gauge (fuel) moves its end a fraction of a
+  // pixel a frame, and so holds still between the frames where the end moves a pixel.
+  const float f = sz.x >= 1 ? std::round(clamped * sz.x) / sz.x : clamped;
+  // A gauge that holds still (ammunition between shots, the exit before it opens, fuel
+  // between two pixels) is a picture; one whose end moves every frame is drawn afresh.
   draw_once(picture_key('b', caption, p, sz, f, color), [&](ImDrawList* dl) {
     const float round = std::min(sz.y * 0.5f, 8.0f);
     dl->AddRectFilled(im(p), im(p + sz), IM_COL32(0, 0, 0, 115), round);

@@ -359,6 +359,22 @@ TEST_F(OffscreenFrame, GaugesClampTheirFill) {
   EXPECT_GT(full.mean(right_half_lo, right_half_hi).x, half.mean(right_half_lo, right_half_hi).x + 60);
 }
 
+// Fuel drains a fraction of a pixel a frame: the gauge is a picture between the frames where
+// its end moves a pixel, and looks as if drawn afresh.
+TEST_F(OffscreenFrame, ADrainingGaugeIsAPictureBetweenWholePixels) {
+  const auto gauge = [](float fill) { return [fill](Hud& h) { h.bar({0.1f, 0.4f}, {0.8f, 0.2f}, fill, {1, 0, 0, 1}, ""); }; };
+  const std::size_t before = hud().kept_pictures();
+  Image drained;
+  float fill = 0.7f;
+  for (int f = 0; f < 30; ++f, fill -= 1e-4f) drained = render(frame_with({}), gauge(fill));  // 256 px wide: 0.03 px a frame
+  EXPECT_GE(hud().kept_pictures(), before + 1) << "the draining gauge is kept as a picture";
+  EXPECT_LE(hud().kept_pictures(), before + 2);
+  const Image fresh = render(frame_with({}), gauge(fill + 1e-4f));  // the last fill, drawn by itself
+  int worst = 0;
+  for (std::size_t i = 0; i < fresh.rgba.size(); ++i) worst = std::max(worst, std::abs(int(fresh.rgba[i]) - int(drained.rgba[i])));
+  EXPECT_LE(worst, 3);
+}
+
 TEST_F(OffscreenFrame, GuiButtonReportsAClickAndIgnoresCallsOutsideAFrame) {
   EXPECT_FALSE(hud().button({10, 10, 100, 40}, "Play")) << "no frame in progress";
   EXPECT_EQ(hud().horizontal_slider({10, 60, 100, 20}, 0.25f, 0, 1), 0.25f);
