@@ -316,6 +316,7 @@ const FieldTable<Control>& control_fields() {
        {"keys", &Control::keys, "keys that work it too (\"Left\", \"Space\", ...)"},
        {"gamepad", &Control::gamepad, "a gamepad input that works it too (\"a\", \"lb\", \"lx-\", ...)"},
        {"visible", &Control::visible, "drawn on the screen (a hidden one still takes its keys)"},
+       {"disabled", &Control::disabled, "shown dimmed and deaf to every press until a behaviour enables it"},
        calls("press", &Control::on_press, "called when it is pressed (alone: a button, fired on release over it)"),
        calls("hold", &Control::on_hold, "called every frame while it is held"),
        calls("release", &Control::on_release, "called when it is let go"),

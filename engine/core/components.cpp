@@ -72,10 +72,11 @@ void Control::dump(nlohmann::json& out) const {
     out["axis_value"] = axis_value;
   }
   if (!button.empty()) out["button"] = button;
+  if (disabled) out["disabled"] = true;
 }
 
 void Control::set_held(bool held) {
-  if (held == held_) return;
+  if (held == held_ || (held && disabled)) return;
   held_ = held;
   world().call_binding(held ? on_press : on_release);
 }

@@ -145,6 +145,9 @@ class Control : public Component {
   std::string gamepad;               // "lx-", "lx+", "ly-", "ly+", "a", "lb", "rb", "start"
   OpBinding on_press, on_hold, on_release;
   bool visible = true;
+  // A control that can do nothing now (a value's ◀ at its least): it shows dimmed and
+  // takes no press from any device until it is enabled again; letting go always works.
+  bool disabled = false;
   std::string axis;       // "Sideways", ... : gets axis_value added while held
   float axis_value = 0;
   std::string button;     // "Shoot", ... : held while the pad is

@@ -472,16 +472,21 @@ void Hud::control(glm::vec2 pos01, glm::vec2 size01, std::string_view caption, c
   if (!in_frame_) return;
   const PixelRect rect = hud_rect(pos01, size01, screen_);
   const glm::vec2 p = rect.min, sz = rect.size;
-  draw_once(picture_key('c', caption, p, sz, look.held, look.focused, look.button), [&](ImDrawList* dl) {
+  draw_once(picture_key('c', caption, p, sz, look.held, look.focused, look.button, look.disabled), [&](ImDrawList* dl) {
     const float round = std::min(sz.x, sz.y) * (look.button ? 0.22f : kPadRounding);
     if (look.button) {
       // Pressed: the face darkens to orange and sinks a little.
       const glm::vec2 sink = look.held ? glm::vec2(0, std::max(1.0f, sz.y * 0.04f)) : glm::vec2(0);
-      dl->AddRectFilled(im(p + glm::vec2(0, sz.y * 0.06f)), im(p + sz + glm::vec2(0, sz.y * 0.06f)),
-                        IM_COL32(0, 0, 0, 90), round);
+      // Disabled: a flat grey face with a faint rim, sitting on the card without a shadow.
+      if (!look.disabled)
+        dl->AddRectFilled(im(p + glm::vec2(0, sz.y * 0.06f)), im(p + sz + glm::vec2(0, sz.y * 0.06f)),
+                          IM_COL32(0, 0, 0, 90), round);
       dl->AddRectFilled(im(p + sink), im(p + sz + sink),
-                        look.held ? IM_COL32(242, 158, 38, 245) : IM_COL32(22, 44, 82, 215), round);
-      dl->AddRect(im(p + sink), im(p + sz + sink), IM_COL32(255, 255, 255, 150), round, 0, 2.0f);
+                        look.disabled ? IM_COL32(44, 50, 62, 150)
+                        : look.held   ? IM_COL32(242, 158, 38, 245)
+                                      : IM_COL32(22, 44, 82, 215),
+                        round);
+      dl->AddRect(im(p + sink), im(p + sz + sink), IM_COL32(255, 255, 255, look.disabled ? 55 : 150), round, 0, 2.0f);
     } else {
       thumb_pad_face(dl, p, sz, look.held);
     }
@@ -493,7 +498,9 @@ void Hud::control(glm::vec2 pos01, glm::vec2 size01, std::string_view caption, c
     if (caption.empty()) return;
     // Keep in step with fit_control, which the layout tests measure.
     const float wanted = std::clamp(std::min(sz.x, sz.y) * (look.button ? 0.46f : 0.42f), 12.0f, 84.0f);
-    const unsigned color = look.held && !look.button ? IM_COL32(255, 225, 120, 255) : IM_COL32(255, 255, 255, 235);
+    const unsigned color = look.disabled               ? IM_COL32(255, 255, 255, 80)
+                           : look.held && !look.button ? IM_COL32(255, 225, 120, 255)
+                                                       : IM_COL32(255, 255, 255, 235);
     const auto [icon, words] = split_icon(caption);
     if (!look.button || icon.empty() || sz.x < sz.y * 2.2f) {
       caption_in(p, sz, caption, wanted, color);
@@ -503,7 +510,11 @@ void Hud::control(glm::vec2 pos01, glm::vec2 size01, std::string_view caption, c
     const glm::vec2 sink = look.held ? glm::vec2(0, std::max(1.0f, sz.y * 0.04f)) : glm::vec2(0);
     const float badge = sz.y * 0.36f;
     const glm::vec2 centre = p + sink + glm::vec2(sz.y * 0.5f, sz.y * 0.5f);
-    dl->AddCircleFilled(im(centre), badge, look.held ? IM_COL32(120, 60, 10, 230) : IM_COL32(255, 196, 64, 235), 28);
+    dl->AddCircleFilled(im(centre), badge,
+                        look.disabled ? IM_COL32(110, 110, 110, 120)
+                        : look.held   ? IM_COL32(120, 60, 10, 230)
+                                      : IM_COL32(255, 196, 64, 235),
+                        28);
     const float icon_size = badge * 1.15f;
     ImFont* font = font_for(icon_size);
     const glm::vec2 icon_at = centre - glm::vec2(text_width(font, icon_size, icon), icon_size) * 0.5f;

@@ -25,6 +25,7 @@ struct ControlLook {
   bool held = false;     // a pad in use, or a button with a press on it
   bool focused = false;  // the keyboard / gamepad focus
   bool button = false;   // a button (solid) rather than a thumb pad (translucent)
+  bool disabled = false; // can do nothing now: dimmed, never lit
 };
 
 class Hud : public sf::Gui {

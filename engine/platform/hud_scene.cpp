@@ -66,7 +66,7 @@ std::vector<HudItem> collect_hud(const World& world, const PlayerInput* input) {
       item.kind = HudItem::Kind::Control;
       item.rect = input ? input->rect_of(*c) : c->rect;
       item.text = c->caption;
-      item.look = input ? input->look(*c) : ControlLook{c->held(), false, c->is_button()};
+      item.look = input ? input->look(*c) : ControlLook{c->held() && !c->disabled, false, c->is_button(), c->disabled};
       items.push_back(std::move(item));
     }
   }

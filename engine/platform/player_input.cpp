@@ -173,8 +173,9 @@ void PlayerInput::move_focus(int step) {
 }
 
 bool PlayerInput::fire(World& world, Control& c) {
-  // One button a frame: what it shows must be seen before anything else is pressed.
-  if (held_off_ || fired_this_frame_) return false;
+  // One button a frame: what it shows must be seen before anything else is pressed. A
+  // disabled one does nothing at all: no call, no light, no click.
+  if (held_off_ || fired_this_frame_ || c.disabled) return false;
   fired_this_frame_ = true;
   fired_at_[key_of(c)] = frame_;
   if (recorder_) {
@@ -266,7 +267,7 @@ void PlayerInput::work_buttons(World& world, const InputEvents& in) {
   // Keys and gamepad buttons: a button fires on the press.
   auto fire_bound = [&](auto&& bound) {
     for (const Ref<Control>& r : world.live_controls())
-      if (Control* c = r.get(); c && c->is_button() && bound(*c)) {
+      if (Control* c = r.get(); c && c->is_button() && !c->disabled && bound(*c)) {
         fire(world, *c);
         return;
       }
@@ -287,6 +288,7 @@ void PlayerInput::work_buttons(World& world, const InputEvents& in) {
   };
   // Left / Right on a setting's row (a button there answers to that key: a value's ◀ and
   // ▶, or a toggle) change the setting; the focus stays on the row, on the button fired.
+  // At the value's limit that button is disabled: the key is taken and nothing moves.
   auto step_focused_row = [&](const char* direction) -> bool {
     const auto it = focus_ ? visible_.find(focus_) : visible_.end();
     const Control* focused = it == visible_.end() ? nullptr : it->second.control.get();
@@ -296,6 +298,7 @@ void PlayerInput::work_buttons(World& world, const InputEvents& in) {
       if (!c || !c->is_button() || std::abs(c->rect.y - focused->rect.y) > 0.01f ||
           std::find(c->keys.begin(), c->keys.end(), direction) == c->keys.end())
         continue;
+      if (c->disabled) return true;
       focus_ = k;
       fire(world, *c);
       return true;
@@ -369,6 +372,7 @@ void PlayerInput::work_pads(World& world, const InputEvents& in) {
       }
       held = held || std::any_of(c->keys.begin(), c->keys.end(), [&](const std::string& k) { return key_active(scancode_of(k)); });
       held = held || pad_button_active(in, c->gamepad) || held_by_script.count(c->object().path()) > 0;
+      held = held && !c->disabled;
     }
     set_control(*c, held);
     if (!c->held()) continue;
@@ -475,7 +479,7 @@ WindowRequests PlayerInput::feed(World& world, const InputEvents& in) {
 bool PlayerInput::pause_if_running(World& world) {
   if (world.time_scale() <= 0) return false;  // already paused: a second press would resume
   for (const Ref<Control>& r : world.live_controls())
-    if (Control* c = r.get(); c && c->visible && c->is_button() && c->gamepad == "start") {
+    if (Control* c = r.get(); c && c->visible && !c->disabled && c->is_button() && c->gamepad == "start") {
       fired_this_frame_ = false;  // the pause goes through whatever else happened this frame
       return fire(world, *c);
     }
@@ -536,6 +540,8 @@ ControlLook PlayerInput::look(const Control& c) const {
   ControlLook look;
   look.button = c.is_button();
   look.focused = focus_ != 0 && focus_ == key_of(c);
+  look.disabled = c.disabled;
+  if (look.disabled) return look;  // never lit: pressing it does nothing
   if (!look.button) {
     look.held = c.held();
     return look;

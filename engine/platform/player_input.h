@@ -12,7 +12,7 @@
 // D-pad move a visible focus and Enter or the gamepad's A fires it (Left / Right on a row
 // with a button bound to that key, a setting's ◀ ▶ or a toggle, work it); Escape, the gamepad's
 // B and the phone's Back button work the control bound to "Escape" (back on a panel,
-// pause in a level).
+// pause in a level). A disabled control (a value's ▶ at its most) answers none of them.
 #include <cstdint>
 #include <map>
 #include <set>

@@ -31,10 +31,20 @@ void ayarlar::start() {
   show();
 }
 
+// A value's text, and its ◀ / ▶ disabled where the value can go no further that way.
+void ayarlar::show_value(const Ref<TextLabel>& label, const char* what, const char* key, int fallback, int lowest,
+                        int highest, const Ref<Control>& down, const Ref<Control>& up) {
+  const int value = stored(key, fallback);
+  if (label) label->set_text(percent(what, value));
+  if (Control* c = down.get()) c->disabled = value <= lowest;
+  if (Control* c = up.get()) c->disabled = value >= highest;
+}
+
 void ayarlar::show() {
-  if (muzikyazisi) muzikyazisi->set_text(percent("MUSIC", stored(keys::muziksesi, PlayerSettingKeys::kMusicDefault)));
-  if (efektyazisi) efektyazisi->set_text(percent("EFFECTS", stored(keys::efektsesi, PlayerSettingKeys::kEffectsDefault)));
-  if (pedyazisi) pedyazisi->set_text(percent("PAD SIZE", stored(keys::pedboyu, PlayerSettingKeys::kPadDefault)));
+  using K = PlayerSettingKeys;
+  show_value(muzikyazisi, "MUSIC", keys::muziksesi, K::kMusicDefault, kVolumeMin, kVolumeMax, muzikazalt, muzikartir);
+  show_value(efektyazisi, "EFFECTS", keys::efektsesi, K::kEffectsDefault, kVolumeMin, kVolumeMax, efektazalt, efektartir);
+  show_value(pedyazisi, "PAD SIZE", keys::pedboyu, K::kPadDefault, kPadMin, kPadMax, pedazalt, pedartir);
   if (solakdugmesi) solakdugmesi->caption = on_off("LEFT-HANDED", stored(keys::solak, 0) != 0);
   if (tersdugmesi) tersdugmesi->caption = on_off("INVERT LOOK", stored(keys::terskontrol, 0) != 0);
 }
@@ -68,9 +78,13 @@ void ayarlar::toggle(const char* key) {
   show();
 }
 
-void ayarlar::muzik(int step) { change(keys::muziksesi, PlayerSettingKeys::kMusicDefault, step, 0, 100); }
+void ayarlar::muzik(int step) {
+  change(keys::muziksesi, PlayerSettingKeys::kMusicDefault, step, kVolumeMin, kVolumeMax);
+}
 
-void ayarlar::efekt(int step) { change(keys::efektsesi, PlayerSettingKeys::kEffectsDefault, step, 0, 100); }
+void ayarlar::efekt(int step) {
+  change(keys::efektsesi, PlayerSettingKeys::kEffectsDefault, step, kVolumeMin, kVolumeMax);
+}
 
 void ayarlar::pedboyu(int step) { change(keys::pedboyu, PlayerSettingKeys::kPadDefault, step, kPadMin, kPadMax); }
 
@@ -87,6 +101,12 @@ const sf::Registration<ayarlar> reg([](auto& c) {
   c.field("muzikyazisi", &ayarlar::muzikyazisi, "label showing the music volume in percent");
   c.field("efektyazisi", &ayarlar::efektyazisi, "label showing the effects volume in percent");
   c.field("pedyazisi", &ayarlar::pedyazisi, "label showing the touch pad size in percent");
+  c.field("muzikazalt", &ayarlar::muzikazalt, "the music volume's ◀, disabled at 0");
+  c.field("muzikartir", &ayarlar::muzikartir, "the music volume's ▶, disabled at 100");
+  c.field("efektazalt", &ayarlar::efektazalt, "the effects volume's ◀, disabled at 0");
+  c.field("efektartir", &ayarlar::efektartir, "the effects volume's ▶, disabled at 100");
+  c.field("pedazalt", &ayarlar::pedazalt, "the pad size's ◀, disabled at its least");
+  c.field("pedartir", &ayarlar::pedartir, "the pad size's ▶, disabled at its most");
   c.field("solakdugmesi", &ayarlar::solakdugmesi, "the left-handed toggle; its caption says ON or OFF");
   c.field("tersdugmesi", &ayarlar::tersdugmesi, "the inverted-look toggle; its caption says ON or OFF");
   c.field("seviyeyazisi", &ayarlar::seviyeyazisi, "menu label showing the best level reached, \"BEST: LEVEL n\" "

@@ -26,6 +26,7 @@ class ayarlar : public Behaviour {
 
   // A setting never stored shows the window's own default (PlayerSettingKeys).
   static constexpr int kPadMin = 70, kPadMax = 150;
+  static constexpr int kVolumeMin = 0, kVolumeMax = 100;
 
   Ref<SceneObject> ayarpaneli;
   Ref<SceneObject> panel1;
@@ -33,6 +34,10 @@ class ayarlar : public Behaviour {
   Ref<TextLabel> muzikyazisi;
   Ref<TextLabel> efektyazisi;
   Ref<TextLabel> pedyazisi;
+  // Each value's ◀ and ▶: the one that can go no further is disabled.
+  Ref<Control> muzikazalt, muzikartir;
+  Ref<Control> efektazalt, efektartir;
+  Ref<Control> pedazalt, pedartir;
   Ref<Control> solakdugmesi;
   Ref<Control> tersdugmesi;
   Ref<TextLabel> seviyeyazisi;
@@ -42,6 +47,8 @@ class ayarlar : public Behaviour {
 
  private:
   void show();
+  void show_value(const Ref<TextLabel>& label, const char* what, const char* key, int fallback, int lowest, int highest,
+                 const Ref<Control>& down, const Ref<Control>& up);
   int stored(const char* key, int fallback) const;
   void change(const char* key, int fallback, int step, int lowest, int highest);
   void toggle(const char* key);

@@ -49,6 +49,7 @@ const std::vector<ClassShape> kShapes = {
      {}},
     {"ayarlar",
      {"ayarpaneli:scene", "panel1:scene", "panel2:scene", "muzikyazisi:scene", "efektyazisi:scene", "pedyazisi:scene",
+      "muzikazalt:scene", "muzikartir:scene", "efektazalt:scene", "efektartir:scene", "pedazalt:scene", "pedartir:scene",
       "solakdugmesi:scene", "tersdugmesi:scene", "seviyeyazisi:scene", "enyuksek:own", "panel1acikti:own", "panel2acikti:own"},
      {"ac()", "kapat()", "muzik(int)", "efekt(int)", "pedboyu(int)", "solak()", "ters()"}},
     {"barscript",

@@ -125,5 +125,45 @@ TEST_F(PlayerSound, EveryEventOfTheWayFromMenuToTheNextLevelIsHeard) {
 
 }
 
+// Effects start at 100 %: the ▶ that would raise them is disabled. A tap, a press held
+// on it, Enter and Right (key or D-pad) with the focus on it do nothing at all: no click,
+// no light, nothing stored. Left lowers the value and the ▶ comes back.
+TEST_F(PlayerSound, AValueAtItsLimitAnswersNoPress) {
+  tap("Panel1/SettingsButton");
+  take();
+  const Control& up = p.control("Panel4/EffectsUp");
+  ASSERT_TRUE(p.presenter->input().look(up).disabled);
+  tap("Panel4/EffectsUp");
+  const glm::vec2 at = p.point_on("Panel4/EffectsUp");
+  p.mouse(true, at.x, at.y);
+  p.ticks(2);
+  EXPECT_FALSE(p.presenter->input().look(up).held) << "no press light while held on it";
+  p.mouse(false, at.x, at.y);
+  p.ticks(2);
+  for (int i = 0; i < 12 && !p.presenter->input().look(up).focused; ++i) {
+    p.key_tap(SDL_SCANCODE_DOWN);
+    p.ticks(1);
+  }
+  ASSERT_TRUE(p.presenter->input().look(up).focused) << "the focus still reaches it, to step back with Left";
+  p.key_tap(SDL_SCANCODE_RIGHT);
+  p.ticks(1);
+  p.key_tap(SDL_SCANCODE_RETURN);
+  p.ticks(1);
+  p.pad_tap(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+  p.ticks(1);
+  EXPECT_FALSE(p.presenter->input().look(up).held) << "no flash from the keys";
+  EXPECT_TRUE(p.presenter->input().look(up).focused) << "the focus stays where it was";
+  EXPECT_EQ(count(take(), "clip", "click"), 0) << "nothing clicks";
+  EXPECT_FALSE(p.prefs().has("efektsesi")) << "nothing is stored";
+  EXPECT_FLOAT_EQ(audio.effects_volume(), 1.0f);
+
+  p.key_tap(SDL_SCANCODE_LEFT);
+  p.ticks(2);
+  EXPECT_EQ(count(take(), "clip", "click"), 1);
+  EXPECT_FLOAT_EQ(audio.effects_volume(), 0.9f);
+  EXPECT_FALSE(p.presenter->input().look(up).disabled) << "off the limit, the ▶ is back";
+  EXPECT_TRUE(p.presenter->input().look(p.control("Panel4/EffectsDown")).focused);
+}
+
 }  // namespace
 }  // namespace sf::platform::test

@@ -145,7 +145,7 @@ const std::vector<KindCase>& cases() {
        [](SceneObject& o) { the<Backdrop>(o).corner = 0; }},
       {"control",
        {{"caption", "GO"}, {"rect", {0.5, 0.5, 0.1, 0.1}}, {"keys", {"Space"}}, {"gamepad", "a"}, {"visible", false},
-        {"press", {{"tag", "t"}, {"behaviour", "pressed"}, {"op", "hit"}, {"args", {1}}}},
+        {"disabled", true}, {"press", {{"tag", "t"}, {"behaviour", "pressed"}, {"op", "hit"}, {"args", {1}}}},
         {"hold", {{{"object", "O"}, {"behaviour", "pressed"}, {"op", "hit"}, {"args", {2}}},
                   {{"object", "O"}, {"behaviour", "pressed"}, {"op", "hit"}, {"args", {3}}}}},
         {"release", {{"object", "O"}, {"behaviour", "pressed"}, {"op", "hit"}, {"args", {4}}}},
@@ -157,6 +157,7 @@ const std::vector<KindCase>& cases() {
          EXPECT_EQ(c.keys, std::vector<std::string>{"Space"});
          EXPECT_EQ(c.gamepad, "a");
          EXPECT_FALSE(c.visible);
+         EXPECT_TRUE(c.disabled);
          EXPECT_EQ(c.on_press.tag, "t");
          EXPECT_EQ(c.on_press.args, json({1}));
          ASSERT_EQ(c.on_hold.then.size(), 1u);
