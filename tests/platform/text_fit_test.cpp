@@ -104,6 +104,53 @@ TEST_F(TextFit, EveryCaptionAndLabelFitsAtEverySize) {
   EXPECT_GT(labels, 4 * 20);
 }
 
+// The settings panel on a phone in landscape (844×390 CSS px) and the other sizes: every
+// control at least 44 px each way for a finger, text of at least 12.5 px, and no label
+// running into another label or a control (a wrapped line of the controls list at 4:3
+// once would have).
+TEST_F(TextFit, TheSettingsPanelIsReadableAndTappableAtEverySize) {
+  auto content = Content::load(std::string(SKYFRONT_SOURCE_DIR) + "/content");
+  Prefs prefs;
+  World world(*content, prefs);
+  world.load_scene_now("mainmenu");
+  world.step(1.0 / 60);
+  struct Box {
+    std::string what;
+    glm::vec2 min, max;
+  };
+  for (const Screen s : kScreens) {
+    const glm::vec2 screen(s.w, s.h);
+    hud_->set_screen_for_layout(screen);
+    std::vector<Box> boxes;
+    int controls = 0;
+    for (const auto& o : world.objects()) {
+      if (o->path().rfind("Panel4/", 0) != 0) continue;
+      const std::string where = o->path() + " at " + std::to_string(s.w) + "x" + std::to_string(s.h);
+      if (const Control* c = o->get<Control>().get()) {
+        const PixelRect r = hud_rect({c->rect.x, c->rect.y}, {c->rect.z, c->rect.w}, screen);
+        EXPECT_GE(std::min(r.size.x, r.size.y), 44.0f) << where << ": too small for a finger";
+        boxes.push_back({where, r.min, r.min + r.size});
+        ++controls;
+      }
+      if (const TextLabel* l = o->get<TextLabel>().get(); l && !l->text().empty()) {
+        const float px = hud_text_pixels(l->size, screen);
+        EXPECT_GE(px, 12.5f) << where << ": too small to read";
+        const Hud::TextFit fit = hud_->fit_text(PlayerInput::with_key_names(l->text()), l->anchor, px, l->wrap);
+        const glm::vec2 at = l->anchor * screen, half(fit.widest * 0.5f, fit.height * 0.5f);
+        boxes.push_back({where, at - half, at + half});
+      }
+    }
+    EXPECT_EQ(controls, 9) << "three values' ◀ ▶, two toggles and BACK";
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+      for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+        const Box& a = boxes[i];
+        const Box& b = boxes[j];
+        const bool overlap = a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
+        EXPECT_FALSE(overlap) << a.what << " runs into " << b.what;
+      }
+  }
+}
+
 // The captions that overflowed once: "TURN ▶" in its pad at 960×720, "FIRE" broken in two.
 TEST_F(TextFit, APadCaptionShrinksRatherThanBreakAWord) {
   hud_->set_screen_for_layout({960, 720});
