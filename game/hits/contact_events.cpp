@@ -23,8 +23,10 @@ constexpr int kSupplyRocketAmmunition = 25;
 void contact_event::start() {
   Randomgoktasi = world().find_with_tag(tags::rastgele);
   erisim = Randomgoktasi->get<goktasi_control>();
+  // An asteroid that comes in after the craft is lost finds no craft; it still takes
+  // bullets already on their way for fuel.
   player = world().find_with_tag(tags::Player);
-  playererisim = player->get<kontrolwar>();
+  if (player) playererisim = player->get<kontrolwar>();
   bar = world().find_with_tag(tags::fuelbar);
   barerisim = bar->get<barscript>();
 }
@@ -37,7 +39,8 @@ void contact_event::on_trigger_enter(Collider& other) {
   if (tagged(other, tags::Player)) {
     destroy_both_and_explode(*this, other, explosion);
     create_at(world(), playerexplosion, other.object());
-    playererisim->gameover();
+    // The arcade's craft has no main-level controller: it ends its own game as it goes.
+    if (playererisim) playererisim->gameover();
   }
 }
 
@@ -101,7 +104,7 @@ const sf::Registration<contact_event> reg_contact_event([](auto& c) {
   c.own("erisim", &contact_event::erisim, "the asteroid field on it; found, not used");
   c.own("player", &contact_event::player, "the player's craft (tag \"Player\")");
   c.own("playererisim", &contact_event::playererisim, "the craft's controller, whose game ends when it hits the "
-                                                      "asteroid");
+                                                      "asteroid (empty in the arcade and once the craft is lost)");
 });
 const sf::Registration<contact_event_fuel> reg_contact_event_fuel([](auto& c) {
   c.meaning("bursts on touching anything but land; the craft touching it sets off a second explosion");

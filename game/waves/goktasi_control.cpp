@@ -56,7 +56,9 @@ Sequence goktasi_control::asteroid_waves() {
       co_await wait(kAsteroidSpacing);
     }
     // Game over is only looked at between waves, so a wave once begun always completes.
-    if (playererisim->gameovercontrol) co_return;
+    // A craft that is gone (or a level flown by a craft without a main-level controller,
+    // the arcade's) has no game left to wait for either.
+    if (!playererisim || playererisim->gameovercontrol) co_return;
     co_await wait(dongubekle);
   }
 }
@@ -67,7 +69,8 @@ const sf::Registration<goktasi_control> reg([](auto& c) {
             "player's game is over, and the \"ENEMY : score/required\" text");
   c.field("goktasi", &goktasi_control::goktasi, "template of the asteroid it releases");
   c.own("player", &goktasi_control::player, "the player's craft (tag \"Player\"), found at start");
-  c.own("playererisim", &goktasi_control::playererisim, "its kontrolwar, whose game over ends the waves");
+  c.own("playererisim", &goktasi_control::playererisim, "its kontrolwar, whose game over ends the waves; "
+                                                  "without one (the craft lost, or the arcade's) they end too");
   c.own("bar", &goktasi_control::bar, "the fuel gauge (tag \"fuelbar\"), found at start");
   c.own("barerisim", &goktasi_control::barerisim, "its barscript");
   c.field("length", &goktasi_control::length, "asteroids in a wave, one every half second (a fraction rounds up)");

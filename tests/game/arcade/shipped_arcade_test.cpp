@@ -6,6 +6,7 @@
 
 #include "engine/content/content.h"
 #include "game/player/kontrolwar2.h"
+#include "game/waves/goktasi_control.h"
 #include "game/waves/spawners.h"
 #include "support/game_fixture.h"
 
@@ -59,6 +60,22 @@ TEST_F(ShippedArcade, ClockOutStopsTheSupplyRockets) {
   EXPECT_TRUE(game.behaviour<rocket_control>("Supplies").gameovercontrol);
   EXPECT_FLOAT_EQ(game.behaviour<kontrolwar2>("ArcadeCraft").ucakhizi, 0);
   EXPECT_TRUE(game.of("failure").empty());
+}
+
+// The craft meets an asteroid: both go, and the field plays its one wave out to the end of
+// the clock with nothing left to ask of the craft. The rocks that come in after it, and
+// the end of the wave, run without a failure.
+TEST_F(ShippedArcade, LosingTheCraftLeavesTheFieldToEndCleanly) {
+  game.frames(60);
+  const sf::vec3 at = game.object("ArcadeCraft").transform().position();
+  game.world->instantiate(game.behaviour<goktasi_control>("AsteroidField").goktasi, {at.x, 0, at.z});
+  game.frames(5);
+  ASSERT_FALSE(game.world->find_path("ArcadeCraft")) << "the craft is lost";
+  const std::size_t before = created("arcade_asteroid");
+  game.frames(100 * 60);  // past the wave's end (2 s + 180 rocks at 2 a second) and the pause after it
+  EXPECT_GT(created("arcade_asteroid"), before + 100) << "the wave went on without the craft";
+  EXPECT_LE(created("arcade_asteroid"), 181u) << "and no second wave followed";
+  for (const auto& f : game.of("failure")) ADD_FAILURE() << f.dump();
 }
 
 }  // namespace

@@ -165,11 +165,22 @@ INSTANTIATE_TEST_SUITE_P(Ends, AsteroidFieldEnds, ::testing::Values(-40000, 3499
 
 // ---------------------------------------------------------------- failures of the scene
 
-TEST_F(AsteroidField, ACraftWithoutItsBehaviourEndsTheFieldAfterTheFirstWave) {
+// The arcade's craft has no kontrolwar, and a main level's craft may be lost: either way
+// the field ends after its wave, with no failure to report.
+TEST_F(AsteroidField, ACraftWithoutItsBehaviourEndsTheFieldCleanlyAfterTheFirstWave) {
   start(level_objects(field_fields(2, 0, 1), /*craft_has_kontrolwar=*/false));
   run_until(game, 20);
   EXPECT_EQ(creation_times(game, "rock").size(), 2u);
-  EXPECT_EQ(failures_of(game, "goktasi_control").size(), 1u);
+  EXPECT_TRUE(failures_of(game, "goktasi_control").empty());
+}
+
+TEST_F(AsteroidField, ALostCraftEndsTheFieldCleanlyAfterItsWave) {
+  start(level_objects(field_fields(2, 0, 1)));
+  run_until(game, 0.25);
+  game.world->destroy(game.object("Craft"));
+  run_until(game, 20);
+  EXPECT_EQ(creation_times(game, "rock").size(), 2u) << "the wave begun completes, and no other follows";
+  EXPECT_TRUE(failures_of(game, "goktasi_control").empty());
 }
 
 TEST_F(AsteroidField, AMissingCraftStopsTheStartBeforeTheScoreIsReset) {
