@@ -22,11 +22,15 @@ int ayarlar::stored(const char* key, int fallback) const {
   return prefs.has(key) ? prefs.get(key) : fallback;
 }
 
+int ayarlar::remember_best_level(Prefs& prefs) {
+  const int before = prefs.has(keys::enyuksek) ? prefs.get(keys::enyuksek) : 0;
+  const int best = std::max(before, prefs.get(keys::kayit));
+  if (best > before) prefs.set(keys::enyuksek, best);
+  return best;
+}
+
 void ayarlar::start() {
-  // The level a craft stored when it started counts as reached; the best is kept apart,
-  // since leaving through the pause panel or EXIT forgets the level last entered.
-  enyuksek = std::max(stored(keys::enyuksek, 0), world().prefs().get(keys::kayit));
-  if (enyuksek > stored(keys::enyuksek, 0)) world().prefs().set(keys::enyuksek, enyuksek);
+  enyuksek = remember_best_level(world().prefs());
   if (seviyeyazisi) seviyeyazisi->set_text(enyuksek > 0 ? "BEST: LEVEL " + std::to_string(enyuksek) : "");
   show();
 }

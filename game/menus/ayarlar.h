@@ -7,6 +7,7 @@
 #include "engine/core/behaviour.h"
 #include "engine/content/window_settings.h"
 #include "engine/core/components.h"
+#include "engine/prefs/prefs.h"
 
 namespace game {
 
@@ -23,6 +24,11 @@ class ayarlar : public Behaviour {
   void pedboyu(int step);
   void solak();
   void ters();
+
+  // The level last entered counts as reached: the best is raised to it and kept apart, so
+  // that leaving through the pause panel or EXIT, which forget the level last entered,
+  // keeps it. Returns the best.
+  static int remember_best_level(Prefs& prefs);
 
   // A setting never stored shows the window's own default (PlayerSettingKeys).
   static constexpr int kPadMin = 70, kPadMax = 150;

@@ -83,6 +83,30 @@ TEST(PausePanel, QuitForgetsTheLevelAndTheNextRunStartsPlaying) {
   EXPECT_EQ(next.world().time_scale(), 1);
 }
 
+// Leaving through the pause panel forgets the level last entered; the best level reached
+// keeps it (the menu's BEST label showed nothing after level 1, pause, MAIN MENU).
+TEST(PausePanel, LeavingForgetsTheLevelButTheBestReachedKeepsIt) {
+  struct Case {
+    const char* op;
+    int best_before;  // 0: none stored
+    int best_after;
+  };
+  for (const Case c : {Case{"anamenuyedon", 0, 2}, Case{"anamenuyedon", 3, 3}, Case{"exitfromgame", 0, 2},
+                       Case{"exitfromgame", 1, 2}}) {
+    SCOPED_TRACE(std::string(c.op) + " best before " + std::to_string(c.best_before));
+    MenuWorld m;
+    m.game.prefs.set(keys::kayit, 2);
+    if (c.best_before) m.game.prefs.set(keys::enyuksek, c.best_before);
+    m.start("2");
+    m.frames(1);
+    pause(m);
+    ASSERT_TRUE(m.call(tags::pause, "pauseislemi", c.op));
+    EXPECT_EQ(m.game.prefs.get(keys::kayit), 0);
+    EXPECT_EQ(m.game.prefs.get(keys::enyuksek), c.best_after);
+    EXPECT_EQ(m.failures(), 0);
+  }
+}
+
 TEST(PausePanel, WithoutAPanelTheToggleStillChangesTimeThenFails) {
   MenuWorld m;
   m.game.scene("bare", json::array({with_behaviour(tagged("Pause", tags::pause), "pauseislemi")}));
