@@ -17,6 +17,20 @@ bool shown(const World& world, const TextLabel& l, const PlayerInput* input) {
   return true;
 }
 
+// A hint beside a pad keeps its place by the pad wherever the player's pad size and hand
+// put it (a larger pad grows up into where the hint was), on the other side of it for the
+// left hand.
+glm::vec2 hint_anchor(const World& world, const TextLabel& l, const PlayerInput& input) {
+  const bool mirrored = input.layout().mirrored;
+  const Ref<SceneObject> o = world.find_path(l.hide_once_held);
+  const Control* pad = o ? o->get<Control>().get() : nullptr;
+  if (!pad) return {mirrored ? 1 - l.anchor.x : l.anchor.x, l.anchor.y};
+  auto top_centre = [](glm::vec4 r) { return glm::vec2(r.x + r.z * 0.5f, r.y); };
+  glm::vec2 offset = l.anchor - top_centre(pad->rect);
+  if (mirrored) offset.x = -offset.x;
+  return top_centre(input.rect_of(*pad)) + offset;
+}
+
 }  // namespace
 
 std::vector<HudItem> collect_hud(const World& world, const PlayerInput* input) {
@@ -54,8 +68,7 @@ std::vector<HudItem> collect_hud(const World& world, const PlayerInput* input) {
       item.kind = HudItem::Kind::Label;
       item.text = l->text().find("{key:") == std::string::npos ? l->text() : PlayerInput::with_key_names(l->text());
       item.anchor = l->anchor;
-      // A hint beside a pad follows it to the other side for the left hand.
-      if (input && input->layout().mirrored && !l->hide_once_held.empty()) item.anchor.x = 1 - item.anchor.x;
+      if (input && !l->hide_once_held.empty()) item.anchor = hint_anchor(world, *l, *input);
       item.size = l->size;
       item.color = l->color;
       item.value = l->wrap;

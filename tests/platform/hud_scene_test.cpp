@@ -61,5 +61,38 @@ TEST(HudScene, ShowsWhatTheSceneHoldsInItsOrder) {
   EXPECT_FALSE(find(collect_hud(*game.world, &fresh), HudItem::Kind::Label, "Hold"));
 }
 
+// A hint over a pad stays over it when the player makes the pads larger (they grow up
+// from the lower corner, into where the hint was) or changes hands.
+TEST(HudScene, AHintKeepsItsPlaceByItsPadAtEveryPadSizeAndHand) {
+  test::GameFixture game;
+  game.scene("s", {{{"name", "Hint"},
+                    {"components", {{"label", {{"text", "Hold"}, {"anchor", {0.135, 0.43}}, {"hide_once_held", "Up"}}}}}},
+                   {{"name", "Up"},
+                    {"components",
+                     {{"control", {{"caption", "UP"}, {"rect", {0.09, 0.5, 0.09, 0.14}}, {"axis", "Vertical"}, {"axis_value", 1}}}}}}});
+  World& world = game.start("s");
+  struct Case {
+    float scale;
+    bool mirrored;
+    glm::vec2 anchor;
+  };
+  for (const Case c : {Case{1, false, {0.135f, 0.43f}}, Case{1, true, {0.865f, 0.43f}},
+                       Case{1.5f, false, {0.2025f, 0.18f}}, Case{1.5f, true, {0.7975f, 0.18f}},
+                       Case{0.7f, false, {0.0945f, 0.58f}}}) {
+    SCOPED_TRACE(std::to_string(c.scale) + (c.mirrored ? " left-handed" : ""));
+    PlayerInput input;
+    input.set_layout({c.scale, c.mirrored});
+    InputEvents in;
+    in.width = 1280;
+    in.height = 720;
+    input.feed(world, in);
+    const HudItem* hint = find(collect_hud(world, &input), HudItem::Kind::Label, "Hold");
+    ASSERT_TRUE(hint);
+    EXPECT_NEAR(hint->anchor.x, c.anchor.x, 1e-4f);
+    EXPECT_NEAR(hint->anchor.y, c.anchor.y, 1e-4f);
+    EXPECT_LT(hint->anchor.y, input.rect_of(*game.object("Up").get<Control>()).y) << "above the pad";
+  }
+}
+
 }  // namespace
 }  // namespace sf::platform
