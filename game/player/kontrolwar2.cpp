@@ -12,6 +12,8 @@ namespace game {
 namespace {
 
 constexpr const char* kClockPrefix = "TIME: ";
+constexpr const char* kLost = "GAME OVER";
+constexpr const char* kTimeUp = "TIME UP";
 // The arcade sky lane: the craft never climbs or dives.
 constexpr float kFlightHeight = 290;
 // The craft always faces +x and only banks with its sideways speed.
@@ -56,6 +58,7 @@ void kontrolwar2::update() {
   if (timeLeft <= 0) {
     // Final: the text keeps the last value it showed and the gun goes quiet.
     ucakhizi = 0;
+    if (bitisyazisi) bitisyazisi->set_text(kTimeUp);
     erisimroket->gameovercontrol = true;
     return;
   }
@@ -94,6 +97,14 @@ void kontrolwar2::on_trigger_enter(Collider& other) {
   world().instantiate(explosion, transform().position(), transform().rotation());
 }
 
+// The craft lost (to land, a round or an asteroid's own hit rule): the round is over and
+// the HUD says so, so the player is not left before a still clock with no craft. When the
+// whole scene goes, the label goes with it and nothing is shown.
+void kontrolwar2::on_destroy() {
+  TextLabel* label = bitisyazisi.get();
+  if (label && !label->object().destroy_requested() && timeLeft > 0) label->set_text(kLost);
+}
+
 namespace {
 const sf::Registration<kontrolwar2> reg([](auto& c) {
   c.meaning("the arcade craft: flown on the input axes at a fixed height, firing while \"Fire1\" is held, "
@@ -115,6 +126,9 @@ const sf::Registration<kontrolwar2> reg([](auto& c) {
   craft::describe_asteroid_field(c);
   craft::describe_ammunition_and_supplies(c);
   craft::describe_gun(c);
+  c.field("bitisyazisi", &kontrolwar2::bitisyazisi, "the label that says the round is over: \"GAME OVER\" once the "
+                                                    "craft is lost, \"TIME UP\" when the clock runs out; may be left "
+                                                    "empty");
 });
 }  // namespace
 

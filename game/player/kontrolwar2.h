@@ -1,7 +1,8 @@
 #pragma once
 // The arcade craft: flown on the named input axes at a fixed height against a mission
 // clock, firing on "Fire1", with its own fuel rules. When the clock runs out it stops and
-// the supply rockets stop with it.
+// the supply rockets stop with it; the end of the round, by the clock or the craft's loss,
+// is shown on the HUD.
 #include <string>
 
 #include "engine/content/codecs.h"
@@ -26,6 +27,7 @@ class kontrolwar2 : public Behaviour {
   void update() override;
   void fixed_update() override;
   void on_trigger_enter(Collider& other) override;
+  void on_destroy() override;
 
   Ref<RigidBody> fizik;
   float horizontal = 0;
@@ -54,6 +56,9 @@ class kontrolwar2 : public Behaviour {
   Template explosion;
   Ref<AudioSource> ses;
   Ref<TextLabel> roketdepo;
+  // Says the round is over: "GAME OVER" once the craft is lost, "TIME UP" when the clock
+  // runs out (may be left empty).
+  Ref<TextLabel> bitisyazisi;
 
  private:
   void show_clock();

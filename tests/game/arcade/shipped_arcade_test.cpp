@@ -59,6 +59,7 @@ TEST_F(ShippedArcade, ClockOutStopsTheSupplyRockets) {
   game.frames(120, 1.0 / 60.0);
   EXPECT_TRUE(game.behaviour<rocket_control>("Supplies").gameovercontrol);
   EXPECT_FLOAT_EQ(game.behaviour<kontrolwar2>("ArcadeCraft").ucakhizi, 0);
+  EXPECT_EQ(game.object("Hud/RoundOver").get<sf::TextLabel>()->text(), "TIME UP") << "the round's end is shown";
   EXPECT_TRUE(game.of("failure").empty());
 }
 
@@ -71,11 +72,22 @@ TEST_F(ShippedArcade, LosingTheCraftLeavesTheFieldToEndCleanly) {
   game.world->instantiate(game.behaviour<goktasi_control>("AsteroidField").goktasi, {at.x, 0, at.z});
   game.frames(5);
   ASSERT_FALSE(game.world->find_path("ArcadeCraft")) << "the craft is lost";
+  EXPECT_EQ(game.object("Hud/RoundOver").get<sf::TextLabel>()->text(), "GAME OVER") << "and the HUD says so";
   const std::size_t before = created("arcade_asteroid");
   game.frames(100 * 60);  // past the wave's end (2 s + 180 rocks at 2 a second) and the pause after it
   EXPECT_GT(created("arcade_asteroid"), before + 100) << "the wave went on without the craft";
   EXPECT_LE(created("arcade_asteroid"), 181u) << "and no second wave followed";
   for (const auto& f : game.of("failure")) ADD_FAILURE() << f.dump();
+}
+
+// Leaving the round (the scene goes, the craft with it) is no loss of the craft: nothing
+// says GAME OVER on the way out.
+TEST_F(ShippedArcade, LeavingTheRoundShowsNoGameOver) {
+  game.frames(60);
+  game.world->load_scene_now("arcade");
+  game.frames(1);
+  for (const auto& e : game.of("label")) EXPECT_NE(e["text"], "GAME OVER");
+  EXPECT_EQ(game.object("Hud/RoundOver").get<sf::TextLabel>()->text(), "");
 }
 
 }  // namespace
