@@ -29,6 +29,8 @@ void SceneObject::refresh_activity() {
     const bool now = o.active_ && (!p || p->object().active_in_hierarchy_);
     if (now == o.active_in_hierarchy_) return false;  // nothing under it changes either
     o.active_in_hierarchy_ = now;
+    // Its behaviours that wait for their start may run it in the next start pass.
+    if (now && o.in_world_) o.world_.activity_gained();
     return true;
   };
   if (!settle(*this) || transform_.children().empty()) return;
@@ -45,8 +47,7 @@ void SceneObject::refresh_activity() {
 void SceneObject::set_active(bool active) {
   const bool was = active_;
   active_ = active;
-  refresh_activity();
-  if (active && !was) world_.enter_world(*this);  // nothing new to enter; flags pending starts
+  if (active != was) refresh_activity();
 }
 
 std::string SceneObject::path() const {
@@ -85,7 +86,7 @@ void SceneObject::attach(std::unique_ptr<Component> c) {
   if (Behaviour* b = ref.as_behaviour()) world_.note_attached(*b);
   if (in_world_) {
     ref.on_attach();
-    if (ref.as_behaviour()) world_.enter_world(*this);
+    if (Behaviour* b = ref.as_behaviour()) world_.joined_live_object(*b);
   }
 }
 

@@ -395,19 +395,27 @@ SceneObject& World::create_object(std::string name) {
   return o;
 }
 
+void World::wake(Behaviour& b) {
+  if (b.awoken_) return;
+  b.awoken_ = true;
+  guarded(&b, "awake", [&b] { b.awake(); });
+}
+
+void World::joined_live_object(Behaviour& b) {
+  // Awake at once, active object or not, as for an object built inactive; the start waits
+  // for a pass in which the object is active.
+  wake(b);
+  has_pending_starts_ = true;
+}
+
 void World::enter_world(SceneObject& root) {
-  if (root.in_world_) {  // already there: only what was attached to it waits for a start
-    has_pending_starts_ = true;
-    return;
-  }
+  if (root.in_world_) return;
   const auto enter = [this](SceneObject& o) {
     o.in_world_ = true;
     for (auto& c : o.components_) c->on_attach();
+    // Awake may attach more: those wake in attach() itself, and this loop skips them.
     for (std::size_t k = 0; k < o.components_.size(); ++k)
-      if (auto* b = o.components_[k]->as_behaviour(); b && !b->awoken_) {
-        b->awoken_ = true;
-        guarded(b, "awake", [b] { b->awake(); });
-      }
+      if (auto* b = o.components_[k]->as_behaviour()) wake(*b);
     if (!o.tag_.empty()) tag_join(o);
   };
   enter(root);

@@ -152,6 +152,9 @@ class World {
   friend class SceneSource;
   friend class SceneObject;
   void enter_world(SceneObject& root);  // a freshly built tree joins the frame loop
+  void wake(Behaviour& b);  // its awake, once
+  void joined_live_object(Behaviour& b);  // attached to an object already in the world
+  void activity_gained() { has_pending_starts_ = true; }  // an object in the world turned active
   SceneObject& adopt(std::unique_ptr<SceneObject> o);  // owned, not yet in the frame loop
   void register_tag(SceneObject& o, const std::string& old_tag);
 

@@ -1,6 +1,8 @@
 // The frame's order, start hooks, deferred destruction and objects created mid-frame.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/content/registry.h"
 #include "support/game_fixture.h"
 
@@ -61,6 +63,26 @@ const Registration<recorder> reg_recorder([](auto& c) {
   c.own("updates", &recorder::updates);
   c.op("tick_sequence", &recorder::tick_sequence);
 });
+
+// Named when made, so that an awake run inside add<>() already knows its name; its
+// fixed_update runs `on_fixed` once.
+class waker : public Behaviour {
+  SF_BEHAVIOUR(waker)
+ public:
+  waker() = default;
+  explicit waker(std::string name) : label(std::move(name)) {}
+  std::string label;
+  std::function<void()> on_fixed;
+  void awake() override { g_calls.push_back(label + ".awake"); }
+  void start() override { g_calls.push_back(label + ".start"); }
+  void fixed_update() override {
+    g_calls.push_back(label + ".fixed");
+    if (auto f = std::exchange(on_fixed, nullptr)) f();
+  }
+  void update() override { g_calls.push_back(label + ".update"); }
+};
+
+const Registration<waker> reg_waker([](auto& c) { c.field("label", &waker::label); });
 
 nlohmann::json rec(const std::string& name, nlohmann::json fields = nlohmann::json::object()) {
   fields["label"] = name;
@@ -138,6 +160,74 @@ TEST_F(Lifecycle, DelayedDestroyCountsGameTime) {
   EXPECT_TRUE(w.find("a").alive());
   game.frames(2, 0.02);
   EXPECT_FALSE(w.find("a").alive());
+}
+
+// Attached to an object already in the world, a behaviour wakes at once, in attachment order,
+// whether or not the object is active: an object created inactive wakes when it is made too.
+// Its start waits for the next start pass in which its object is active.
+TEST_F(Lifecycle, BehaviourAttachedToALiveObjectAwakesAtOnce) {
+  struct Case {
+    const char* object;
+    bool starts;
+  };
+  const Case cases[] = {{"on", true}, {"off", false}, {"under_off", false}};
+  game.scene("s", {rec("on"), {{"name", "off"}, {"active", false}, {"behaviours", {{{"class", "waker"}, {"fields", {{"label", "off"}}}}}}},
+                   {{"name", "parent_off"}, {"active", false}, {"children", {{{"name", "under_off"}}}}}});
+  game.start("s");
+  EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "off.awake"), 1);  // created inactive: awake at load
+  game.frames(1, 0.02);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.object);
+    g_calls.clear();
+    SceneObject& o = game.object(std::string(c.object == std::string("under_off") ? "parent_off/" : "") + c.object);
+    const std::string x = std::string(c.object) + "1", y = std::string(c.object) + "2";
+    o.add<waker>(x);
+    o.add<waker>(y);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{x + ".awake", y + ".awake"}));
+    g_calls.clear();
+    game.frames(1, 0.02);
+    const std::vector<std::string> started{x + ".start", y + ".start", x + ".fixed", y + ".fixed", x + ".update", y + ".update"};
+    std::vector<std::string> own;
+    for (const auto& call : g_calls)
+      if (call.starts_with(x + ".") || call.starts_with(y + ".")) own.push_back(call);
+    EXPECT_EQ(own, c.starts ? started : std::vector<std::string>{});
+  }
+}
+
+// A behaviour waiting for its start under an inactive parent starts in the next start pass
+// once its object turns active, whether by moving under an active parent or by its parent
+// switched on: within the same frame when that happens in a physics tick, as for a behaviour
+// created in that tick.
+TEST_F(Lifecycle, WaitingStartRunsInTheNextPassOnceItsObjectIsActive) {
+  struct Case {
+    const char* how;
+    std::function<void(SceneObject& waiting, SceneObject& off, SceneObject& on)> turn_on;
+  };
+  const Case cases[] = {
+      {"moved under an active parent", [](SceneObject& o, SceneObject&, SceneObject& on) { o.transform().set_parent(&on.transform()); }},
+      {"its parent switched on", [](SceneObject&, SceneObject& off, SceneObject&) { off.set_active(true); }},
+  };
+  game.scene("s", nlohmann::json::array());
+  World& w = game.start("s");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    SceneObject& off = w.create_object("off");
+    SceneObject& on = w.create_object("on");
+    SceneObject& o = w.create_object("o");
+    off.set_active(false);
+    o.transform().set_parent(&off.transform());
+    o.add<waker>("waiting");
+    waker& mover = on.add<waker>("mover");
+    g_calls.clear();
+    game.frames(1, 0.02);
+    EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "waiting.start"), 0);
+    mover.on_fixed = [&] { c.turn_on(o, off, on); };
+    g_calls.clear();
+    game.frames(1, 0.02);  // one physics tick, then the start pass before update
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"mover.fixed", "waiting.start", "mover.update", "waiting.update"}));
+    for (SceneObject* x : {&off, &on}) w.destroy(*x);
+    game.frames(1, 0.02);
+  }
 }
 
 }  // namespace
