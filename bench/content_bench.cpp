@@ -1,11 +1,15 @@
-// Cost of content: checking every shipped file at start-up, creating one template
-// instance (an asteroid, the most common spawn), and loading a scene of N asteroids.
+// Cost of content: checking every shipped file at start-up (reading and compiling; the
+// compiling alone; against it, building every shipped scene for real), creating one template
+// instance (an asteroid, the most common spawn), and checking and loading a scene of N
+// asteroids.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "engine/content/content.h"
 #include "engine/core/world.h"
@@ -28,6 +32,72 @@ void BM_StartupCheck(benchmark::State& state) {
 }
 BENCHMARK(BM_StartupCheck)->Unit(benchmark::kMillisecond);
 
+// The shipped files, read once, to be put into a fresh Content for each run.
+struct ShippedFiles {
+  struct Entry {
+    std::string name;
+    nlohmann::json data;
+  };
+  std::vector<Entry> scenes, templates, fragments, resources;
+  ShippedFiles() {
+    namespace fs = std::filesystem;
+    const fs::path root(kContentDir);
+    auto read = [](const fs::path& p) {
+      std::ifstream in(p);
+      return nlohmann::json::parse(in);
+    };
+    for (const auto& e : fs::directory_iterator(root / "scenes")) scenes.push_back({e.path().stem().string(), read(e.path())});
+    for (const auto& e : fs::directory_iterator(root / "templates")) templates.push_back({e.path().stem().string(), read(e.path())});
+    for (const auto& e : fs::recursive_directory_iterator(root / "fragments"))
+      if (e.path().extension() == ".json") fragments.push_back({fs::relative(e.path(), root).generic_string(), read(e.path())});
+    for (const auto& e : fs::recursive_directory_iterator(root / "resources"))
+      if (e.path().extension() == ".json")
+        resources.push_back({fs::relative(e.path(), root / "resources").replace_extension().generic_string(), read(e.path())});
+  }
+  std::unique_ptr<Content> fresh() const {
+    auto c = std::make_unique<Content>();
+    for (const auto& e : scenes) c->add_scene(e.name, e.data);
+    for (const auto& e : templates) c->add_template(e.name, e.data);
+    for (const auto& e : fragments) c->add_fragment(e.name, e.data);
+    for (const auto& e : resources) c->add_resource(e.name, e.data);
+    return c;
+  }
+};
+
+// Compiling the shipped content alone, every scene and template, from files already read:
+// the start-up check without the reading.
+void BM_CompileShipped(benchmark::State& state) {
+  const ShippedFiles files;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto content = files.fresh();
+    state.ResumeTiming();
+    content->check_all();
+    state.PauseTiming();
+    content.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_CompileShipped)->Unit(benchmark::kMillisecond);
+
+// Building every shipped scene for real, one after another in one world, as the game loads
+// them (each load takes the one before down): what the start-up check spares the player.
+void BM_BuildEveryScene(benchmark::State& state) {
+  auto content = Content::load(kContentDir);
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      Prefs prefs;
+      auto world = std::make_unique<World>(*content, prefs);
+      state.ResumeTiming();
+      for (const std::string& name : content->build_order()) world->load_scene_now(name);
+      state.PauseTiming();
+    }
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_BuildEveryScene)->Unit(benchmark::kMillisecond);
+
 // One asteroid instance, created into a world that already holds a scene.
 void BM_SpawnAsteroid(benchmark::State& state) {
   auto content = Content::load(kContentDir);
@@ -48,8 +118,9 @@ void BM_SpawnAsteroid(benchmark::State& state) {
 }
 BENCHMARK(BM_SpawnAsteroid)->Unit(benchmark::kMillisecond);
 
-// A scene of N asteroids written out in the scene file (the asteroid template's object, N times).
-std::unique_ptr<Content> asteroid_scene(int count) {
+// A scene of N asteroids written out in the scene file (the asteroid template's object, N
+// times), side by side or all under one parent object; and an empty scene to leave it for.
+std::unique_ptr<Content> asteroid_scene(int count, bool under_one_parent) {
   auto content = Content::load(kContentDir);
   std::ifstream in(kContentDir + "/templates/asteroid.json");
   const nlohmann::json rock = nlohmann::json::parse(in);
@@ -60,37 +131,61 @@ std::unique_ptr<Content> asteroid_scene(int count) {
     o["position"] = {float(i % 200) * 450, float((i / 200) % 10) * 450, float(i / 2000) * 450};
     objects.push_back(std::move(o));
   }
+  if (under_one_parent) objects = nlohmann::json::array({{{"name", "Field"}, {"children", std::move(objects)}}});
   content->add_scene("field", {{"objects", std::move(objects)}});
-  content->set_build_order({"field"});
+  content->add_scene("empty", {{"objects", nlohmann::json::array()}});
+  content->set_build_order({"field", "empty"});
   return content;
 }
 
 void BM_CheckAsteroidScene(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
-    auto content = asteroid_scene(static_cast<int>(state.range(0)));
+    auto content = asteroid_scene(static_cast<int>(state.range(0)), state.range(1) != 0);
     state.ResumeTiming();
     check_everything(*content);
+    state.PauseTiming();
+    content.reset();  // the files' own JSON goes with it: not the check's cost
+    state.ResumeTiming();
   }
 }
-BENCHMARK(BM_CheckAsteroidScene)->Arg(5000)->Arg(20000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-void BM_LoadAsteroidScene(benchmark::State& state) {
-  auto content = asteroid_scene(static_cast<int>(state.range(0)));
+// What is timed of a scene of N asteroids: building it, leaving it for an empty scene (its
+// objects destroyed as a scene change destroys them), or the world torn down holding it.
+enum class Part { Build, Leave, TearDown };
+
+template <Part part>
+void BM_AsteroidScene(benchmark::State& state) {
+  auto content = asteroid_scene(static_cast<int>(state.range(0)), state.range(1) != 0);
   check_everything(*content);
   for (auto _ : state) {
     state.PauseTiming();
-    {
-      Prefs prefs;
-      auto world = std::make_unique<World>(*content, prefs);
-      state.ResumeTiming();
+    Prefs prefs;
+    auto world = std::make_unique<World>(*content, prefs);
+    if (part == Part::Build) state.ResumeTiming();
+    world->load_scene_now("field");
+    if (part == Part::Build) state.PauseTiming();
+    if (part == Part::Leave) state.ResumeTiming();
+    world->load_scene_now("empty");
+    if (part == Part::Leave) state.PauseTiming();
+    if (part == Part::TearDown) {
       world->load_scene_now("field");
-      state.PauseTiming();
+      state.ResumeTiming();
     }
-    state.ResumeTiming();
+    world.reset();
+    if (part != Part::TearDown) state.ResumeTiming();
   }
 }
-BENCHMARK(BM_LoadAsteroidScene)->Arg(5000)->Arg(20000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void sizes(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"asteroids", "under_one_parent"})->Unit(benchmark::kMillisecond)->Iterations(2);
+  for (int parent : {0, 1})
+    for (int n : {5000, 20000, 50000}) b->Args({n, parent});
+}
+BENCHMARK(BM_CheckAsteroidScene)->Apply(sizes);
+BENCHMARK(BM_AsteroidScene<Part::Build>)->Name("BM_LoadAsteroidScene")->Apply(sizes);
+BENCHMARK(BM_AsteroidScene<Part::Leave>)->Name("BM_LeaveAsteroidScene")->Apply(sizes);
+BENCHMARK(BM_AsteroidScene<Part::TearDown>)->Name("BM_TearDownAsteroidScene")->Apply(sizes);
 
 }  // namespace
 

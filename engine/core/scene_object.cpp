@@ -15,7 +15,7 @@ SceneObject::~SceneObject() {
   // Components go first, in reverse order of attachment; then the transform links.
   while (!components_.empty()) components_.pop_back();
   transform_.set_parent(nullptr, false);
-  for (Transform* c : std::vector<Transform*>(transform_.children())) c->set_parent(nullptr, false);
+  transform_.release_children([](const Transform&) { return true; });
 }
 
 void SceneObject::set_tag(std::string tag) {

@@ -115,24 +115,29 @@ void Transform::set_parent(Transform* parent, bool keep_world) {
       if (t == this)
         throw std::invalid_argument("'" + owner_.name() + "' cannot be put under '" + parent->owner_.name() +
                                     "', which is already under it");
-    // The deepest level under this transform, walked without recursion.
+    // The deepest level under this transform, walked without recursion (none to walk for
+    // an object being built, which has no children yet).
     int below = 0;
-    std::vector<std::pair<const Transform*, int>> stack{{this, 0}};
-    while (!stack.empty()) {
-      auto [t, d] = stack.back();
-      stack.pop_back();
-      below = std::max(below, d);
-      for (const Transform* c : t->children_) stack.push_back({c, d + 1});
+    if (!children_.empty()) {
+      std::vector<std::pair<const Transform*, int>> stack{{this, 0}};
+      while (!stack.empty()) {
+        auto [t, d] = stack.back();
+        stack.pop_back();
+        below = std::max(below, d);
+        for (const Transform* c : t->children_) stack.push_back({c, d + 1});
+      }
     }
     if (parent->depth() + 1 + below > kMaxDepth)
       throw std::invalid_argument("putting '" + owner_.name() + "' under '" + parent->owner_.name() +
                                   "' would make the hierarchy deeper than " + std::to_string(kMaxDepth) + " levels");
   }
-  const vec3 world_pos = position();
-  const quat world_rot = rotation();
+  const vec3 world_pos = keep_world ? position() : vec3(0);
+  const quat world_rot = keep_world ? rotation() : quat(1, 0, 0, 0);
   if (parent_) {
+    // Looked for from the end: the last child taken is the first to leave when a tree goes
+    // in reverse order of its making.
     auto& siblings = parent_->children_;
-    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    siblings.erase(std::find(siblings.rbegin(), siblings.rend(), this).base() - 1);
   }
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);
@@ -142,6 +147,21 @@ void Transform::set_parent(Transform* parent, bool keep_world) {
     set_rotation(world_rot);
   }
   changed();
+}
+
+void Transform::release_children(bool (*leaving)(const Transform& child)) {
+  std::size_t kept = 0;
+  for (Transform* c : children_) {
+    if (!leaving(*c)) {
+      children_[kept++] = c;
+      continue;
+    }
+    // As set_parent(nullptr, false) does for it, without its search of this list.
+    c->parent_ = nullptr;
+    c->owner_.refresh_activity();
+    c->changed();
+  }
+  children_.resize(kept);
 }
 
 Transform& Transform::child(int index) const {

@@ -57,6 +57,10 @@ class Transform {
   int child_count() const { return static_cast<int>(children_.size()); }
   Transform& child(int index) const;  // throws NullReference when out of range
   const std::vector<Transform*>& children() const { return children_; }
+  // Lets go of the children for which `leaving` holds, each as set_parent(nullptr, false)
+  // would, in one pass over the list: a parent losing many children at once costs their
+  // number, not its square.
+  void release_children(bool (*leaving)(const Transform& child));
 
   unsigned version() const { return version_; }
   // Written by the physics bridge when it reads a body back: not a behaviour's move.

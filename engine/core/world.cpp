@@ -555,15 +555,24 @@ void World::process_destroy_queue() {
 }
 
 void World::destroy_now(SceneObject& o) {
-  // Children first, then the object itself.
-  std::vector<Transform*> children = o.transform().children();
-  for (Transform* c : children) destroy_now(c->object());
+  if (!o.in_world_) return;  // gone with an object above it
+  leave_world(o);
+  o.transform().set_parent(nullptr, false);
+}
+
+void World::leave_world(SceneObject& o) {
+  // Children first, then the object itself. The children that left let go of it together,
+  // once all have left: one pass over its list, however many there are.
+  if (!o.transform().children().empty()) {
+    const std::vector<Transform*> children = o.transform().children();
+    for (Transform* c : children) leave_world(c->object());
+    o.transform().release_children([](const Transform& c) { return !c.object().in_world_; });
+  }
   if (!o.in_world_) return;
   for (auto& c : o.components_)
     if (auto* b = c->as_behaviour()) guarded(b, "on_destroy", [b] { b->on_destroy(); });
   for (auto& c : o.components_) c->on_detach();
   if (!o.tag_.empty()) tag_leave(o, o.tag_);
-  o.transform().set_parent(nullptr, false);
   o.in_world_ = false;
   o.destroy_requested_ = true;
   emit({{"event", "destroy"}, {"name", o.name()}});

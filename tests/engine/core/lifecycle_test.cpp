@@ -162,6 +162,30 @@ TEST_F(Lifecycle, DelayedDestroyCountsGameTime) {
   EXPECT_FALSE(w.find("a").alive());
 }
 
+// Destroyed children leave their parent's list and the rest keep their order; a destroyed
+// parent takes its children with it, children first, each in its place in the list.
+TEST_F(Lifecycle, DestroyedChildrenLeaveTheirParentsListInOrder) {
+  game.scene("s", {{{"name", "Keep"}, {"children", {rec("a"), rec("b"), rec("c"), rec("d"), rec("e")}}},
+                   {{"name", "Field"}, {"children", {rec("x1"), {{"name", "x2"}, {"children", {rec("y")}}}, rec("x3")}}}});
+  World& w = game.start("s");
+  game.frames(1, 0.02);
+  const Ref<SceneObject> y = w.find_path("Field/x2/y");
+  for (const char* path : {"Keep/d", "Field", "Keep/b"}) w.destroy(*w.find_path(path));
+  g_calls.clear();
+  game.frames(1, 0.02);
+  std::vector<std::string> destroyed, kept;
+  for (const auto& call : g_calls)
+    if (call.ends_with(".destroy")) destroyed.push_back(call);
+  for (const Transform* t : w.find_path("Keep")->transform().children()) kept.push_back(t->object().name());
+  EXPECT_EQ(destroyed, (std::vector<std::string>{"d.destroy", "x1.destroy", "y.destroy", "x3.destroy", "b.destroy"}));
+  EXPECT_EQ(kept, (std::vector<std::string>{"a", "c", "e"}));
+  EXPECT_FALSE(y.alive());
+  EXPECT_FALSE(w.find_path("Field").alive());
+  w.destroy(*w.find_path("Keep/e"));
+  game.frames(1, 0.02);
+  EXPECT_EQ(w.find_path("Keep")->transform().child_count(), 2);
+}
+
 // Attached to an object already in the world, a behaviour wakes at once, in attachment order,
 // whether or not the object is active: an object created inactive wakes when it is made too.
 // Its start waits for the next start pass in which its object is active.
