@@ -1,5 +1,8 @@
 #include "engine/content/codecs.h"
 
+#include <cmath>
+#include <limits>
+
 namespace sf {
 
 std::string json_type_name(const nlohmann::json& j) { return json_kind(j); }
@@ -11,6 +14,12 @@ void LoadContext::fail(const std::string& expected, const nlohmann::json& got) c
 std::string path_of(const SceneObject* o) { return o ? o->path() : std::string(); }
 
 float finite_float(const nlohmann::json& j, LoadContext& ctx, std::size_t index) {
+  // A good value needs no place named: the element's place is only written for a refusal.
+  if (j.is_number()) {
+    const double v = j.get<double>();
+    if (std::isfinite(v) && v >= std::numeric_limits<float>::lowest() && v <= std::numeric_limits<float>::max())
+      return static_cast<float>(v);
+  }
   try {
     return get_as<float>(j, pointer_to(ctx.where, index));
   } catch (const InputError& e) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unordered_map>
 
 #include "engine/content/asset_names.h"
 #include "engine/content/json_fields.h"
@@ -407,19 +408,17 @@ class Compiler : public LoadContext {
   void compile_fields();
   std::string origin;  // where the objects being added were taken in from another file, if they were
 
+  // Each name of the path is the first object of that name in the file's roots, then among
+  // the children of the one before ("Cart/Wheel"); a final "/" adds nothing.
   int object_index(const std::string& path) override {
-    const std::vector<int>* list = &out_.roots;
+    index_names();
     int found = -1;
-    std::stringstream ss(path);
-    for (std::string part; std::getline(ss, part, '/');) {
-      found = -1;
-      for (int i : *list)
-        if (out_.objects[static_cast<std::size_t>(i)].name == part) {
-          found = i;
-          break;
-        }
+    for (std::size_t from = 0; from < path.size();) {
+      const std::size_t slash = std::min(path.find('/', from), path.size());
+      auto it = by_name_.find({found, std::string_view(path).substr(from, slash - from)});
+      found = it == by_name_.end() ? -1 : it->second;
       if (found < 0) break;
-      list = &out_.objects[static_cast<std::size_t>(found)].children;
+      from = slash + 1;
     }
     if (found < 0) throw LoadError(where + ": no object at path \"" + path + "\" in this file");
     return found;
@@ -450,24 +449,53 @@ class Compiler : public LoadContext {
   };
   void compile_fields(const PendingFields& p);
   ObjectPrototype& object(int i) { return out_.objects[static_cast<std::size_t>(i)]; }
+  // Points `where` at a place in a file, reusing its buffer: every object sets it several times.
+  void at(const std::string& file, const std::string& pointer, std::string_view tail = {}, std::string_view more = {}) {
+    where.assign(file).append(": ").append(pointer).append(tail).append(more);
+  }
+
+  // The first object of each name under each parent (-1: the roots), for object_index:
+  // a file whose every object names another costs their number, not its square.
+  struct NameKey {
+    int parent;
+    std::string_view name;
+    bool operator==(const NameKey&) const = default;
+  };
+  struct NameHash {
+    std::size_t operator()(const NameKey& k) const {
+      return std::hash<std::string_view>{}(k.name) * 31 + static_cast<std::size_t>(k.parent + 1);
+    }
+  };
+  void index_names() {
+    if (indexed_ == out_.objects.size() && indexed_roots_ == out_.roots.size()) return;
+    by_name_.clear();
+    for (int r : out_.roots) by_name_.emplace(NameKey{-1, out_.objects[static_cast<std::size_t>(r)].name}, r);
+    for (std::size_t i = 0; i < out_.objects.size(); ++i)
+      for (int c : out_.objects[i].children)
+        by_name_.emplace(NameKey{static_cast<int>(i), out_.objects[static_cast<std::size_t>(c)].name}, c);
+    indexed_ = out_.objects.size();
+    indexed_roots_ = out_.roots.size();
+  }
 
   const Content& content_;
   Prototype& out_;
   std::vector<PendingFields> pending_;
+  std::unordered_map<NameKey, int, NameHash> by_name_;
+  std::size_t indexed_ = 0, indexed_roots_ = 0;
 };
 
 int Compiler::add(const nlohmann::json& j, const std::string& file, const std::string& pointer, int parent) {
-  where = file + ": " + pointer;
+  at(file, pointer);
   ObjectPrototype o;
   ObjectLists lists;
   object_fields().read(j, *this, o, lists);
   o.parent = parent;
 
   if (const auto* comps = lists.components) {
-    where = file + ": " + pointer + "/components";
+    at(file, pointer, "/components");
     if (!comps->is_object()) fail("an object of components by kind", *comps);
     for (auto& [kind_name, value] : comps->items()) {
-      where = file + ": " + pointer + "/components/" + kind_name;
+      at(file, pointer, "/components/", kind_name);
       const ComponentKind* kind = ComponentKinds::instance().find(kind_name);
       if (!kind)
         throw LoadError(where + ": unknown component kind \"" + kind_name +
@@ -477,29 +505,27 @@ int Compiler::add(const nlohmann::json& j, const std::string& file, const std::s
   }
 
   const int index = static_cast<int>(out_.objects.size());
-  std::vector<std::pair<const nlohmann::json*, std::string>> fields;
   if (const auto* list = lists.behaviours) {
-    where = file + ": " + pointer + "/behaviours";
+    at(file, pointer, "/behaviours");
     if (!list->is_array()) fail("a list of behaviours", *list);
     for (std::size_t i = 0; i < list->size(); ++i) {
-      const std::string bp = pointer + "/behaviours/" + std::to_string(i);
-      where = file + ": " + bp;
+      at(file, pointer, "/behaviours/", std::to_string(i));
       BehaviourKeys keys;
       behaviour_fields().read((*list)[i], *this, keys);
       const BehaviourClass* cls = BehaviourClasses::instance().find(keys.cls);
       if (!cls) throw LoadError(where + "/class: unknown behaviour class \"" + keys.cls + "\"");
-      if (keys.fields) pending_.push_back({index, o.behaviours.size(), keys.fields, file + ": " + bp + "/fields", origin});
+      if (keys.fields) pending_.push_back({index, o.behaviours.size(), keys.fields, where + "/fields", origin});
       o.behaviours.push_back({cls, {}});
     }
   }
 
   const nlohmann::json* children = lists.children;
-  where = file + ": " + pointer;
+  at(file, pointer);
   out_.objects.push_back(std::move(o));
   if (parent >= 0) object(parent).children.push_back(index);
 
   if (children) {
-    where = file + ": " + pointer + "/children";
+    at(file, pointer, "/children");
     if (!children->is_array()) fail("a list of objects", *children);
     for (std::size_t i = 0; i < children->size(); ++i)
       add((*children)[i], file, pointer + "/children/" + std::to_string(i), index);
@@ -517,7 +543,7 @@ void Compiler::compile_fields(const PendingFields& p) {
   auto& b = object(p.object).behaviours[p.behaviour];
   const BehaviourClass& cls = *b.cls;
   for (auto& [key, value] : p.fields->items()) {
-    where = p.where + "/" + key;
+    where.assign(p.where).append("/").append(key);
     const FieldInfo* info = cls.field(key);
     if (!info) {
       std::string list;

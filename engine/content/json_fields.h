@@ -7,6 +7,7 @@
 // what it means, and where the value goes; the same table reads the files and describes
 // them.
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -40,7 +41,9 @@ class JsonFields {
   }
   // The raw value of a key, marking it known; null when absent.
   const nlohmann::json* raw(std::string_view key) {
-    known_.push_back(key);
+    if (count_ < kInline) inline_[count_] = key;
+    else more_.push_back(key);
+    ++count_;
     auto it = j_.find(key);
     return it == j_.end() ? nullptr : &*it;
   }
@@ -50,9 +53,11 @@ class JsonFields {
     throw LoadError(place() + ": missing \"" + std::string(key) + "\"");
   }
   void done() const {
+    const auto asked = inline_.begin() + static_cast<std::ptrdiff_t>(std::min(count_, kInline));
     for (auto& [key, _] : j_.items())
-      if (std::find(known_.begin(), known_.end(), key) == known_.end()) {
-        std::vector<std::string_view> sorted = known_;
+      if (std::find(inline_.begin(), asked, key) == asked && std::find(more_.begin(), more_.end(), key) == more_.end()) {
+        std::vector<std::string_view> sorted(inline_.begin(), asked);
+        sorted.insert(sorted.end(), more_.begin(), more_.end());
         std::sort(sorted.begin(), sorted.end());
         sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
         std::string list;
@@ -70,7 +75,11 @@ class JsonFields {
   const nlohmann::json& j_;
   LoadContext& ctx_;
   std::string base_;
-  std::vector<std::string_view> known_;
+  // The keys asked for; an object's few fit here without a heap allocation each.
+  static constexpr std::size_t kInline = 16;
+  std::array<std::string_view, kInline> inline_;
+  std::size_t count_ = 0;
+  std::vector<std::string_view> more_;
 };
 
 // What `skyfront describe` prints of one key.

@@ -234,6 +234,37 @@ INSTANTIATE_TEST_SUITE_P(
                 "components/camera/sky", "unknown sky \"Skybox2_12\" (skies: "}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A path names the first root of its first name, then the first child of each next name
+// under the one before; a final "/" adds nothing, an empty name matches no object.
+TEST(SceneFiles, PathsNameTheFirstObjectOfEachName) {
+  struct Case {
+    const char* path;
+    float x;  // the world x of the object it names; 0 when it names none
+  };
+  const Case cases[] = {{"Twin", 10}, {"Twin/Kid", 11}, {"Twin/", 10}, {"Twin/Kid/", 11}, {"Lone/Kid", 32},
+                        {"Twin/Only", 0}, {"/Twin", 0}, {"Twin//Kid", 0}, {"", 0}, {"Kid", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("\"") + c.path + "\"");
+    test::GameFixture game;
+    game.scene("s", {{{"name", "Twin"}, {"position", {10, 0, 0}}, {"children", {{{"name", "Kid"}, {"position", {1, 0, 0}}}}}},
+                     {{"name", "Twin"},
+                      {"position", {20, 0, 0}},
+                      {"children", {{{"name", "Kid"}, {"position", {1, 0, 0}}}, {{"name", "Only"}}}}},
+                     {{"name", "Lone"},
+                      {"position", {30, 0, 0}},
+                      {"children", {{{"name", "Kid"}, {"position", {2, 0, 0}}}, {{"name", "Kid"}, {"position", {3, 0, 0}}}}}},
+                     {{"name", "H"}, {"behaviours", {{{"class", "holder"}, {"fields", {{"target", c.path}}}}}}}});
+    if (c.x == 0) {
+      EXPECT_THROW(game.start("s"), LoadError);
+      continue;
+    }
+    game.start("s");
+    const Ref<SceneObject> target = game.behaviour<holder>("H").target;
+    ASSERT_TRUE(target.alive());
+    EXPECT_FLOAT_EQ(target->transform().position().x, c.x);
+  }
+}
+
 TEST(SceneFiles, SyntaxErrorNamesLineAndColumn) {
   const auto path = std::filesystem::temp_directory_path() / "skyfront-bad.json";
   std::ofstream(path) << "{\n  \"objects\": [\n    {\"name\": \"A\",}\n  ]\n}\n";
