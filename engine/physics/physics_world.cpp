@@ -10,7 +10,7 @@
 #include <cstring>
 #include <deque>
 #include <optional>
-#include <unordered_map>
+#include <utility>
 
 #include "engine/physics/bullet_math.h"
 #include "engine/physics/overlap.h"
@@ -115,13 +115,25 @@ struct PairRecord {
   int group = 0;  // its PairGroup
 };
 
-// A broadphase pair carries its two records' slots, packed in the pair's spare word.
+// The slot of the record of a proxy's body, kept in its Bullet object's user index.
+std::uint32_t record_of(const btBroadphaseProxy* proxy) {
+  return static_cast<std::uint32_t>(static_cast<const btCollisionObject*>(proxy->m_clientObject)->getUserIndex());
+}
+
+// A broadphase pair carries its two records' slots, packed in the pair's spare word, where
+// that word holds both: a build with 32-bit pointers (the browser's) reads them from the
+// pair's two Bullet objects instead.
+constexpr bool kPairCarriesSlots = sizeof(void*) >= 2 * sizeof(std::uint32_t);
+
 void* pack_records(std::uint32_t first, std::uint32_t second) {
-  return reinterpret_cast<void*>((static_cast<std::uintptr_t>(first) << 32) | second);
+  if (!kPairCarriesSlots) return nullptr;
+  const std::uint64_t packed = (static_cast<std::uint64_t>(first) << 32) | second;
+  return reinterpret_cast<void*>(static_cast<std::uintptr_t>(packed));
 }
 
 std::pair<std::uint32_t, std::uint32_t> unpack_records(const btBroadphasePair& pair) {
-  const auto packed = reinterpret_cast<std::uintptr_t>(pair.m_internalInfo1);
+  if (!kPairCarriesSlots) return {record_of(pair.m_pProxy0), record_of(pair.m_pProxy1)};
+  const auto packed = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(pair.m_internalInfo1));
   return {static_cast<std::uint32_t>(packed >> 32), static_cast<std::uint32_t>(packed & 0xffffffffu)};
 }
 
@@ -141,13 +153,6 @@ struct Body {
   btTransform step_start = btTransform::getIdentity();
   std::size_t dynamic_index = 0;  // slot in Impl::dynamic_bodies while dynamic
   std::size_t volume_index = 0;   // slot in Impl::volumes while large
-  // The broadphase pairs this body is in: the other side, and where this body stands in
-  // the other side's list.
-  struct Partner {
-    btBroadphaseProxy* other;
-    std::size_t back;
-  };
-  std::vector<Partner> partners;
 
   bool is_dynamic() const { return desc.has_rigidbody && !desc.kinematic; }
   // A dynamic trigger pushes nothing and is pushed by nothing, so it skips Bullet's solver
@@ -192,74 +197,43 @@ PairKey pair_key(BodyId a, BodyId b) {
 BodyId first_of(PairKey key) { return static_cast<BodyId>(key >> 32); }
 BodyId second_of(PairKey key) { return static_cast<BodyId>(key & 0xffffffffu); }
 
-// At least one trigger, and at least one side that a rigid body moves.
-Body& body_of_proxy(btBroadphaseProxy* proxy) {
-  return *static_cast<Body*>(static_cast<btCollisionObject*>(proxy->m_clientObject)->getUserPointer());
-}
-
 // Bullet's hashed pair cache finds the pairs of a leaving body by scanning every pair in
-// the world, twice; with a large volume around the level that makes each removal cost as
-// much as the whole level. This one keeps each body's partners, so a body leaves at the
-// cost of its own pairs.
-class PartnerPairCache : public btHashedOverlappingPairCache {
+// the world, twice; with a large volume around the level, or a crowd, that makes each
+// removal cost as much as the whole level. The world takes the pairs of everything that
+// leaves together out in one scan (remove_pairs_of) before it takes the bodies out of
+// Bullet, and Bullet's own scans are skipped meanwhile.
+class PairCache : public btHashedOverlappingPairCache {
  public:
   btBroadphasePair* addOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b) override {
     const int before = getNumOverlappingPairs();
     btBroadphasePair* pair = btHashedOverlappingPairCache::addOverlappingPair(a, b);
-    if (getNumOverlappingPairs() != before) {
-      link(a, b);
-      pair->m_internalInfo1 = pack_records(body_of_proxy(pair->m_pProxy0).record, body_of_proxy(pair->m_pProxy1).record);
-    }
+    if (getNumOverlappingPairs() != before)
+      pair->m_internalInfo1 = pack_records(record_of(pair->m_pProxy0), record_of(pair->m_pProxy1));
     return pair;
   }
 
-  void* removeOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b, btDispatcher* dispatcher) override {
-    unlink(a, b);
-    return btHashedOverlappingPairCache::removeOverlappingPair(a, b, dispatcher);
-  }
-
   void removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override {
-    auto& partners = body_of_proxy(proxy).partners;
-    while (!partners.empty()) removeOverlappingPair(proxy, partners.back().other, dispatcher);
+    if (!pairs_taken_out) btHashedOverlappingPairCache::removeOverlappingPairsContainingProxy(proxy, dispatcher);
   }
 
   void cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override {
-    for (const Body::Partner& partner : body_of_proxy(proxy).partners)
-      if (btBroadphasePair* pair = findPair(proxy, partner.other)) cleanOverlappingPair(*pair, dispatcher);
+    if (!pairs_taken_out) btHashedOverlappingPairCache::cleanProxyFromPairs(proxy, dispatcher);
   }
 
- private:
-  static void link(btBroadphaseProxy* a, btBroadphaseProxy* b) {
-    auto& pa = body_of_proxy(a).partners;
-    auto& pb = body_of_proxy(b).partners;
-    pa.push_back({b, pb.size()});
-    pb.push_back({a, pa.size() - 1});
+  // Takes out every pair with a side whose record slot is marked, in one pass.
+  void remove_pairs_of(const std::vector<char>& marked, btDispatcher* dispatcher) {
+    struct Marked : btOverlapCallback {
+      explicit Marked(const std::vector<char>& marked) : marked(marked) {}
+      bool processOverlap(btBroadphasePair& pair) override {
+        const auto [first, second] = unpack_records(pair);
+        return marked[first] || marked[second];
+      }
+      const std::vector<char>& marked;
+    } callback(marked);
+    btHashedOverlappingPairCache::processAllOverlappingPairs(&callback, dispatcher);
   }
 
-  // Looks the pair up in the shorter of the two lists.
-  static void unlink(btBroadphaseProxy* a, btBroadphaseProxy* b) {
-    auto* pa = &body_of_proxy(a).partners;
-    auto* pb = &body_of_proxy(b).partners;
-    if (pa->size() > pb->size()) {
-      std::swap(a, b);
-      std::swap(pa, pb);
-    }
-    auto it = std::find_if(pa->begin(), pa->end(), [b](const Body::Partner& p) { return p.other == b; });
-    if (it == pa->end()) return;
-    const std::size_t in_b = it->back;
-    drop(*pa, static_cast<std::size_t>(it - pa->begin()));
-    drop(*pb, in_b);
-  }
-
-  // Removes entry `at` by moving the last one into its place and telling that one's
-  // partner where it went.
-  static void drop(std::vector<Body::Partner>& list, std::size_t at) {
-    if (at + 1 != list.size()) {
-      list[at] = list.back();
-      body_of_proxy(list[at].other).partners[list[at].back].back = at;
-    }
-    list.pop_back();
-  }
+  bool pairs_taken_out = false;  // the bodies leaving Bullet now have no pairs left
 };
 
 // The kinds of moving body whose pairs with a large volume the world settles itself:
@@ -361,6 +335,121 @@ void for_each_missing(const std::vector<PairKey>& from, const std::vector<PairKe
   }
 }
 
+// Where each live body is, by id. Ids are handed out in order and never reused, so they
+// index pages of a flat table; a page goes once every id in it has been handed out and
+// removed, and a long run with bodies coming and going keeps only the pages of the ids
+// still alive. A look-up reads one entry, where a hash map reads a bucket and a node.
+class BodyTable {
+ public:
+  Body* find(BodyId id) const {
+    const std::size_t page = id >> kPageBits;
+    if (page >= pages_.size() || !pages_[page]) return nullptr;
+    return pages_[page]->at[id & kPageMask];
+  }
+
+  void insert(BodyId id, Body* body) {
+    const std::size_t page = id >> kPageBits;
+    if (page >= pages_.size()) pages_.resize(page + 1);
+    if (!pages_[page]) pages_[page] = std::make_unique<Page>();
+    pages_[page]->at[id & kPageMask] = body;
+    ++pages_[page]->live;
+    ++size_;
+  }
+
+  // `next_id` is the id the world hands out next: a page below it is complete.
+  void erase(BodyId id, BodyId next_id) {
+    const std::size_t page = id >> kPageBits;
+    Page& p = *pages_[page];
+    p.at[id & kPageMask] = nullptr;
+    --size_;
+    if (--p.live == 0 && (static_cast<std::size_t>(next_id) >> kPageBits) > page) pages_[page].reset();
+  }
+
+  std::size_t size() const { return size_; }
+
+  template <typename Visit>
+  void for_each(Visit visit) const {
+    for (const auto& page : pages_)
+      if (page)
+        for (Body* body : page->at)
+          if (body) visit(*body);
+  }
+
+ private:
+  static constexpr unsigned kPageBits = 10;
+  static constexpr std::size_t kPageMask = (std::size_t{1} << kPageBits) - 1;
+  struct Page {
+    std::array<Body*, std::size_t{1} << kPageBits> at{};
+    std::size_t live = 0;
+  };
+  std::vector<std::unique_ptr<Page>> pages_;
+  std::size_t size_ = 0;
+};
+
+// Sorts pair keys by their bytes from the lowest up, leaving out the bytes that every key
+// shares: ids are small, so the keys of a step differ in a few of their eight bytes, and
+// each pass over them is linear where a comparison sort of the tens of thousands of pairs
+// a crowded level has with its Boundary costs a dozen passes. The order is std::sort's.
+void sort_keys(std::vector<PairKey>& keys, std::vector<PairKey>& scratch) {
+  constexpr std::size_t kFewKeys = 256;
+  const std::size_t n = keys.size();
+  if (n < kFewKeys) {
+    std::sort(keys.begin(), keys.end());
+    return;
+  }
+  PairKey any = 0, all = ~PairKey{0};
+  for (const PairKey key : keys) {
+    any |= key;
+    all &= key;
+  }
+  const PairKey varies = any ^ all;  // the bits that are not the same in every key
+  std::array<std::uint32_t, 256> at;
+  scratch.resize(n);
+  for (unsigned shift = 0; shift < 8 * sizeof(PairKey); shift += 8) {
+    if (((varies >> shift) & 0xffu) == 0) continue;
+    at.fill(0);
+    for (const PairKey key : keys) ++at[(key >> shift) & 0xffu];
+    std::uint32_t sum = 0;
+    for (std::uint32_t& c : at) sum += std::exchange(c, sum);
+    for (const PairKey key : keys) scratch[at[(key >> shift) & 0xffu]++] = key;
+    keys.swap(scratch);
+  }
+}
+
+// Asks for the cache lines at `at` and the `lines` after it ahead of their use. The
+// passes over every moving body read a few lines of each, scattered through memory; the
+// next bodies' lines are fetched while this one is worked on.
+inline void fetch(const void* at, int lines = 1) {
+  const char* p = static_cast<const char*>(at);
+  for (int i = 0; i < lines; ++i) __builtin_prefetch(p + 64 * i);
+}
+
+// Bullet's world with its pass over the bounds of every active object unchanged (the
+// same objects, order and calls) but for reading ahead: each object, then its shape and
+// broadphase proxy, then the proxy's tree leaf, a few objects before it is reached.
+struct DynamicsWorld : btDiscreteDynamicsWorld {
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+  void updateAabbs() override {
+    constexpr int kObjectsAhead = 12, kPartsAhead = 6, kLeafAhead = 2;
+    const int n = m_collisionObjects.size();
+    btCollisionObject* const* objects = n > 0 ? &m_collisionObjects[0] : nullptr;
+    for (int i = 0; i < n; ++i) {
+      if (i + kObjectsAhead < n) fetch(objects[i + kObjectsAhead], 4);
+      if (i + kPartsAhead < n) {
+        const btCollisionObject* ahead = objects[i + kPartsAhead];
+        fetch(ahead->getCollisionShape());
+        fetch(ahead->getBroadphaseHandle());
+      }
+      if (i + kLeafAhead < n)
+        if (const btBroadphaseProxy* proxy = objects[i + kLeafAhead]->getBroadphaseHandle())
+          fetch(static_cast<const btDbvtProxy*>(proxy)->leaf);
+      btCollisionObject* object = objects[i];
+      if (m_forceUpdateAllAabbs || object->isActive()) updateSingleAabb(object);
+    }
+  }
+};
+
 float damping_factor(float per_second, float dt) {
   return std::clamp(1.0f - per_second * dt, 0.0f, 1.0f);
 }
@@ -384,12 +473,15 @@ struct PhysicsWorld::Impl {
   }
 
   ~Impl() {
-    for (auto& [id, body] : bodies) extract(*body);
+    bodies.for_each([this](Body& body) {
+      unlist(body);
+      leaving.push_back(&body);
+    });
+    take_out_leaving();
   }
 
   Body* find(BodyId id) {
-    auto it = bodies.find(id);
-    return it == bodies.end() ? nullptr : it->second;
+    return bodies.find(id);
   }
   const Body* find(BodyId id) const { return const_cast<Impl*>(this)->find(id); }
 
@@ -426,6 +518,7 @@ struct PhysicsWorld::Impl {
       slot = static_cast<std::uint32_t>(store.size());
       store.emplace_back();
       records.emplace_back();
+      marked.push_back(0);
     } else {
       slot = free_slots.back();
       free_slots.pop_back();
@@ -435,11 +528,30 @@ struct PhysicsWorld::Impl {
     return body;
   }
 
-  void drop_body(Body& body) {
-    const std::uint32_t slot = body.record;
-    bodies.erase(body.id);
-    store[slot].reset();
-    free_slots.push_back(slot);
+  // A removed body leaves the world's lists and look-ups at once, and Bullet when the
+  // world next works with Bullet: everything removed meanwhile leaves it together, its
+  // pairs taken out in one scan of the pair cache, and in the order it was removed, so
+  // Bullet sees the same changes in the same order as if each had left at once.
+  void retire(Body& body) {
+    unlist(body);
+    bodies.erase(body.id, next_id);
+    leaving.push_back(&body);
+  }
+
+  void take_out_leaving() {
+    if (leaving.empty()) return;
+    for (const Body* body : leaving) marked[body->record] = 1;
+    pairs.remove_pairs_of(marked, &dispatcher);
+    pairs.pairs_taken_out = true;
+    for (Body* body : leaving) {
+      leave_bullet(*body);
+      const std::uint32_t slot = body->record;
+      marked[slot] = 0;
+      store[slot].reset();
+      free_slots.push_back(slot);
+    }
+    pairs.pairs_taken_out = false;
+    leaving.clear();
   }
 
   // A drifting body is static to Bullet, which keeps it out of the solver and the
@@ -496,7 +608,8 @@ struct PhysicsWorld::Impl {
     }
   }
 
-  void extract(Body& body) {
+  // Out of the world's own lists of bodies by kind.
+  void unlist(Body& body) {
     count_kind(body, -1);
     if (body.large) {
       Body* last = volumes.back();
@@ -506,10 +619,6 @@ struct PhysicsWorld::Impl {
       body.large = false;
       ++volumes_version;
     }
-    // A drifting body never joined the dynamics world's own list, which removeRigidBody
-    // searches from end to end.
-    if (body.drifts() && body.desc.collides) world.btCollisionWorld::removeCollisionObject(&*body.rigid);
-    else if (body.desc.collides) world.removeRigidBody(&*body.rigid);
     if (!body.is_dynamic()) return;
     Body* last = dynamic_bodies.back();
     dynamic_bodies[body.dynamic_index] = last;
@@ -517,11 +626,28 @@ struct PhysicsWorld::Impl {
     dynamic_bodies.pop_back();
   }
 
+  // Out of Bullet; its pairs must be gone already.
+  void leave_bullet(Body& body) {
+    // A drifting body never joined the dynamics world's own list, which removeRigidBody
+    // searches from end to end.
+    if (body.drifts() && body.desc.collides) world.btCollisionWorld::removeCollisionObject(&*body.rigid);
+    else if (body.desc.collides) world.removeRigidBody(&*body.rigid);
+  }
+
   // Takes the body out, lets `change` edit it, then puts it back: its pairs are found
   // and filtered again under the new rules.
   template <typename Change>
   void rebuild(Body& body, Change change) {
-    extract(body);
+    take_out_leaving();
+    unlist(body);
+    if (body.desc.collides) {
+      marked[body.record] = 1;
+      pairs.remove_pairs_of(marked, &dispatcher);
+      marked[body.record] = 0;
+      pairs.pairs_taken_out = true;
+      leave_bullet(body);
+      pairs.pairs_taken_out = false;
+    }
     change(body);
     configure(body);
     insert(body);
@@ -557,7 +683,10 @@ struct PhysicsWorld::Impl {
     const btVector3 gravity = world.getGravity();
     const bool settle_while_moving = !volumes.empty();
     fast_bodies.clear();
-    for (Body* body : dynamic_bodies) {
+    constexpr std::size_t kAhead = 4;
+    for (std::size_t i = 0; i < dynamic_bodies.size(); ++i) {
+      if (i + kAhead < dynamic_bodies.size()) fetch_motion(*dynamic_bodies[i + kAhead], settle_while_moving);
+      Body* body = dynamic_bodies[i];
       btRigidBody& rigid = *body->rigid;
       if (!body->drifts()) {
         if (went_far(*body, body->step_start, rigid.getWorldTransform())) fast_bodies.push_back(body);
@@ -594,6 +723,22 @@ struct PhysicsWorld::Impl {
         fast_bodies.push_back(body);
       }
     }
+  }
+
+  // The lines of a moving body that move_bodies reads and writes; only addresses are
+  // worked out, nothing of the body is read.
+  void fetch_motion(const Body& body, bool volumes_too) const {
+    const btRigidBody& rigid = *body.rigid;
+    fetch(&body, 2);
+    fetch(&body.desc, 2);
+    fetch(&body.turn, 2);
+    fetch(&body.shape.smallest_half_size);
+    if (volumes_too) fetch(&body.watch, 2);
+    fetch(&rigid.getWorldTransform(), 3);
+    fetch(&rigid.getLinearVelocity());
+    fetch(&rigid.getAngularVelocity());
+    fetch(&rigid.getTotalForce());
+    fetch(&rigid.getTotalTorque());
   }
 
   // Further in one step than its own smallest half-size: it is swept over its path.
@@ -719,6 +864,7 @@ struct PhysicsWorld::Impl {
   }
 
   void step(float dt) {
+    take_out_leaving();
     events.clear();
     if (!(dt > 0)) return;
     begin_step(dt);
@@ -744,7 +890,7 @@ struct PhysicsWorld::Impl {
     added_since_step = 0;
     move_bodies(dt);
     collect_swept_pairs(now);
-    std::sort(now.begin(), now.end());
+    sort_keys(now, sort_scratch);
     now.erase(std::unique(now.begin(), now.end()), now.end());
     make_events();
     std::swap(overlapping, now);
@@ -752,11 +898,11 @@ struct PhysicsWorld::Impl {
 
   btDefaultCollisionConfiguration configuration;
   TriggerDispatcher dispatcher;
-  PartnerPairCache pairs;
+  PairCache pairs;
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world;
-  std::unordered_map<BodyId, Body*> bodies;  // each in its slot of `store`
+  DynamicsWorld world;
+  BodyTable bodies;  // each in its slot of `store`
   std::vector<Body*> dynamic_bodies;
   std::vector<Body*> fast_bodies;  // this step's bodies to sweep
   std::vector<btRigidBody*> kinematic_bodies;  // few: bodies moved by position
@@ -768,10 +914,13 @@ struct PhysicsWorld::Impl {
   std::uint64_t facts_version = 0;
   std::vector<PairKey> overlapping;  // sorted; the pairs that touched in the last step
   std::vector<PairKey> now;          // this step's pairs; kept to reuse its storage
+  std::vector<PairKey> sort_scratch;
   std::vector<TriggerEvent> events;
   std::deque<std::optional<Body>> store;
   std::vector<PairRecord> records;  // by Body::record, the body's slot in `store`
   std::vector<std::uint32_t> free_slots;
+  std::vector<Body*> leaving;  // removed, still in Bullet until take_out_leaving
+  std::vector<char> marked;    // by record slot: its pairs are being taken out
   BodyId next_id = 1;
 };
 
@@ -779,6 +928,7 @@ PhysicsWorld::PhysicsWorld(glm::vec3 gravity) : impl_(std::make_unique<Impl>(gra
 PhysicsWorld::~PhysicsWorld() = default;
 
 BodyId PhysicsWorld::add(const BodyDesc& desc) {
+  impl_->take_out_leaving();
   Body* body = &impl_->make_body();
   body->id = impl_->next_id++;
   body->desc = desc;
@@ -788,22 +938,23 @@ BodyId PhysicsWorld::add(const BodyDesc& desc) {
   info.m_startWorldTransform = detail::make_transform(desc.position, desc.rotation);
   body->rigid.emplace(info);
   body->rigid->setUserPointer(body);
+  body->rigid->setUserIndex(static_cast<int>(body->record));
   impl_->configure(*body);
   impl_->insert(*body);
-  impl_->bodies.emplace(body->id, body);
+  impl_->bodies.insert(body->id, body);
   return body->id;
 }
 
 void PhysicsWorld::remove(BodyId id) {
   Body* body = impl_->find(id);
   if (!body) return;
-  impl_->extract(*body);
-  impl_->drop_body(*body);
+  impl_->retire(*body);
 }
 
 void PhysicsWorld::set_pose(BodyId id, glm::vec3 pos, glm::quat rot) {
   Body* body = impl_->find(id);
   if (!body) return;
+  impl_->take_out_leaving();
   btRigidBody& rigid = *body->rigid;
   const btTransform pose = detail::make_transform(pos, rot);
   rigid.setWorldTransform(pose);
@@ -872,6 +1023,7 @@ RayHit PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 dir, float max_length, 
   if (!(length > 0) || glm::dot(dir, dir) <= 0) return {};
   const btVector3 from = detail::to_bt(origin);
   const btVector3 to = detail::to_bt(origin + glm::normalize(dir) * length);
+  impl_->take_out_leaving();
   LayerRayCallback round(from, to, layer_mask, false), boxes(from, to, layer_mask, true);
   impl_->world.rayTest(from, to, round);
   impl_->world.rayTest(from, to, boxes);

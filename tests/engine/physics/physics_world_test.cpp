@@ -8,6 +8,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/physics/bullet_math.h"
@@ -307,6 +308,95 @@ TEST(PhysicsWorldTriggers, EventsFollowTheTouchingPairsWhileBodiesComeAndGo) {
   }
   EXPECT_GT(changes, 500);
 }
+
+// A crowd inside a volume has hundreds of touching pairs a step: each step's events are
+// the exits, then the enters, each in the order of the pair's bodies (here the order of
+// their users).
+TEST(PhysicsWorldTriggers, EventsOfAStepAreExitsThenEntersEachInPairOrder) {
+  PhysicsWorld world(kNoGravity);
+  world.add(static_collider(box({60, 60, 60}), {0, 0, 0}, 1, true));
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> pos(-32, 32), vel(-30, 30);
+  for (int i = 0; i < 600; ++i) {
+    const BodyId id = world.add(dynamic_body(sphere(1.5f), {pos(rng), pos(rng), pos(rng)}, 10 + i, true));
+    world.set_velocity(id, {vel(rng), vel(rng), vel(rng)});
+  }
+  using Pair = std::pair<std::uint64_t, std::uint64_t>;
+  std::size_t events = 0, both_kinds = 0;
+  for (int step = 0; step < 60; ++step) {
+    world.step(kStep);
+    const std::vector<TriggerEvent>& log = world.events();
+    events += log.size();
+    std::size_t exits = 0;
+    while (exits < log.size() && !log[exits].enter) ++exits;
+    for (std::size_t i = exits; i < log.size(); ++i) ASSERT_TRUE(log[i].enter) << "an exit after an enter at step " << step;
+    if (exits > 0 && exits < log.size()) ++both_kinds;
+    for (std::size_t i = 1; i < log.size(); ++i) {
+      if (i == exits) continue;
+      const Pair before{std::min(log[i - 1].a, log[i - 1].b), std::max(log[i - 1].a, log[i - 1].b)};
+      const Pair now{std::min(log[i].a, log[i].b), std::max(log[i].a, log[i].b)};
+      ASSERT_LT(before, now) << "out of order at step " << step;
+    }
+  }
+  EXPECT_GT(events, 1000u);
+  EXPECT_GT(both_kinds, 10u);
+}
+
+// A removed body leaves the world's look-ups at once and Bullet before the world next
+// works with it; whatever comes next must not see it. T (user 1) is a static trigger that
+// rays pass, B (2) and C (3) touch it and each other; C is removed, then one thing happens.
+enum class AfterRemoval { Nothing, RayThroughIt, GrowAnother, AddInItsPlace, MoveTheTrigger };
+
+struct RemovalCase {
+  std::string name;
+  AfterRemoval then;
+  std::vector<std::tuple<bool, std::uint64_t, std::uint64_t>> events;  // the next step's
+};
+void PrintTo(const RemovalCase& c, std::ostream* os) { *os << c.name; }
+
+class AfterARemoval : public testing::TestWithParam<RemovalCase> {};
+
+TEST_P(AfterARemoval, NothingSeesTheRemovedBody) {
+  const RemovalCase& c = GetParam();
+  PhysicsWorld world(kNoGravity);
+  BodyDesc trigger = static_collider(sphere(5), {0, 0, 0}, 1, true);
+  trigger.layer = kIgnoreRaycastLayer;  // rays see the bodies in it only
+  const BodyId t = world.add(trigger);
+  const BodyId b = world.add(dynamic_body(sphere(1), {0, 0, 0}, 2, true));
+  const BodyId gone = world.add(dynamic_body(sphere(1), {2, 0, 0}, 3, true));
+  ASSERT_EQ(run_steps(world, 1).size(), 3u);
+  world.remove(gone);
+  switch (c.then) {
+    case AfterRemoval::Nothing: break;
+    case AfterRemoval::RayThroughIt: {
+      const RayHit hit = world.raycast({10, 0, 0}, {-1, 0, 0}, 20);  // C's near side was 7 away
+      ASSERT_TRUE(hit.hit);
+      EXPECT_EQ(hit.user, 2u);
+      EXPECT_NEAR(hit.distance, 9, 1e-3f);
+      break;
+    }
+    case AfterRemoval::GrowAnother: {
+      BodyDesc grown = dynamic_body(sphere(3), {0, 0, 0}, 2, true);
+      world.reconfigure(b, grown);
+      break;
+    }
+    case AfterRemoval::AddInItsPlace: world.add(dynamic_body(sphere(1), {2, 0, 0}, 4, true)); break;
+    case AfterRemoval::MoveTheTrigger: world.set_pose(t, {100, 0, 0}, glm::quat(1, 0, 0, 0)); break;
+  }
+  std::vector<std::tuple<bool, std::uint64_t, std::uint64_t>> seen;
+  for (const LoggedEvent& e : run_steps(world, 1)) seen.emplace_back(e.event.enter, e.event.a, e.event.b);
+  EXPECT_EQ(seen, c.events);
+  EXPECT_FALSE(world.contains(gone));
+  EXPECT_EQ(world.position(gone), glm::vec3(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(PhysicsWorldTriggers, AfterARemoval,
+                         testing::Values(RemovalCase{"Nothing", AfterRemoval::Nothing, {}},
+                                         RemovalCase{"RayThroughIt", AfterRemoval::RayThroughIt, {}},
+                                         RemovalCase{"GrowAnother", AfterRemoval::GrowAnother, {}},
+                                         RemovalCase{"AddInItsPlace", AfterRemoval::AddInItsPlace, {{true, 1, 4}, {true, 2, 4}}},
+                                         RemovalCase{"MoveTheTrigger", AfterRemoval::MoveTheTrigger, {{false, 1, 2}}}),
+                         [](const testing::TestParamInfo<RemovalCase>& info) { return info.param.name; });
 
 TEST(PhysicsWorldTriggers, SameInputsGiveTheSameEventsInTheSameOrder) {
   auto simulate = [] {
