@@ -209,6 +209,7 @@ struct Batch {
   int slice = 0;
   float distance2 = 0;  // of its nearest instance or chunk, for drawing front to back
   bool fog_per_pixel = false;  // triangles too big for fog worked out at their corners
+  bool fog_free = false;       // every corner it can draw is nearer than the fog's start
 };
 
 // An item in view: its mesh (at the detail level its size on screen asks for) and
@@ -431,6 +432,7 @@ void set_blend(Blend blend) {
 
 struct Renderer::Impl {
   bool gles = false;
+  GLuint mesh_no_fog_program = 0;
   GLuint mesh_program = 0, mesh_vertex_fog_program = 0, day_sky_program = 0, starry_sky_program = 0, sun_program = 0;
   GLuint sky_vao = 0, dome_vao = 0, dome_vbo = 0, dome_ebo = 0;
   GLuint instance_vbo = 0;
@@ -459,6 +461,14 @@ struct Renderer::Impl {
   // Adds a batch per slice for a chunked mesh, its chunks in view nearest first.
   void add_chunked(const DrawItem& item, const GpuMesh& m, const ViewVolume& view, bool fog_per_pixel);
   void draw_range(IndexRange r, const GpuMesh& m, std::size_t instances);
+  // Whether the fog reaches none of what a batch draws: its farthest corner, and in the near
+  // slice no corner past `edge` (its longest triangle) beyond the slice's end, is nearer than
+  // the fog's start, where the fog is nothing at all.
+  float fog_start = 0, near_slice_reach = 0;
+  bool fog_free(int slice, float farthest, float edge) const {
+    if (slice == 0) farthest = std::min(farthest, near_slice_reach + edge);
+    return farthest < fog_start;
+  }
   void draw_world(const RenderFrame& frame, const SkyStyle& sky, bool transparent);
   void draw_sky(const RenderFrame& frame, const ViewVolume& view, const glm::mat4& sky_view_proj, const SkyStyle& sky,
                 int height);
@@ -551,6 +561,7 @@ Renderer::Impl::~Impl() {
   if (sun_program) glDeleteProgram(sun_program);
   if (mesh_program) glDeleteProgram(mesh_program);
   if (mesh_vertex_fog_program) glDeleteProgram(mesh_vertex_fog_program);
+  if (mesh_no_fog_program) glDeleteProgram(mesh_no_fog_program);
   if (sky_bake_program) glDeleteProgram(sky_bake_program);
   if (starry_bake_program) glDeleteProgram(starry_bake_program);
   if (sky_cube) glDeleteTextures(1, &sky_cube);
@@ -685,7 +696,7 @@ void Renderer::Impl::add_chunked(const DrawItem& item, const GpuMesh& m, const V
   const float level_from[3] = {0, kChunkLevelCells[0] * cell, kChunkLevelCells[1] * cell};
   struct Visible {
     std::size_t chunk;
-    float distance2;
+    float distance2, farthest;
   };
   std::vector<Visible> visible[3];
   for (int s = 0; s < kSlices; ++s) {
@@ -699,7 +710,7 @@ void Renderer::Impl::add_chunked(const DrawItem& item, const GpuMesh& m, const V
       const float nearest = std::max(0.0f, glm::length(d) - radius);
       int level = 0;
       while (level + 1 < level_count && nearest >= level_from[level + 1]) ++level;
-      visible[level].push_back({k, glm::dot(d, d)});
+      visible[level].push_back({k, glm::dot(d, d), glm::length(d) + radius});
     }
     for (int level = 0; level < level_count; ++level) {
       auto& seen = visible[level];
@@ -707,7 +718,9 @@ void Renderer::Impl::add_chunked(const DrawItem& item, const GpuMesh& m, const V
       const GpuMesh& lm = *levels[level];
       std::sort(seen.begin(), seen.end(), [](const Visible& a, const Visible& b) { return a.distance2 < b.distance2; });
       const std::size_t first_range = ranges.size();
+      float farthest = 0;
       for (const Visible& v : seen) {
+        farthest = std::max(farthest, v.farthest);
         const MeshChunk& c = lm.chunks[v.chunk];
         // Chunks that follow each other in the index buffer as well are one draw.
         if (ranges.size() > first_range && ranges.back().first + ranges.back().count == c.first_index)
@@ -716,7 +729,7 @@ void Renderer::Impl::add_chunked(const DrawItem& item, const GpuMesh& m, const V
           ranges.push_back({c.first_index, c.index_count});
       }
       batches.push_back({&lm, instances.size(), 1, Blend::opaque, first_range, ranges.size() - first_range, s,
-                         seen.front().distance2, fog_per_pixel});
+                         seen.front().distance2, fog_per_pixel, fog_free(s, farthest, lm.longest_edge * scale)});
       instances.push_back(make_instance(item, view.eye, lm.emissive));
     }
   }
@@ -744,8 +757,12 @@ void Renderer::Impl::build_batches(const RenderFrame& frame, const ViewVolume& v
     const GpuMesh* mesh;
     float distance2;
     int slice;
-    bool fog_per_pixel;
+    bool fog_per_pixel, fog_free;
   };
+  fog_start = frame.sky.fog_start;
+  // A corner of a triangle drawn in the near slice is at most one triangle's length past the
+  // slice's far end at the corner of the view.
+  near_slice_reach = slices[0].far_plane * kSliceOverlap * std::sqrt(1 + view.tan_x * view.tan_x + view.tan_y * view.tan_y);
   // Fog at the corners of a triangle is fog everywhere on it while the triangle is short
   // beside the fog's range; a longer one has it worked out per pixel.
   const float fog_span = std::max(1.0f, frame.sky.fog_end - frame.sky.fog_start);
@@ -767,9 +784,10 @@ void Renderer::Impl::build_batches(const RenderFrame& frame, const ViewVolume& v
     const glm::vec3 d = seen.centre - eye;
     const float z = view.depth(seen.centre);
     const bool per_pixel = fog_per_pixel(item, *seen.mesh);
+    const float farthest = glm::length(d) + seen.radius, edge = seen.mesh->longest_edge * max_scale(item.model);
     for (int s = 0; s < kSlices; ++s)
       if (slices[s].holds(z, seen.radius, opaque))
-        (opaque ? solid : see_through).push_back({&item, seen.mesh, glm::dot(d, d), s, per_pixel});
+        (opaque ? solid : see_through).push_back({&item, seen.mesh, glm::dot(d, d), s, per_pixel, fog_free(s, farthest, edge)});
   }
 
   // Opaque: one batch per mesh and slice, whatever order the items came in, its
@@ -781,9 +799,14 @@ void Renderer::Impl::build_batches(const RenderFrame& frame, const ViewVolume& v
     return a.distance2 < b.distance2;
   });
   for (const Placed& p : solid) {
-    if (batches.empty() || batches.back().mesh != p.mesh || batches.back().slice != p.slice ||
-        batches.back().range_count != 0 || batches.back().fog_per_pixel != p.fog_per_pixel)
-      batches.push_back({p.mesh, instances.size(), 0, Blend::opaque, 0, 0, p.slice, p.distance2, p.fog_per_pixel});
+    const bool same_mesh = !batches.empty() && batches.back().mesh == p.mesh && batches.back().slice == p.slice &&
+                           batches.back().range_count == 0 && batches.back().fog_per_pixel == p.fog_per_pixel;
+    // Instances of a mesh that the fog reaches and that it does not are two draws, kept
+    // together where the one draw was: the same fragments in the same order.
+    if (!same_mesh || batches.back().fog_free != p.fog_free) {
+      const float nearest = same_mesh ? batches.back().distance2 : p.distance2;
+      batches.push_back({p.mesh, instances.size(), 0, Blend::opaque, 0, 0, p.slice, nearest, p.fog_per_pixel, p.fog_free});
+    }
     ++batches.back().count;
     instances.push_back(make_instance(*p.item, eye, p.mesh->emissive));
   }
@@ -803,8 +826,9 @@ void Renderer::Impl::build_batches(const RenderFrame& frame, const ViewVolume& v
     // Glowing things add light only where it is dark enough not to wash out to white.
     const Blend blend = (p.item->emissive || m->emissive) && frame_is_dark ? Blend::additive : Blend::alpha;
     if (batches.size() == first_see_through || batches.back().mesh != m || batches.back().blend != blend ||
-        batches.back().slice != p.slice || batches.back().fog_per_pixel != p.fog_per_pixel)
-      batches.push_back({m, instances.size(), 0, blend, 0, 0, p.slice, p.distance2, p.fog_per_pixel});
+        batches.back().slice != p.slice || batches.back().fog_per_pixel != p.fog_per_pixel ||
+        batches.back().fog_free != p.fog_free)
+      batches.push_back({m, instances.size(), 0, blend, 0, 0, p.slice, p.distance2, p.fog_per_pixel, p.fog_free});
     ++batches.back().count;
     instances.push_back(make_instance(*p.item, eye, m->emissive));
   }
@@ -835,9 +859,9 @@ void Renderer::Impl::draw_world(const RenderFrame& frame, const SkyStyle& sky, b
   struct Program {
     GLuint id;
     GLint shine, view_proj;
-  } programs[2];
-  for (int p = 0; p < 2; ++p) {
-    const GLuint id = p ? mesh_program : mesh_vertex_fog_program;
+  } programs[3];  // fog at the corners, per pixel, none
+  for (int p = 0; p < 3; ++p) {
+    const GLuint id = p == 2 ? mesh_no_fog_program : p ? mesh_program : mesh_vertex_fog_program;
     glUseProgram(id);
     auto loc = [&](const char* n) { return glGetUniformLocation(id, n); };
     glUniform3fv(loc("u_light_dir"), 1, glm::value_ptr(light));
@@ -862,8 +886,8 @@ void Renderer::Impl::draw_world(const RenderFrame& frame, const SkyStyle& sky, b
       glUseProgram(programs[program].id);
       glDepthRangef(ds.depth_lo, ds.depth_hi);
     }
-    if (b.fog_per_pixel != (program == 1)) {
-      program = b.fog_per_pixel ? 1 : 0;
+    if (const int wanted = b.fog_free ? 2 : b.fog_per_pixel ? 1 : 0; wanted != program) {
+      program = wanted;
       glUseProgram(programs[program].id);
     }
     set_blend(b.blend);
@@ -1099,6 +1123,7 @@ bool Renderer::init(std::string* error) {
   }
   impl_->gles = std::strstr(version, "OpenGL ES") != nullptr;
   impl_->mesh_program = link_program(impl_->gles, shaders::kMeshVertex, shaders::kMeshFragment, error);
+  impl_->mesh_no_fog_program = link_program(impl_->gles, shaders::kMeshVertex, shaders::kMeshFragment, error, "#define NO_FOG 1\n");
   impl_->mesh_vertex_fog_program = link_program(impl_->gles, shaders::kMeshVertex, shaders::kMeshFragment, error,
                                                 "#define FOG_PER_VERTEX 1\n");
   impl_->day_sky_program = link_program(impl_->gles, shaders::kSkyDomeVertex, shaders::kSkyDomeFragment, error);
@@ -1108,7 +1133,7 @@ bool Renderer::init(std::string* error) {
   impl_->sky_bake_program = link_program(impl_->gles, shaders::kSkyBakeVertex, shaders::kSkyBakeFragment, error);
   impl_->starry_bake_program =
       link_program(impl_->gles, shaders::kSkyBakeVertex, shaders::kSkyBakeFragment, error, "#define STARRY 1\n");
-  if (!impl_->mesh_program || !impl_->mesh_vertex_fog_program || !impl_->day_sky_program || !impl_->starry_sky_program || !impl_->sun_program ||
+  if (!impl_->mesh_program || !impl_->mesh_vertex_fog_program || !impl_->mesh_no_fog_program || !impl_->day_sky_program || !impl_->starry_sky_program || !impl_->sun_program ||
       !impl_->sky_bake_program || !impl_->starry_bake_program) {
     impl_.reset();
     return false;

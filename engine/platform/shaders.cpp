@@ -29,6 +29,9 @@ const char* header(bool gles) {
 // vertex; what is left per fragment is the fog, which follows the distance. Meshes made
 // of triangles small beside the fog's range (FOG_PER_VERTEX: the ground, rocks, models)
 // take their fog at the corners too; big ones (a wall along the whole level) per pixel.
+// Surfaces whose every corner is nearer than the fog's start (NO_FOG: the player, its fire,
+// the ground under it) take none, which leaves a software renderer nothing to interpolate
+// across them.
 const char* const kMeshVertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
@@ -42,6 +45,8 @@ layout(location = 8) in float i_emissive;
 layout(location = 9) in float a_glow;
 
 uniform mat4 u_view_proj;
+// The same corners whichever fog the program takes: its variants meet edge to edge.
+invariant gl_Position;
 uniform vec3 u_light_dir;
 uniform vec3 u_sun_color;
 uniform vec3 u_sky_ambient;
@@ -49,7 +54,8 @@ uniform vec3 u_ground_ambient;
 uniform float u_shine;
 
 flat out vec4 v_color;  // lit colour and alpha
-#ifdef FOG_PER_VERTEX
+#if defined(NO_FOG)
+#elif defined(FOG_PER_VERTEX)
 uniform vec2 u_fog_range;
 out float v_fog;
 #else
@@ -77,7 +83,8 @@ void main() {
   lit += u_sun_color * glint * 0.35 * u_shine * step(0.0, sun);
   v_color = vec4(mix(lit, base * 1.15, emissive), i_tint_alpha.a);
   float fog_keep = 1.0 - 0.6 * emissive;  // tracer fire and fireballs carry through haze
-#ifdef FOG_PER_VERTEX
+#if defined(NO_FOG)
+#elif defined(FOG_PER_VERTEX)
   v_fog = smoothstep(u_fog_range.x, u_fog_range.y, length(world.xyz)) * fog_keep;
 #else
   v_fog_keep = fog_keep;
@@ -92,7 +99,8 @@ uniform vec3 u_fog_color;
 uniform vec2 u_fog_range;
 
 flat in vec4 v_color;
-#ifdef FOG_PER_VERTEX
+#if defined(NO_FOG)
+#elif defined(FOG_PER_VERTEX)
 in float v_fog;
 #else
 flat in float v_fog_keep;
@@ -102,7 +110,9 @@ in vec3 v_eye_offset;
 out vec4 frag_color;
 
 void main() {
-#ifdef FOG_PER_VERTEX
+#if defined(NO_FOG)
+  float fog = 0.0;
+#elif defined(FOG_PER_VERTEX)
   float fog = v_fog;
 #else
   float fog = smoothstep(u_fog_range.x, u_fog_range.y, length(v_eye_offset)) * v_fog_keep;

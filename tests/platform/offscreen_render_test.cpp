@@ -225,6 +225,8 @@ TEST_F(OffscreenFrame, SkyLeftOutUnderTheGroundChangesNoPixel) {
   } cases[] = {
       {"flying level over it", {2000, 120, 0}, glm::quat(1, 0, 0, 0), true},
       {"diving at it", {2000, 120, 0}, glm::angleAxis(pitch_down, glm::vec3(1, 0, 0)), true},
+      {"banking over it", {2000, 120, 0}, glm::angleAxis(glm::radians(50.0f), glm::vec3(0, 0, 1)), true},
+      {"turned round, high up", {2000, 3000, 60000}, glm::angleAxis(glm::radians(160.0f), glm::vec3(0, 1, 0)) * glm::angleAxis(pitch_down, glm::vec3(1, 0, 0)), true},
       {"climbing away", {2000, 120, 0}, glm::angleAxis(-pitch_down, glm::vec3(1, 0, 0)), false},
       {"low among its hills, under their tops", {40000, -250, 0}, glm::quat(1, 0, 0, 0), false},
       {"beside it, off its edge", {70000, 120, 0}, glm::angleAxis(-glm::radians(90.0f), glm::vec3(0, 1, 0)), false},
@@ -242,6 +244,21 @@ TEST_F(OffscreenFrame, SkyLeftOutUnderTheGroundChangesNoPixel) {
     EXPECT_EQ(renderer().sky_cells() < 192, c.trimmed) << c.what << ": " << renderer().sky_cells() << " cells";
     EXPECT_EQ(trimmed.rgba, whole.rgba) << c.what;
   }
+}
+
+// A surface wholly nearer than the fog's start is drawn without the fog's work, to the same
+// pixels as when the fog reaches its far end: the floor's near part looks the same both ways.
+TEST_F(OffscreenFrame, SurfacesTheFogCannotReachLookTheSameWithoutIt) {
+  auto floor_with_fog_from = [](float start) {
+    RenderFrame f = frame_with({{"cube", glm::scale(glm::translate(glm::mat4(1), {0, -40, 4000}), {600, 1, 8000}), {0.8f, 0.5f, 0.2f}},
+                                {"craft", placed({0, -10, 60}), {1, 1, 1}}});
+    f.sky.fog_start = start;
+    f.sky.fog_end = start + 20000;
+    return render(f);
+  };
+  const Image reached = floor_with_fog_from(7000), free = floor_with_fog_from(9000);
+  for (int y = kHeight * 3 / 4; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) ASSERT_EQ(reached.at(x, y), free.at(x, y)) << x << "," << y;
 }
 
 TEST_F(OffscreenFrame, TheSunIsDrawnOnlyWhenItCanBeSeen) {
