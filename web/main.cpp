@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
 #include <nlohmann/json.hpp>
 
 #include "app/window_game.h"
@@ -50,10 +51,16 @@ nlohmann::json probe(const app::WindowGame& g) {
   j["time"] = world.time_precise();
   j["time_scale"] = world.time_scale();
   j["prefs"] = const_cast<sf::World&>(world).prefs().all();
-  nlohmann::json tags = nlohmann::json::object(), gauges = nlohmann::json::object();
+  nlohmann::json tags = nlohmann::json::object(), gauges = nlohmann::json::object(), gauge_rects = nlohmann::json::object(),
+                 labels = nlohmann::json::array();
   for (const auto& o : world.objects()) {
     if (o->destroy_requested() || !o->active_in_hierarchy()) continue;
-    if (const sf::Gauge* gauge = o->get<sf::Gauge>().get()) gauges[gauge->caption] = o->transform().local_scale().x;
+    if (const sf::Gauge* gauge = o->get<sf::Gauge>().get()) {
+      gauges[gauge->caption] = o->transform().local_scale().x;
+      gauge_rects[gauge->caption] = {gauge->rect.x, gauge->rect.y, gauge->rect.z, gauge->rect.w};
+    }
+    if (const sf::TextLabel* label = o->get<sf::TextLabel>().get(); label && !label->text().empty())
+      labels.push_back(label->text());
     if (o->tag().empty()) continue;
     tags[o->tag()] = tags.value(o->tag(), 0) + 1;
     if (o->tag() == "Player") {
@@ -63,12 +70,14 @@ nlohmann::json probe(const app::WindowGame& g) {
   }
   j["tags"] = tags;
   j["gauges"] = gauges;
+  j["gauge_rects"] = gauge_rects;
+  j["labels"] = labels;
   nlohmann::json controls = nlohmann::json::array();
   for (const auto& rc : world.live_controls())
     if (const sf::Control* c = rc.get())
       controls.push_back({{"path", c->object().path()}, {"caption", c->caption},
                           {"rect", {c->rect.x, c->rect.y, c->rect.z, c->rect.w}}, {"visible", c->visible},
-                          {"held", c->held()}});
+                          {"held", c->held()}, {"disabled", c->disabled}});
   j["controls"] = controls;
   const auto advert = sf::ads::AdService::instance().showing();
   j["advert"] = {{"active", advert.active}, {"rewarded", advert.rewarded}, {"can_skip", advert.can_skip}};
@@ -82,12 +91,23 @@ nlohmann::json probe(const app::WindowGame& g) {
 }  // namespace
 
 // What the page's tests and benchmarks read between frames: the scene, time scale, saved
-// preferences, objects by tag, gauges, the player's position, the on-screen controls, the
-// advert on screen and the last frame's times. A JSON text valid until the next call.
+// preferences, objects by tag, gauges (and where they sit), the labels' texts, the player's position, the
+// on-screen controls (and which are disabled), the advert on screen and the last frame's
+// times. A JSON text valid until the next call.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* skyfront_probe() {
   static std::string text;
   text = game ? probe(*game).dump() : "null";
   return text.c_str();
+}
+
+// The page turned upright, where the game is not played (the page covers it with a hint to
+// turn the phone), and back: to the game this is the window losing its focus and gaining
+// it again, so a level pauses and its sound goes quiet, as when the tab is left.
+extern "C" EMSCRIPTEN_KEEPALIVE void skyfront_page_turned(int upright) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = upright ? SDL_WINDOWEVENT_FOCUS_LOST : SDL_WINDOWEVENT_FOCUS_GAINED;
+  SDL_PushEvent(&e);
 }
 
 int main(int argc, char** argv) {

@@ -12,7 +12,7 @@ Module['preRun'].push(function() {
   FS.mkdir(mount);
   FS.mount(IDBFS, {}, mount);
 
-  var syncing = false, again = false;
+  var syncing = false, again = false, queued = false, waiting = [];
   var sync = function() {
     if (syncing) { again = true; return; }
     syncing = true;
@@ -22,9 +22,14 @@ Module['preRun'].push(function() {
       if (err) console.error('skyfront: saving progress failed: ' + err);
       else Module['prefsSaved'] = (Module['prefsSaved'] || 0) + 1;
       if (again) sync();
+      else if (!queued) waiting.splice(0).forEach(function(done) { done(); });
     });
   };
-  var queued = false;
+  // Calls `done` once every change made so far is in IndexedDB (the page reloads only then).
+  Module['whenSaved'] = function(done) {
+    if (!syncing && !queued && !again) done();
+    else waiting.push(done);
+  };
   var changed = function(path) {
     if (typeof path != 'string' || path.indexOf(mount + '/') != 0 || queued) return;
     // After the frame that wrote it: every write of one frame goes in one sync.
@@ -67,5 +72,6 @@ Module['preRun'].push(function() {
     if (err) console.error('skyfront: reading saved progress failed: ' + err);
     removeRunDependency('skyfront-prefs');
     if (again) sync();
+    else waiting.splice(0).forEach(function(done) { done(); });
   });
 });

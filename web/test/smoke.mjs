@@ -78,6 +78,39 @@ async function tap(c, metrics) {
   }, 1500).catch(() => {});
   await touch([p], 'touchEnd');
 }
+// A tap shorter than a frame, as a quick finger gives: touchStart and touchEnd sent back to
+// back, so both reach the page before its next frame.
+async function quickTap(c, metrics) {
+  await closeAdvert(metrics);
+  const p = { ...centre(c, metrics), id: touchId++ };
+  await Promise.all([touch([p], 'touchStart'), touch([p], 'touchEnd')]);
+}
+// The page's full-screen button in 0..1 of the page (null while hidden), and what of the
+// HUD (visible controls, gauges) it covers.
+const fullscreenRect = () => page.eval(`(() => { const e = document.getElementById('fullscreen');
+  if (getComputedStyle(e).display == 'none') return null;
+  const r = e.getBoundingClientRect(); return [r.left / innerWidth, r.top / innerHeight, r.width / innerWidth, r.height / innerHeight]; })()`);
+const overlaps = (a, b) => a[0] < b[0] + b[2] && b[0] < a[0] + a[2] && a[1] < b[1] + b[3] && b[1] < a[1] + a[3];
+async function coveredByFullscreen(s) {
+  const button = await fullscreenRect();
+  if (!button) return { button, covered: [] };
+  const hud = [...s.controls.filter((c) => c.visible).map((c) => [c.caption, c.rect]), ...Object.entries(s.gauge_rects || {})];
+  return { button, covered: hud.filter(([, r]) => overlaps(button, r)).map(([name]) => name) };
+}
+// How bright a control's caption is in a screenshot (the page is `metrics` CSS pixels): the
+// brightest 2 % of its face's middle, where the caption is drawn.
+function captionBrightness(image, c, metrics) {
+  const sx = image.width / metrics.width, sy = image.height / metrics.height, values = [];
+  const x0 = Math.round((c.rect[0] + c.rect[2] * 0.2) * metrics.width * sx), x1 = Math.round((c.rect[0] + c.rect[2] * 0.8) * metrics.width * sx);
+  const y0 = Math.round((c.rect[1] + c.rect[3] * 0.2) * metrics.height * sy), y1 = Math.round((c.rect[1] + c.rect[3] * 0.8) * metrics.height * sy);
+  for (let y = y0; y < y1; y += 2) for (let x = x0; x < x1; x += 2) {
+    const i = (y * image.width + x) * 4;
+    values.push((image.rgba[i] + image.rgba[i + 1] + image.rgba[i + 2]) / 3);
+  }
+  values.sort((a, b) => a - b);
+  return values.length ? values[Math.floor(values.length * 0.98)] : 0;
+}
+const panelControl = (s, name) => s.controls.find((c) => c.path.endsWith(`/${name}`) && c.visible);
 // The simulated advert network shows an interstitial on every second visit to the menu, and
 // the controls under it wait: close it with its own control once it may be skipped.
 const kAdvertClose = { caption: 'advert close', path: '', rect: [0.74, 0.06, 0.23, 0.1] };
@@ -182,8 +215,43 @@ try {
   check('no GL state is read back during frames', reads.watching && reads.frames > 0 && readCount === 0,
         `${readCount} reads over ${reads.frames} frames ${JSON.stringify(reads.counts)}`);
   const audioBefore = await page.eval('Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : "none"');
+  const menuCover = await coveredByFullscreen(state);
 
-  // --- A touch on PLAY starts level 1; sound starts with it.
+  // --- SETTINGS by quick taps (each shorter than a frame): every tap counts, and the effects
+  // volume's ▶ at 100 % looks disabled and does nothing until ◀ moves the value off it.
+  await quickTap(control(state, 'SETTINGS'), phone);
+  state = await until('the settings panel', async () => { const s = await probe(); return panelControl(s, 'Back') ? s : null; }, 5000).catch(() => null);
+  if (check('a quick tap on SETTINGS opens the settings panel', !!state)) {
+    await sleep(300);
+    const panel = await screenshot('settings-phone.png');
+    const up = panelControl(state, 'EffectsUp'), down = panelControl(state, 'EffectsDown');
+    const dim = captionBrightness(panel, up, phone), lit = captionBrightness(panel, down, phone);
+    const effects = (s) => s.prefs.efektsesi ?? 100;
+    const steps = [];
+    const quick = async (name, want) => {
+      await quickTap(panelControl(await probe(), name), phone);
+      const s = await until(`effects at ${want}`, async () => { const s = await probe(); return effects(s) === want ? s : null; }, 2000).catch(() => probe());
+      await sleep(name === 'EffectsUp' && want === 100 ? 300 : 0);  // a press that did nothing has had its frames
+      const t = await probe();
+      steps.push(`${name} -> ${effects(t)}${panelControl(t, 'EffectsUp').disabled ? ' (▶ disabled)' : ''}`);
+      return t;
+    };
+    let t = await quick('EffectsUp', 100);
+    const refused = effects(t) === 100 && panelControl(t, 'EffectsUp').disabled;
+    t = await quick('EffectsDown', 90);
+    const movedOff = effects(t) === 90 && !panelControl(t, 'EffectsUp').disabled;
+    t = await quick('EffectsUp', 100);
+    const backAtLimit = effects(t) === 100 && panelControl(t, 'EffectsUp').disabled;
+    check('a value at its limit: its ▶ looks disabled, a tap on it does nothing, quick taps on ◀ and ▶ each count',
+          up.disabled && !down.disabled && dim < lit * 0.8 && refused && movedOff && backAtLimit,
+          `▶'s caption ${dim.toFixed(0)} bright against ◀'s ${lit.toFixed(0)}; ${steps.join(', ')}`);
+    await quickTap(panelControl(t, 'Back'), phone);
+    state = await until('the menu again', async () => { const s = await probe(); return control(s, 'PLAY') && !panelControl(s, 'Back') ? s : null; }, 5000).catch(() => null);
+    check('a quick tap on BACK returns to the menu', !!state);
+  }
+  state = state || await probe();
+
+  // --- A touch on PLAY starts level 1; sound has started with the first touch.
   await tap(control(state, 'PLAY'), phone);
   state = await until('level 1', async () => { const s = await probe(); return s && s.scene === '1' && s.player ? s : null; }, 20000).catch((e) => (check('a touch on PLAY starts level 1', false, e.message), null));
   if (state) check('a touch on PLAY starts level 1', true, `scene "${state.scene}"`);
@@ -195,6 +263,9 @@ try {
     await sleep(1500);
     state = await probe();
     await screenshot('level1-phone.png');
+    const levelCover = await coveredByFullscreen(state);
+    check('the full-screen button covers nothing of the menu or the level', menuCover.button && !menuCover.covered.length && !levelCover.covered.length,
+          `button at ${JSON.stringify(menuCover.button?.map((v) => +v.toFixed(3)))}; covers ${[...menuCover.covered, ...levelCover.covered].join(', ') || 'nothing'}`);
     // --- Two fingers held at once: forward and FIRE both act.
     await closeAdvert(phone);
     const up = control(state, '\u25b2'), fire = control(state, 'FIRE');
@@ -242,9 +313,25 @@ try {
     check('after the reload PLAY continues at the saved level', !!state);
     await screenshot('level1-after-reload.png');
 
-    // --- Pause, then MAIN MENU: back at the menu, where the game forgets the level; that
-    // change is saved too.
+    // --- The phone turned upright mid-level: the hint covers the game, and the level
+    // pauses behind it (its panel is there when the phone is turned back).
     if (state) {
+      await page.send('Emulation.setDeviceMetricsOverride', { width: 390, height: 844, deviceScaleFactor: 3, mobile: true,
+                                                              screenOrientation: { type: 'portraitPrimary', angle: 0 } });
+      const upright = await until('the level paused', async () => { const s = await probe(); return s.time_scale === 0 ? s : null; }, 3000).catch(() => null);
+      const hint = await page.eval(`getComputedStyle(document.getElementById('turn')).display`);
+      await sleep(300);
+      const still = upright && (await probe()).time === upright.time;
+      await page.send('Emulation.setDeviceMetricsOverride', phone);
+      state = await until('the pause panel', async () => { const s = await probe(); return control(s, 'RESUME') ? s : null; }, 3000).catch(() => null);
+      await screenshot('level1-turned-back.png');
+      check('turned upright mid-level, the game pauses behind the hint and shows its panel when turned back',
+            hint === 'flex' && still && !!state, `hint ${hint}; ${upright ? `time ${still ? 'stood' : 'ran on'}` : 'time ran on'}; panel ${state ? 'up' : 'missing'}`);
+    }
+
+    // --- (Paused already) MAIN MENU: back at the menu, where the game forgets the level;
+    // that change is saved too.
+    if (state && !control(state, 'MAIN MENU')) {
       await tap(control(state, 'II'), phone);
       state = await until('the pause panel', async () => { const s = await probe(); return control(s, 'MAIN MENU') ? s : null; }, 5000).catch(() => null);
     }
@@ -276,6 +363,34 @@ try {
     check('a display too slow for its buffer gets a smaller one, and touch still works', !!after && !!played &&
           after[0] === Math.round(844 * after[2]) && after[1] === Math.round(390 * after[2]),
           after ? `buffer ${before[0]} wide at ratio ${before[1]}, then ${after[0]}x${after[1]} at ${after[2]}; PLAY ${played ? 'started level 1' : 'did nothing'}` : 'the buffer stayed');
+  }
+  // --- The arcade by quick taps, its HUD clear of the full-screen button; then the pause
+  // panel's QUIT: a tab cannot close itself, so the page says the game has ended and PLAY
+  // AGAIN starts it afresh with the progress kept.
+  await open(server.url, phone);
+  state = await until('the menu', async () => { const s = await probe(); return s && s.scene === 'mainmenu' && control(s, 'ARCADE') ? s : null; });
+  await quickTap(control(state, 'ARCADE'), phone);
+  state = await until('the arcade', async () => { const s = await probe(); return s && s.scene === 'arcade' && control(s, 'FIRE') ? s : null; }, 20000).catch(() => null);
+  if (check('a quick tap on ARCADE starts the arcade', !!state)) {
+    await sleep(500);
+    await screenshot('arcade-phone.png');
+    const cover = await coveredByFullscreen(state);
+    check('the full-screen button covers nothing of the arcade\'s HUD', cover.button && !cover.covered.length, `covers ${cover.covered.join(', ') || 'nothing'}`);
+    await quickTap(control(state, 'II'), phone);
+    state = await until('the pause panel', async () => { const s = await probe(); return control(s, 'QUIT') ? s : null; }, 5000).catch(() => null);
+  }
+  if (state) {
+    const best = state.prefs.enyuksek;
+    await quickTap(control(state, 'QUIT'), phone);
+    const shown = await until('the page\'s end screen', () => page.eval(`getComputedStyle(document.getElementById('ended')).display == 'flex' ? [Module.exitCode] : null`), 5000)
+      .then(([code]) => code).catch(() => null);
+    await screenshot('ended-phone.png');
+    const again = await page.eval(`(() => { const r = document.getElementById('again').getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2, r.width, r.height]; })()`);
+    if (shown !== null) await quickTap({ rect: [again[0] / phone.width, again[1] / phone.height, 0, 0] }, phone);
+    const back = shown !== null ? await until('the menu after PLAY AGAIN', async () => { const s = await probe(); return s && s.scene === 'mainmenu' && control(s, 'PLAY') ? s : null; }, 20000).catch(() => null) : null;
+    check('QUIT ends the game on a page that says so, and PLAY AGAIN (44 px or more) starts it again with the progress kept',
+          shown === 0 && again[2] >= 44 && again[3] >= 44 && !!back && back.prefs.enyuksek === best,
+          `end screen ${shown === null ? 'missing' : `up, exit status ${shown}`}; button ${again[2].toFixed(0)}x${again[3].toFixed(0)} px; ${back ? `menu again, best level ${back.prefs.enyuksek} (was ${best})` : 'no menu'}`);
   }
   check('no errors in the page', problems.length === 0, problems.slice(0, 3).join(' | '));
   if (advertsClosed) console.log(`(closed ${advertsClosed} interstitial advert${advertsClosed > 1 ? 's' : ''} on the way)`);
