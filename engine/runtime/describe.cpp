@@ -122,7 +122,7 @@ int describe_classes(const std::string& class_name, std::ostream& out, std::ostr
     std::string names, kind_names;
     for (const BehaviourClass* c : classes) names += (names.empty() ? "" : " ") + c->name;
     for (const ComponentKind* k : kinds) kind_names += (kind_names.empty() ? "" : " ") + k->name;
-    err << "skyfront: describe: no behaviour class \"" << class_name << "\"; the classes are:\n";
+    err << "skyfront: describe: no behaviour class or component kind \"" << class_name << "\"; the classes are:\n";
     print_wrapped(err, names, 2);
     err << "and the component kinds:\n";
     print_wrapped(err, kind_names, 2);

@@ -143,6 +143,9 @@ TEST(Describe, ComponentKindsListTheirKeysFromTheTablesThatReadThem) {
   std::ostringstream none, none_err;
   EXPECT_EQ(sf::describe_classes("colider", none, none_err), 2);
   EXPECT_NE(none_err.str().find(" collider"), std::string::npos) << none_err.str();
+  // Both lists were searched, and the message says so.
+  EXPECT_NE(none_err.str().find("no behaviour class or component kind \"colider\""), std::string::npos)
+      << none_err.str();
 }
 
 }  // namespace
