@@ -4,7 +4,8 @@
 # finds a crash, a sanitizer report, a timeout or runaway memory; the input that did it is
 # kept under build/fuzz/artifacts/.
 #
-#   fuzz/run.sh                 every target for 60 s (CI)
+#   fuzz/run.sh                 every target for 60 s
+#   fuzz/run.sh 50              every target for 50 s (CI)
 #   fuzz/run.sh 3600            every target for an hour
 #   FUZZ_RUNS=1000000 fuzz/run.sh      every target for a million inputs
 #   FUZZ_TARGETS="fuzz_prefs" fuzz/run.sh 600
@@ -15,7 +16,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-targets=${FUZZ_TARGETS:-"fuzz_scene fuzz_template fuzz_files fuzz_prefs fuzz_script"}
+targets=${FUZZ_TARGETS:-"fuzz_scene fuzz_template fuzz_files fuzz_prefs fuzz_script fuzz_command"}
 jobs=${FUZZ_BUILD_JOBS:-4}
 
 if [[ -z ${FUZZ_NO_BUILD:-} ]]; then  # FUZZ_NO_BUILD=1: use the targets as built
@@ -45,6 +46,30 @@ seed() {
       printf '{}\n' >"$d/empty"
       printf '{"kayit": 2147483647, "reklamicinsayac": -2147483648}\n' >"$d/limits" ;;
     fuzz_script) cp tests/scenarios/*.json "$d"/ ;;
+    fuzz_command)  # one argument a line, as the README gives them
+      local n=0 line
+      while IFS= read -r line; do
+        printf '%s\n' $line >"$d/$((n += 1))"
+      done <<'EOF'
+--help
+--version
+run --help
+describe
+describe collider
+describe NoSuchClass
+run --scene 1 --frames 3 --seed 7
+run --scene arcade --seconds 0.05 --dt 0.01 --fixed-step 0.02
+run --frames 2 --trace t.jsonl --dump d.json --prefs-dir p
+run --script s.json --content c
+run --screenshot a.png --screenshot-frame 1 --width 320 --height 240
+--fullscreen --record r.json --width 7680 --height 4320
+--frames 1000000000 --seconds 1
+--seed 18446744073709551616
+--dt 0x10
+--out o --bench 10 --sky stars
+--live
+EOF
+      printf 'run\0--scene\0level 1\0--frames\0 1\0' >"$d/nul" ;;
   esac
 }
 
@@ -53,12 +78,14 @@ fuzz_one() {
   local t=$1
   seed "$t"
   mkdir -p "$work/corpus/$t"
+  local dict=fuzz/json.dict
+  [[ $t == fuzz_command ]] && dict=fuzz/command.dict
   local limit=(-max_total_time="$seconds")
   [[ -n ${FUZZ_RUNS:-} ]] && limit=(-runs="$FUZZ_RUNS")
   echo "fuzz: $t (${FUZZ_RUNS:-$seconds s}${FUZZ_RUNS:+ inputs})"
   local status=0
   if ! ${FUZZ_NICE:+nice -n "$FUZZ_NICE"} "$bin/$t" "${limit[@]}" -timeout=10 -rss_limit_mb=2560 -max_len=65536 \
-      -dict=fuzz/json.dict -print_final_stats=1 -artifact_prefix="$work/artifacts/$t-" \
+      -dict="$dict" -print_final_stats=1 -artifact_prefix="$work/artifacts/$t-" \
       "$work/corpus/$t" "$work/seeds/$t" >"$work/$t.log" 2>&1; then
     status=1
     echo "fuzz: $t FOUND A FAULT (see $work/$t.log and $work/artifacts/)" >&2
