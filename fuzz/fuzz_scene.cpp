@@ -23,8 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     sf::World world(*content, prefs);
     world.load_scene_now(0);
     for (int f = 0; f < 3; ++f) world.step(1.0 / 60.0);
-  } catch (const std::runtime_error&) {
-    // Refused with the project's own error: the expected outcome for bad input.
+  } catch (const std::runtime_error& e) {
+    // Refused with the project's own error: the expected outcome for bad input, as long as
+    // it names the file the mistake is in.
+    sf::fuzz::check_names_a_file(e);
   }
   return 0;
 }

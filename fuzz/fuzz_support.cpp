@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -76,6 +78,12 @@ std::string fresh_dir(const std::string& name) {
   fs::remove_all(d, ec);
   fs::create_directories(d);
   return d.string();
+}
+
+void check_names_a_file(const std::runtime_error& e) {
+  if (std::strstr(e.what(), ".json")) return;
+  std::fprintf(stderr, "fuzz: a refusal that names no file: %s\n", e.what());
+  std::abort();
 }
 
 }  // namespace sf::fuzz

@@ -4,6 +4,7 @@
 // the game does.
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 namespace sf::fuzz {
@@ -15,6 +16,9 @@ std::string make_content(const std::string& name, bool library);
 // Writes the bytes to `path`, replacing what was there.
 void put(const std::string& path, const std::uint8_t* data, std::size_t size);
 void put(const std::string& path, const std::string& text);
+// Aborts (a find) when a refusal of a content file does not say which file: every message
+// a bad scene or template gives names the .json file the mistake is in.
+void check_names_a_file(const std::runtime_error& e);
 // A private empty folder (made again, empty, on every call).
 std::string fresh_dir(const std::string& name);
 

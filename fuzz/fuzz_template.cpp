@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     world.load_scene_now(0);
     world.instantiate(t, {0, 0, 0});
     for (int f = 0; f < 3; ++f) world.step(1.0 / 60.0);
-  } catch (const std::runtime_error&) {
+  } catch (const std::runtime_error& e) {
+    sf::fuzz::check_names_a_file(e);
   }
   return 0;
 }
