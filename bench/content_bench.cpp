@@ -1,7 +1,7 @@
 // Cost of content: checking every shipped file at start-up (reading and compiling; the
 // compiling alone; against it, building every shipped scene for real), creating one template
-// instance (an asteroid, the most common spawn), and checking and loading a scene of N
-// asteroids.
+// instance (an asteroid, the most common spawn), and checking, loading, leaving and tearing
+// down a scene of N asteroids, or destroying each of its asteroids in one frame.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -151,8 +151,17 @@ void BM_CheckAsteroidScene(benchmark::State& state) {
 }
 
 // What is timed of a scene of N asteroids: building it, leaving it for an empty scene (its
-// objects destroyed as a scene change destroys them), or the world torn down holding it.
-enum class Part { Build, Leave, TearDown };
+// objects destroyed as a scene change destroys them), the world torn down holding it, or the
+// frame that destroys each of its asteroids on its own (a wave cleared).
+enum class Part { Build, Leave, TearDown, DestroyEach };
+
+// Runs `step`, timed when it is the part measured (the clock stands otherwise).
+template <class F>
+void part_of_run(benchmark::State& state, bool measured, F&& step) {
+  if (measured) state.ResumeTiming();
+  step();
+  if (measured) state.PauseTiming();
+}
 
 template <Part part>
 void BM_AsteroidScene(benchmark::State& state) {
@@ -162,18 +171,17 @@ void BM_AsteroidScene(benchmark::State& state) {
     state.PauseTiming();
     Prefs prefs;
     auto world = std::make_unique<World>(*content, prefs);
-    if (part == Part::Build) state.ResumeTiming();
-    world->load_scene_now("field");
-    if (part == Part::Build) state.PauseTiming();
-    if (part == Part::Leave) state.ResumeTiming();
-    world->load_scene_now("empty");
-    if (part == Part::Leave) state.PauseTiming();
-    if (part == Part::TearDown) {
-      world->load_scene_now("field");
-      state.ResumeTiming();
+    part_of_run(state, part == Part::Build, [&] { world->load_scene_now("field"); });
+    if (part == Part::DestroyEach) {
+      world->step(1.0 / 60);
+      for (const auto& o : world->objects())
+        if (o->name().starts_with("Asteroid")) world->destroy(*o);
+      part_of_run(state, true, [&] { world->step(1.0 / 60); });
     }
-    world.reset();
-    if (part != Part::TearDown) state.ResumeTiming();
+    if (part == Part::Leave || part == Part::Build)
+      part_of_run(state, part == Part::Leave, [&] { world->load_scene_now("empty"); });
+    part_of_run(state, part == Part::TearDown, [&] { world.reset(); });
+    state.ResumeTiming();
   }
 }
 
@@ -186,6 +194,7 @@ BENCHMARK(BM_CheckAsteroidScene)->Apply(sizes);
 BENCHMARK(BM_AsteroidScene<Part::Build>)->Name("BM_LoadAsteroidScene")->Apply(sizes);
 BENCHMARK(BM_AsteroidScene<Part::Leave>)->Name("BM_LeaveAsteroidScene")->Apply(sizes);
 BENCHMARK(BM_AsteroidScene<Part::TearDown>)->Name("BM_TearDownAsteroidScene")->Apply(sizes);
+BENCHMARK(BM_AsteroidScene<Part::DestroyEach>)->Name("BM_DestroyEachAsteroid")->Apply(sizes);
 
 }  // namespace
 

@@ -549,15 +549,19 @@ void World::process_destroy_queue() {
   if (destroy_queue_.empty()) return;
   auto queue = std::move(destroy_queue_);
   destroy_queue_.clear();
-  for (auto& r : queue)
-    if (SceneObject* o = r.get()) destroy_now(*o);
+  // Each queued tree leaves the frame loop; then each parent that had some of them lets go
+  // of all of its leavers in one pass, however many of its children went this frame.
+  std::vector<Transform*> parents;
+  for (auto& r : queue) {
+    SceneObject* o = r.get();
+    if (!o || !o->in_world_) continue;  // gone with an object above it
+    leave_world(*o);
+    if (Transform* p = o->transform().parent()) parents.push_back(p);
+  }
+  std::sort(parents.begin(), parents.end());
+  parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
+  for (Transform* p : parents) p->release_children([](const Transform& c) { return !c.object().in_world_; });
   std::erase_if(objects_, [](const auto& p) { return p->destroy_requested_ && !p->in_world_; });
-}
-
-void World::destroy_now(SceneObject& o) {
-  if (!o.in_world_) return;  // gone with an object above it
-  leave_world(o);
-  o.transform().set_parent(nullptr, false);
 }
 
 void World::leave_world(SceneObject& o) {

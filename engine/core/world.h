@@ -190,7 +190,6 @@ class World {
   void run_gui();
   void process_destroy_queue();
   void process_scene_request();
-  void destroy_now(SceneObject& o);
   void leave_world(SceneObject& o);  // it and all under it, keeping its own parent
   void mark_destroyed(SceneObject& o);
   int resolve_scene(std::string_view name) const;
