@@ -86,7 +86,8 @@ TEST(HudScene, AHintKeepsItsPlaceByItsPadAtEveryPadSizeAndHand) {
     in.width = 1280;
     in.height = 720;
     input.feed(world, in);
-    const HudItem* hint = find(collect_hud(world, &input), HudItem::Kind::Label, "Hold");
+    const std::vector<HudItem> items = collect_hud(world, &input);
+    const HudItem* hint = find(items, HudItem::Kind::Label, "Hold");
     ASSERT_TRUE(hint);
     EXPECT_NEAR(hint->anchor.x, c.anchor.x, 1e-4f);
     EXPECT_NEAR(hint->anchor.y, c.anchor.y, 1e-4f);
