@@ -395,6 +395,8 @@ SceneObject& World::create_object(std::string name) {
   return o;
 }
 
+bool World::out_of_world(const Transform& child) { return !child.object().in_world_; }
+
 void World::wake(Behaviour& b) {
   if (b.awoken_) return;
   b.awoken_ = true;
@@ -560,7 +562,7 @@ void World::process_destroy_queue() {
   }
   std::sort(parents.begin(), parents.end());
   parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
-  for (Transform* p : parents) p->release_children([](const Transform& c) { return !c.object().in_world_; });
+  for (Transform* p : parents) p->release_children(out_of_world);
   std::erase_if(objects_, [](const auto& p) { return p->destroy_requested_ && !p->in_world_; });
 }
 
@@ -570,7 +572,7 @@ void World::leave_world(SceneObject& o) {
   if (!o.transform().children().empty()) {
     const std::vector<Transform*> children = o.transform().children();
     for (Transform* c : children) leave_world(c->object());
-    o.transform().release_children([](const Transform& c) { return !c.object().in_world_; });
+    o.transform().release_children(out_of_world);
   }
   if (!o.in_world_) return;
   for (auto& c : o.components_)

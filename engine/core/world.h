@@ -191,6 +191,7 @@ class World {
   void process_destroy_queue();
   void process_scene_request();
   void leave_world(SceneObject& o);  // it and all under it, keeping its own parent
+  static bool out_of_world(const Transform& child);  // left the frame loop: its parent lets go
   void mark_destroyed(SceneObject& o);
   int resolve_scene(std::string_view name) const;
 

@@ -540,18 +540,26 @@ struct PhysicsWorld::Impl {
 
   void take_out_leaving() {
     if (leaving.empty()) return;
-    for (const Body* body : leaving) marked[body->record] = 1;
-    pairs.remove_pairs_of(marked, &dispatcher);
-    pairs.pairs_taken_out = true;
-    for (Body* body : leaving) {
-      leave_bullet(*body);
+    take_out_of_bullet(leaving);
+    for (const Body* body : leaving) {
       const std::uint32_t slot = body->record;
-      marked[slot] = 0;
       store[slot].reset();
       free_slots.push_back(slot);
     }
-    pairs.pairs_taken_out = false;
     leaving.clear();
+  }
+
+  // Takes the bodies out of Bullet, in order: first every pair they are in, in one scan of
+  // the pair cache, so that Bullet's own scan per body is skipped.
+  void take_out_of_bullet(const std::vector<Body*>& out) {
+    for (const Body* body : out) marked[body->record] = 1;
+    pairs.remove_pairs_of(marked, &dispatcher);
+    pairs.pairs_taken_out = true;
+    for (Body* body : out) {
+      leave_bullet(*body);
+      marked[body->record] = 0;
+    }
+    pairs.pairs_taken_out = false;
   }
 
   // A drifting body is static to Bullet, which keeps it out of the solver and the
@@ -640,14 +648,7 @@ struct PhysicsWorld::Impl {
   void rebuild(Body& body, Change change) {
     take_out_leaving();
     unlist(body);
-    if (body.desc.collides) {
-      marked[body.record] = 1;
-      pairs.remove_pairs_of(marked, &dispatcher);
-      marked[body.record] = 0;
-      pairs.pairs_taken_out = true;
-      leave_bullet(body);
-      pairs.pairs_taken_out = false;
-    }
+    if (body.desc.collides) take_out_of_bullet({&body});
     change(body);
     configure(body);
     insert(body);
