@@ -66,7 +66,13 @@ void Window::close() {
   pad_ = nullptr;
   if (context_) SDL_GL_DeleteContext(context_);
   context_ = nullptr;
-  if (window_) SDL_DestroyWindow(window_);
+  if (window_) {
+    SDL_DestroyWindow(window_);
+    // What the window queued and nobody read (its own hiding as it went, keys, taps) is
+    // for no one now: SDL's queue lives on while the sound keeps SDL's events up, and a
+    // window opened later (its ids start again at 1) would take it as its own.
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  }
   window_ = nullptr;
   if (video_up_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
   video_up_ = false;

@@ -137,6 +137,38 @@ TEST(WindowClosed, PollOnAClosedWindowAsksToQuit) {
   EXPECT_FALSE(w.read_pixels(px, width, height));
 }
 
+// A window that closes leaves nothing for the next one: SDL's queue outlives a window while
+// anything else (the sound) keeps SDL's events up, and a new window's ids start again at 1,
+// so what the old one queued on its way out (hidden, keys, a tap) would reach the new one
+// as its own: a level started after it would open paused.
+TEST(WindowReopened, ReadsNothingTheClosedWindowLeft) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();  // as the sound device does
+  WindowConfig cfg;
+  cfg.width = 200;
+  cfg.height = 100;
+  cfg.offscreen = true;
+  std::string why;
+  {
+    Window first;
+    if (!first.open(cfg, &why)) {
+      SDL_QuitSubSystem(SDL_INIT_EVENTS);
+      GTEST_SKIP() << "no window: " << why;
+    }
+    SDL_ShowWindow(first.sdl_window());  // a window the player saw hides as it closes
+    first.poll();
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = SDLK_SPACE;
+    SDL_PushEvent(&e);  // a key the closing window never read
+  }
+  Window second;
+  ASSERT_TRUE(second.open(cfg, &why)) << why;
+  const InputEvents in = second.poll();
+  EXPECT_FALSE(in.focus_lost) << "the closed window's hiding";
+  EXPECT_TRUE(in.keys_down.empty()) << "the closed window's key";
+  SDL_QuitSubSystem(SDL_INIT_EVENTS);
+}
+
 TEST(WritePng, RejectsBadSizes) {
   const std::vector<std::uint8_t> four_pixels(16, 255);
   EXPECT_FALSE(write_png("/tmp/skyfront_never.png", four_pixels, 0, 2));
