@@ -40,14 +40,15 @@ class AssetNames {
 
 // Named things of one kind of art (how each mesh, sky or clip is made), registered at
 // start-up next to the art and looked up by the programs that make it. Registering one
-// registers its name for the content check too. Safe to use from several threads.
+// registers its name for the content check too (in the game's shared names, or in names
+// of one's own). Safe to use from several threads.
 template <class Recipe>
 class AssetLibrary {
  public:
-  explicit AssetLibrary(AssetKind kind) : kind_(kind) {}
+  explicit AssetLibrary(AssetKind kind, AssetNames& names = AssetNames::instance()) : kind_(kind), names_(names) {}
 
   void add(std::string name, Recipe recipe) {
-    AssetNames::instance().add(kind_, name);
+    names_.add(kind_, name);
     const std::lock_guard lock(guard_);
     items_[std::move(name)] = std::move(recipe);
   }
@@ -78,6 +79,7 @@ class AssetLibrary {
 
  private:
   AssetKind kind_;
+  AssetNames& names_;
   mutable std::mutex guard_;
   std::map<std::string, Recipe, std::less<>> items_;
 };

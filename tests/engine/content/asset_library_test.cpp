@@ -1,5 +1,7 @@
 // A library of named art: what is registered is found, its name joins the content check,
 // and what is made on first use is made once however many threads ask at the same time.
+// The libraries here register into names of their own, so the game's shared names (what
+// every later test's content is checked against) never list a test's.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -18,27 +20,39 @@ struct Recipe {
   std::unique_ptr<int> made;  // made on first use
 };
 
+// The shared names hold none of this file's libraries' names once they are gone.
+void expect_shared_names_untouched() {
+  for (const char* name : {"library-test-a", "library-test-b", "library-test-lazy"})
+    EXPECT_FALSE(AssetNames::instance().has(AssetKind::Material, name)) << name << " reached the game's names";
+}
+
 TEST(AssetLibrary, FindsWhatIsRegisteredAndChecksItsName) {
-  AssetLibrary<Recipe> library(AssetKind::Material);
-  library.add("library-test-b", {2, nullptr});
-  library.add("library-test-a", {1, nullptr});
-  EXPECT_EQ(library.names(), (std::vector<std::string>{"library-test-a", "library-test-b"}));
-  EXPECT_TRUE(library.has("library-test-a"));
-  EXPECT_FALSE(library.has("library-test-c"));
-  EXPECT_EQ(library.with("library-test-b", [](Recipe& r) { return r.value; }, -1), 2);
-  EXPECT_EQ(library.with("library-test-c", [](Recipe& r) { return r.value; }, -1), -1);
-  EXPECT_NO_THROW(AssetNames::instance().check(AssetKind::Material, "library-test-a", "here"));
+  AssetNames names;
+  {
+    AssetLibrary<Recipe> library(AssetKind::Material, names);
+    library.add("library-test-b", {2, nullptr});
+    library.add("library-test-a", {1, nullptr});
+    EXPECT_EQ(library.names(), (std::vector<std::string>{"library-test-a", "library-test-b"}));
+    EXPECT_TRUE(library.has("library-test-a"));
+    EXPECT_FALSE(library.has("library-test-c"));
+    EXPECT_EQ(library.with("library-test-b", [](Recipe& r) { return r.value; }, -1), 2);
+    EXPECT_EQ(library.with("library-test-c", [](Recipe& r) { return r.value; }, -1), -1);
+  }
+  EXPECT_NO_THROW(names.check(AssetKind::Material, "library-test-a", "here"));
   try {
-    AssetNames::instance().check(AssetKind::Material, "library-test-c", "here");
+    names.check(AssetKind::Material, "library-test-c", "here");
     FAIL() << "an unregistered name passed";
   } catch (const LoadError& e) {
     EXPECT_NE(std::string(e.what()).find("here: unknown material \"library-test-c\""), std::string::npos) << e.what();
-    EXPECT_NE(std::string(e.what()).find("library-test-a, library-test-b"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("(materials: library-test-a, library-test-b)"), std::string::npos)
+        << "these names and no others: " << e.what();
   }
+  expect_shared_names_untouched();
 }
 
 TEST(AssetLibrary, WhatIsMadeOnFirstUseIsMadeOnceAcrossThreads) {
-  AssetLibrary<Recipe> library(AssetKind::Material);
+  AssetNames names;
+  AssetLibrary<Recipe> library(AssetKind::Material, names);
   library.add("library-test-lazy", {7, nullptr});
   std::atomic<int> makes{0};
   std::vector<const int*> seen(8, nullptr);
@@ -57,6 +71,7 @@ TEST(AssetLibrary, WhatIsMadeOnFirstUseIsMadeOnceAcrossThreads) {
   EXPECT_EQ(makes, 1);
   for (const int* p : seen) EXPECT_EQ(p, seen[0]);
   EXPECT_EQ(*seen[0], 7);
+  expect_shared_names_untouched();
 }
 
 }  // namespace
