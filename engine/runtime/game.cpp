@@ -32,7 +32,7 @@ ads::AdSettings advert_settings(const std::string& content_dir) {
   }
 }
 
-int resolve_start_scene(const Content& content, const std::string& scene) {
+int resolve_start_scene(const Content& content, const std::string& scene, const std::string& source) {
   if (scene.empty()) return 0;
   if (int i = content.scene_index(scene); i >= 0) return i;
   long long n = 0;
@@ -40,7 +40,7 @@ int resolve_start_scene(const Content& content, const std::string& scene) {
   if (ec == std::errc() && p == scene.data() + scene.size() && n >= 0 &&
       n < static_cast<long long>(content.build_order().size()))
     return static_cast<int>(n);
-  throw std::invalid_argument("--scene: no scene named or numbered \"" + scene + "\" in the build order");
+  throw std::invalid_argument(source + ": no scene named or numbered \"" + scene + "\" in the build order");
 }
 
 Game::Game(const RunOptions& options, std::uint64_t fallback_seed, const std::string& default_prefs_dir) {
@@ -49,7 +49,11 @@ Game::Game(const RunOptions& options, std::uint64_t fallback_seed, const std::st
   window_settings_ = read_window_settings(content_->settings(), dir + "/settings.json");
   if (!options.script_file.empty()) script_ = Script::load(options.script_file);
   const RecordedStart& recorded = script_.recorded();
-  start_scene_ = resolve_start_scene(*content_, options.scene.empty() ? recorded.scene.value_or("") : options.scene);
+  // The flag wins over the recording; a recording's scene that is not there names the file.
+  if (options.scene.empty() && recorded.scene)
+    start_scene_ = resolve_start_scene(*content_, *recorded.scene, options.script_file + ": /scene");
+  else
+    start_scene_ = resolve_start_scene(*content_, options.scene);
   prefs_ = open_prefs(options, recorded, default_prefs_dir);
 
   seed_ = options.seed ? *options.seed : recorded.seed.value_or(fallback_seed);

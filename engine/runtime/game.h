@@ -85,7 +85,8 @@ class Game {
 // LoadError for a bad file.
 ads::AdSettings advert_settings(const std::string& content_dir);
 
-// The build index of `--scene NAME|INDEX` (empty: 0); throws std::invalid_argument.
-int resolve_start_scene(const Content& content, const std::string& scene);
+// The build index of `--scene NAME|INDEX` (empty: 0); throws std::invalid_argument naming
+// `source`, where the name came from (the flag, or a recording's "scene").
+int resolve_start_scene(const Content& content, const std::string& scene, const std::string& source = "--scene");
 
 }  // namespace sf

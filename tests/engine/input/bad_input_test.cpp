@@ -150,6 +150,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"ScriptBytesAfterNul", "script", std::string("[]\0[{\"frame\": 1, \"key\": \"R\"}]", 30), {":1:3", "NUL"}},
         BadFile{"ScriptNotUtf8", "script", "[{\"frame\": 1, \"key\": \"\xc3\x28\"}]", {"not UTF-8"}},
         BadFile{"ScriptIsAFifo", "script", "", {"not a regular file (a pipe)"}, true},
+        // A recording's start: what it names must be there, and the message says it is the
+        // recording's, not a flag nobody gave.
+        BadFile{"RecordingSceneNotInTheBuild", "script", R"({"seed": 1, "scene": "slybox", "inputs": []})",
+                {"script.json: /scene", "no scene named or numbered \"slybox\" in the build order"}},
+        BadFile{"RecordingSceneIndexBeyondTheBuild", "script", R"({"scene": 1, "inputs": []})",
+                {"script.json: /scene", "no scene named or numbered \"1\""}},
         BadFile{"SceneIsAFifo", "scenes/start.json", "", {"not a regular file (a pipe)"}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
