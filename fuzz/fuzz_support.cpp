@@ -7,6 +7,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+
+#include "engine/core/script_actions.h"
+#include "engine/core/world.h"
 
 namespace sf::fuzz {
 
@@ -61,6 +65,35 @@ std::string make_content(const std::string& name, bool library) {
   put((d / "build.json").string(), R"({"scenes": ["fuzz"]})");
   put((d / "scenes/fuzz.json").string(), R"({"objects": []})");
   return d.string();
+}
+
+std::string copy_content(const std::string& name) {
+  const fs::path d = base() / name;
+  retrying([&] {
+    fs::remove_all(d);
+    fs::copy(fs::path(SKYFRONT_CONTENT_DIR), d, fs::copy_options::recursive);
+  });
+  return d.string();
+}
+
+std::string text_of(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void play(World& world, ScriptedGui& gui, int frames, const std::string& press) {
+  Input& in = world.input();
+  for (int f = 1; f <= frames && !world.quit_requested(); ++f) {
+    in.set_button("Fire1", true);
+    in.set_axis("Horizontal", (f / 15) % 2 ? -1.0f : 1.0f);
+    in.set_axis("Vertical", (f / 20) % 2 ? 0.5f : -0.5f);
+    in.set_mouse_button(1, true);
+    in.set_axis("Mouse X", f % 7 - 3.0f);
+    if (f % 10 == 0) in.tap_key(f % 40 == 0 ? "R" : "F");
+    if (!press.empty()) gui.press(press);
+    world.step(1.0 / 60.0);
+    gui.end_frame();
+  }
 }
 
 void put(const std::string& path, const std::uint8_t* data, std::size_t size) {

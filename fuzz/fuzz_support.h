@@ -7,6 +7,11 @@
 #include <stdexcept>
 #include <string>
 
+namespace sf {
+class ScriptedGui;
+class World;
+}  // namespace sf
+
 namespace sf::fuzz {
 
 // A content folder of its own named `name`: the repository's settings.json and ads.json,
@@ -19,6 +24,14 @@ void put(const std::string& path, const std::string& text);
 // Aborts (a find) when a refusal of a content file does not say which file: every message
 // a bad scene or template gives names the .json file the mistake is in.
 void check_names_a_file(const std::runtime_error& e);
+// The shipped content folder whole, copied to a folder of its own named `name`.
+std::string copy_content(const std::string& name);
+// The bytes of a file (empty when it cannot be read).
+std::string text_of(const std::string& path);
+// Plays `frames` frames of 1/60 s as a player might: the fire button held, the stick swept
+// side to side and up and down, the look button down with the mouse moving, a tap of
+// the game's keys (F, R) now and then, and the GUI button `press` (when given) every frame.
+void play(World& world, ScriptedGui& gui, int frames, const std::string& press = "");
 // A private empty folder (made again, empty, on every call).
 std::string fresh_dir(const std::string& name);
 

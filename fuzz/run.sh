@@ -11,12 +11,13 @@
 #   FUZZ_TARGETS="fuzz_prefs" fuzz/run.sh 600
 #   FUZZ_WORK=build/fuzz-long ...      a corpus, logs and finds of their own
 #   FUZZ_PARALLEL=1 FUZZ_NICE=15 fuzz/run.sh 3600   all targets at once, at low priority
+#   FUZZ_NO_BUILD=1 FUZZ_BIN=DIR ...   targets copied elsewhere (a rebuild leaves a long run alone)
 #
 # The corpus grows under build/fuzz/corpus/<target>/ and is reused by later runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-targets=${FUZZ_TARGETS:-"fuzz_scene fuzz_template fuzz_files fuzz_prefs fuzz_script fuzz_command"}
+targets=${FUZZ_TARGETS:-"fuzz_scene fuzz_template fuzz_files fuzz_prefs fuzz_script fuzz_command fuzz_play fuzz_replay fuzz_library"}
 jobs=${FUZZ_BUILD_JOBS:-4}
 
 if [[ -z ${FUZZ_NO_BUILD:-} ]]; then  # FUZZ_NO_BUILD=1: use the targets as built
@@ -24,7 +25,7 @@ if [[ -z ${FUZZ_NO_BUILD:-} ]]; then  # FUZZ_NO_BUILD=1: use the targets as buil
   cmake --build --preset fuzz --target fuzz_all -j "$jobs"
 fi
 
-bin=build/fuzz/fuzz
+bin=${FUZZ_BIN:-build/fuzz/fuzz}
 # Inputs are written as files: a memory file system keeps that (and fsync) cheap.
 [[ -d /dev/shm && -w /dev/shm ]] && export TMPDIR=/dev/shm
 work=${FUZZ_WORK:-build/fuzz}
@@ -35,7 +36,7 @@ seed() {
   local t=$1 d="$work/seeds/$1"
   rm -rf "$d" && mkdir -p "$d"
   case "$t" in
-    fuzz_scene) cp content/scenes/*.json tests/scenarios/tiny/scenes/*.json "$d"/ ;;
+    fuzz_scene | fuzz_play) cp content/scenes/*.json tests/scenarios/tiny/scenes/*.json "$d"/ ;;
     fuzz_template) cp content/templates/*.json "$d"/ ;;
     fuzz_files)
       { printf '\0'; cat content/settings.json; } >"$d/settings"
@@ -46,6 +47,27 @@ seed() {
       printf '{}\n' >"$d/empty"
       printf '{"kayit": 2147483647, "reklamicinsayac": -2147483648}\n' >"$d/limits" ;;
     fuzz_script) cp tests/scenarios/*.json "$d"/ ;;
+    fuzz_replay)  # recordings as --record writes them (start, frame times, inputs), and a script
+      cp tests/scenarios/*.json "$d"/
+      printf '%s\n' '{"seed": 7, "scene": 1, "fixed_step": 0.02, "prefs": {"kayit": 2, "pedboyu": 3},
+ "frame_times": [0.0166, 0.0171, 0.02, 0.0166, 0.05, 0.0166],
+ "inputs": [{"frame": 1, "screen": [1280, 720]}, {"frame": 1, "button": "Fire1", "held": true},
+  {"frame": 2, "axis": "Horizontal", "value": 1}, {"frame": 3, "control": "Controls/Fire", "held": true},
+  {"frame": 4, "key": "R", "held": true}, {"frame": 5, "key": "R", "held": false},
+  {"frame": 6, "mouse": 1, "held": true}, {"frame": 6, "control": "Pause", "held": true}]}' >"$d/level"
+      printf '%s\n' '{"seed": 3, "scene": "arcade", "fixed_step": 0.01, "prefs": {},
+ "frame_times": [0.0166, 0.0166, 0.0333],
+ "inputs": [{"frame": 1, "screen": [2400, 1080]}, {"frame": 2, "axis": "Vertical", "value": -0.5},
+  {"frame": 3, "ad": {"event": "loaded"}}]}' >"$d/arcade"
+      printf '%s\n' '{"seed": 1, "scene": "skybox", "frame_times": [0.0166, 0.0166],
+ "inputs": [{"frame": 1, "gui": "Skybox 3"}, {"frame": 2, "slider": 0, "value": 90}]}' >"$d/skybox"
+      printf '%s\n' '{"scene": 0, "inputs": [{"frame": 2, "key": "R"}]}' >"$d/menu" ;;
+    fuzz_library)  # the first byte picks the file, in the target's order (bytes of the path)
+      local n=0 f
+      for f in $(cd content && find fragments resources -name '*.json' | LC_ALL=C sort) settings.json; do
+        { printf "\\$(printf %03o $n)"; cat "content/$f"; } >"$d/$n"
+        n=$((n + 1))
+      done ;;
     fuzz_command)  # one argument a line, as the README gives them
       local n=0 line
       while IFS= read -r line; do
