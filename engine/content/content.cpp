@@ -30,6 +30,28 @@ namespace {
 // can take the values as they are). The window's settings reader knows every key.
 void check_settings(const nlohmann::json& s, const std::string& file) { read_window_settings(s, file); }
 
+// A resource is a material: {"kind": "material", "sky": NAME, "floats": {"_Rotation": 0}}, its
+// keys known, its sky registered and its floats finite numbers (a material reads them as floats).
+void check_resource(const nlohmann::json& data, const std::string& file) {
+  if (!data.is_object() || !data.contains("kind") || data["kind"] != "material")
+    throw LoadError(file + ": expected an object with \"kind\": \"material\"");
+  try {
+    check_keys(data, file, {"kind", "sky", "floats"});
+    if (const auto sky = data.find("sky"); sky != data.end()) {
+      if (!sky->is_string()) throw LoadError(file + ": /sky: expected a sky name");
+      AssetNames::instance().check(AssetKind::Sky, sky->get<std::string>(), file + ": /sky");
+    }
+    if (const auto floats = data.find("floats"); floats != data.end()) {
+      if (!floats->is_object()) input_fail(file + ": /floats", "an object of numbers", *floats);
+      for (const auto& [name, value] : floats->items()) get_as<float>(value, file + ": " + pointer_to("/floats", name));
+    }
+  } catch (const LoadError&) {
+    throw;
+  } catch (const InputError& e) {
+    throw LoadError(e.what());
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<Content> Content::load(const std::string& dir) {
@@ -87,12 +109,7 @@ std::unique_ptr<Content> Content::load_files(const std::string& dir) {
       if (e.path().extension() != ".json") continue;
       std::string key = fs::relative(e.path(), root / "resources").replace_extension().generic_string();
       nlohmann::json data = parse_json_file(e.path().string());
-      if (!data.is_object() || !data.contains("kind") || !data["kind"].is_string())
-        throw LoadError(e.path().string() + ": expected an object with a \"kind\" (\"material\")");
-      if (const auto sky = data.find("sky"); sky != data.end()) {
-        if (!sky->is_string()) throw LoadError(e.path().string() + ": /sky: expected a sky name");
-        AssetNames::instance().check(AssetKind::Sky, sky->get<std::string>(), e.path().string() + ": /sky");
-      }
+      check_resource(data, e.path().string());
       c->resources_[key] = std::move(data);
     }
   if (fs::exists(root / "settings.json")) {

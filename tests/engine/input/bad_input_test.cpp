@@ -64,6 +64,7 @@ class BadInput : public ::testing::TestWithParam<BadFile> {
     dir = fs::temp_directory_path() / ("skyfront-bad-" + std::to_string(::getpid()) + "-" + GetParam().name);
     fs::remove_all(dir);
     fs::create_directories(dir / "content/scenes");
+    fs::create_directories(dir / "content/resources");
     write("content/build.json", R"({"scenes": ["start"]})");
     write("content/settings.json", R"({"fixed_step": 0.02})");
     write("content/scenes/start.json", kScene);
@@ -110,6 +111,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"SettingsUnknownKey", "settings.json", R"({"fixed_step": 0.02, "fixedstep": 1})",
                 {"unknown key \"fixedstep\"", "fixed_step"}},
         BadFile{"BuildUnknownKey", "build.json", R"({"scenes": ["start"], "scene": []})", {"unknown key \"scene\""}},
+        // A resource is a material with known keys and float numbers, like every other file.
+        BadFile{"ResourceNotAMaterial", "resources/sky.json", R"({"kind": "texture"})", {"\"kind\": \"material\""}},
+        BadFile{"ResourceUnknownKey", "resources/sky.json", R"({"kind": "material", "rotation": 90})",
+                {"unknown key \"rotation\"", "kind, sky, floats"}},
+        BadFile{"ResourceFloatsNotAnObject", "resources/sky.json", R"({"kind": "material", "floats": [0]})",
+                {"/floats", "expected an object of numbers"}},
+        BadFile{"ResourceFloatNotANumber", "resources/sky.json", R"({"kind": "material", "floats": {"_Rotation": "fast"}})",
+                {"/floats/_Rotation", "got the string \"fast\""}},
+        BadFile{"ResourceFloatBeyondFloat", "resources/sky.json", R"({"kind": "material", "floats": {"_Rotation": 1e39}})",
+                {"/floats/_Rotation", "expected a number from"}},
         // Numbers beyond double range, or beyond their field's.
         BadFile{"SceneNumberBeyondDouble", "scenes/start.json",
                 R"({"objects": [{"name": "A", "position": [0, 1e400, 0]}]})", {":1:44", "1e400", "range of a double"}},
