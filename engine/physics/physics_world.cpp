@@ -122,8 +122,13 @@ std::uint32_t record_of(const btBroadphaseProxy* proxy) {
 
 // A broadphase pair carries its two records' slots, packed in the pair's spare word, where
 // that word holds both: a build with 32-bit pointers (the browser's) reads them from the
-// pair's two Bullet objects instead.
+// pair's two Bullet objects instead. SKYFRONT_PAIRS_READ_OBJECTS makes a native build take
+// that way too, so that its tests run it (skyfront_physics_objects_tests).
+#ifdef SKYFRONT_PAIRS_READ_OBJECTS
+constexpr bool kPairCarriesSlots = false;
+#else
 constexpr bool kPairCarriesSlots = sizeof(void*) >= 2 * sizeof(std::uint32_t);
+#endif
 
 void* pack_records(std::uint32_t first, std::uint32_t second) {
   if (!kPairCarriesSlots) return nullptr;
