@@ -140,11 +140,17 @@ void Presenter::before_step(double now) {
 
 void Presenter::after_step(double now) {
   const bool asked = input_.fired_button();
-  if (scene_changed_ && options_.paced) curtain_.scene_changed(asked, now);
+  // A scene the player never saw (it moved on in its first frame, or an advert covered it)
+  // leaves no last picture worth holding: the next one fades in as if asked for, and does
+  // not sound as an arrival (the menu a rewarded video closes to, which resumes a level).
+  const bool unseen = frames_in_scene_ == 0 || blocked_ || blocked_before_;
+  blocked_before_ = blocked_;
+  if (scene_changed_ && options_.paced) curtain_.scene_changed(asked || unseen, now);
   auto play = [this](std::string_view clip) {
     if (audio_) audio_->play(clip);
   };
-  feedback_.after_frame(world_, asked, scene_changed_ && !asked, play);
+  feedback_.after_frame(world_, asked, scene_changed_ && !asked && !unseen, play);
+  frames_in_scene_ = scene_changed_ ? 0 : frames_in_scene_ + 1;
   if (audio_) audio_->set_music(feedback_.music_for(world_.scene_name()));
 }
 

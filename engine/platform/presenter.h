@@ -84,7 +84,8 @@ class Presenter {
   SceneCurtain curtain_;
   FramePacer pacer_;
   Audio* audio_ = nullptr;
-  bool blocked_ = false;
+  bool blocked_ = false, blocked_before_ = false;  // an advert covers this frame, the frame before
+  int frames_in_scene_ = 0;  // world frames the scene has run before this one
 
   InputEvents pending_;
   bool have_pending_ = false;

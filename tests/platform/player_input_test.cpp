@@ -279,5 +279,35 @@ TEST_F(Presented, GameOverStaysOnScreenThenTheMenuFadesInWithInputHeldOff) {
   EXPECT_EQ(p.world().scene_name(), "1");
 }
 
+// A rewarded video watched to its end takes the player back to the level last entered: the
+// menu it closes to, and the menu's own move on to the level in its first frame, were never
+// seen, so no old picture holds and the level is there as the video goes.
+TEST_F(Presented, AfterARewardedVideoTheStoredLevelComesStraightOn) {
+  double t = 0;
+  p.prefs().set("kayit", 1);
+  for (int i = 0; i < 150; ++i) p.pass(t += 1.0 / 60);  // past the moment a joker tap is ignored
+  const glm::vec2 joker = p.point_on("Panel1/Joker");
+  p.mouse(true, joker.x, joker.y);
+  p.mouse(false, joker.x, joker.y);
+  for (int i = 0; i < 60 && !ads::AdService::instance().showing().active; ++i) p.pass(t += 1.0 / 60);
+  ASSERT_TRUE(ads::AdService::instance().showing().rewarded) << "the video plays";
+  for (int i = 0; i < 900 && ads::AdService::instance().showing().active; ++i) p.pass(t += 1.0 / 60);
+  ASSERT_FALSE(ads::AdService::instance().showing().active) << "the video ran to its end";
+  const double closed_at = t;
+  bool held = false;
+  int frames_in_level = 0;
+  for (int i = 0; i < 240; ++i) {
+    p.pass(t += 1.0 / 60);
+    held = held || p.presenter->holding(t);
+    if (p.world().scene_name() == "1" && ++frames_in_level == 1) {
+      EXPECT_LT(t - closed_at, 0.25) << "the level comes as the video goes";
+    }
+  }
+  EXPECT_FALSE(held) << "no picture of a menu the player never saw holds the screen";
+  EXPECT_EQ(p.world().scene_name(), "1");
+  EXPECT_GT(frames_in_level, 200) << "the level runs from the start";
+  EXPECT_EQ(p.prefs().get("odul"), 0);
+}
+
 }  // namespace
 }  // namespace sf::platform::test
