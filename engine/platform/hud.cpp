@@ -642,17 +642,39 @@ bool Hud::button(Rect r, std::string_view caption) {
   return pressed;
 }
 
+Hud::TextFit Hud::fit_label(glm::vec2 sz, std::string_view text) const {
+  // GUI rects were laid out for one line of text each: the font goes with the rect's
+  // height and shrinks until the text fits its width on that line (down to 12 px; only a
+  // text too long even then wraps).
+  TextFit fit;
+  fit.room = sz.x;
+  float size = std::clamp(sz.y * 0.62f, 14.0f, 56.0f);
+  std::vector<std::string_view> lines;
+  for (int attempt = 0; attempt < 24; ++attempt, size = std::max(12.0f, size * 0.94f)) {
+    ImFont* font = font_for(size);
+    lines = wrap_lines(font, size, text, sz.x);
+    fit.widest = 0;
+    for (std::string_view l : lines) fit.widest = std::max(fit.widest, text_width(font, size, l));
+    if ((lines.size() == 1 && fit.widest <= sz.x) || size <= 12.0f) break;
+  }
+  fit.size = size;
+  fit.lines.assign(lines.begin(), lines.end());
+  fit.height = size + size * 1.15f * static_cast<float>(lines.size() - 1);
+  return fit;
+}
+
 void Hud::label(Rect r, std::string_view text) {
   if (!in_frame_ || text.empty()) return;
-  // Menu rects were laid out for one line of text each; size the font to the rect.
-  ImGui::PushFont(font_for(std::clamp(r.h * 0.62f, 14.0f, 56.0f)));
-  ImGui::PushClipRect(ImVec2(r.x, r.y), ImVec2(r.x + r.w, r.y + r.h), true);
-  ImGui::SetCursorScreenPos(ImVec2(r.x, r.y));
-  ImGui::PushTextWrapPos(r.x + r.w);
-  ImGui::TextUnformatted(text.data(), text.data() + text.size());
-  ImGui::PopTextWrapPos();
-  ImGui::PopClipRect();
-  ImGui::PopFont();
+  const TextFit fit = fit_label({r.w, r.h}, text);
+  ImFont* font = font_for(fit.size);
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  dl->PushClipRect(ImVec2(r.x, r.y), ImVec2(r.x + r.w, r.y + r.h), true);
+  float y = r.y + std::max(0.0f, (r.h - fit.height) * 0.5f);  // level with a slider or button beside it
+  for (const std::string& line : fit.lines) {
+    dl->AddText(font, fit.size, ImVec2(r.x, y), ImGui::GetColorU32(ImGuiCol_Text), line.data(), line.data() + line.size());
+    y += fit.size * 1.15f;
+  }
+  dl->PopClipRect();
 }
 
 float Hud::horizontal_slider(Rect r, float value, float lo, float hi) {

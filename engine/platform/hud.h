@@ -63,6 +63,8 @@ class Hud : public sf::Gui {
   TextFit fit_control(glm::vec2 size, std::string_view caption, bool button) const;
   // A label as text() lays it out on the current screen: its lines and their extent.
   TextFit fit_text(std::string_view s, glm::vec2 anchor, float size_px, float wrap01) const;
+  // A GUI label's text as label() lays it out in a rect of `size` pixels.
+  TextFit fit_label(glm::vec2 size, std::string_view text) const;
   void set_screen_for_layout(glm::vec2 screen) { screen_ = screen; }
 
   // A flat rounded panel (corner in 0..1 of the screen's height).
