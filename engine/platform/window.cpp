@@ -180,7 +180,8 @@ void Window::handle_event(const void* raw, InputEvents& in) {
         case SDL_WINDOWEVENT_MINIMIZED:
         case SDL_WINDOWEVENT_HIDDEN: in.focus_lost = true; break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
-        case SDL_WINDOWEVENT_RESTORED: in.focus_gained = true; break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN: in.focus_gained = true; break;  // a browser tab the player came back to
         default: break;
       }
       break;

@@ -165,5 +165,24 @@ TEST_F(PlayerSound, AValueAtItsLimitAnswersNoPress) {
   EXPECT_TRUE(p.presenter->input().look(p.control("Panel4/EffectsDown")).focused);
 }
 
+// Out of sight the game goes quiet, and it is heard again when it is back: each way a
+// window or a browser tab goes away and comes back (a tab hidden in the browser reaches SDL
+// as the window hidden, and shown again when the player comes back to it).
+TEST_F(PlayerSound, SilentOutOfSightAndHeardAgainWhenBack) {
+  const std::pair<SDL_WindowEventID, SDL_WindowEventID> ways[] = {
+      {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED},
+      {SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED},
+      {SDL_WINDOWEVENT_HIDDEN, SDL_WINDOWEVENT_SHOWN},
+  };
+  for (const auto& [away, back] : ways) {
+    p.window_event(away);
+    p.ticks(2);
+    EXPECT_TRUE(audio.muted()) << "window event " << away;
+    p.window_event(back);
+    p.ticks(2);
+    EXPECT_FALSE(audio.muted()) << "window event " << back << " after " << away;
+  }
+}
+
 }  // namespace
 }  // namespace sf::platform::test

@@ -51,6 +51,36 @@ page.on((method, params) => {
 await page.send('Runtime.enable');
 await page.send('Page.enable');
 await page.send('Network.enable');
+// What reaches the speakers: every node SDL connects to the output goes through an analyser
+// first, so the test can tell sound from silence (the loudest sample over a while).
+await page.send('Page.addScriptToEvaluateOnNewDocument', { source: `(() => {
+  const connect = AudioNode.prototype.connect;
+  AudioNode.prototype.connect = function(dest, ...rest) {
+    if (!(dest instanceof AudioDestinationNode) || this instanceof AnalyserNode) return connect.call(this, dest, ...rest);
+    const ctx = dest.context;
+    if (!ctx.skyfrontAnalyser) { ctx.skyfrontAnalyser = ctx.createAnalyser(); connect.call(ctx.skyfrontAnalyser, dest); window.skyfrontAudio = ctx; }
+    return connect.call(this, ctx.skyfrontAnalyser, ...rest);
+  };
+})();` });
+const loudest = (ms) => page.eval(`(async () => {
+  const a = window.skyfrontAudio && skyfrontAudio.skyfrontAnalyser;
+  if (!a) return -1;
+  const samples = new Float32Array(a.fftSize), end = performance.now() + ${ms};
+  let peak = 0;
+  while (performance.now() < end) {
+    a.getFloatTimeDomainData(samples);
+    for (const v of samples) peak = Math.max(peak, Math.abs(v));
+    await new Promise((r) => setTimeout(r, 20));
+  }
+  return peak;
+})()`);
+// The tab hidden (the player went to another tab or app) or shown again, as the browser
+// tells the page.
+const tabHidden = (hidden) => page.eval(`(() => {
+  Object.defineProperty(document, 'hidden', { configurable: true, get: () => ${hidden} });
+  Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => '${hidden ? 'hidden' : 'visible'}' });
+  document.dispatchEvent(new Event('visibilitychange'));
+})()`);
 
 const probe = () => page.eval('Module._skyfront_probe ? JSON.parse(UTF8ToString(Module._skyfront_probe())) : null');
 // A control by its caption; a menu button's caption may start with an icon ("\u25b6 PLAY"),
@@ -292,6 +322,25 @@ try {
     check('FIRE under the second finger creates bullets', bullets > 0 || ammoSpent > 0,
           `up to ${bullets} bullets in flight, ammunition ${before.gauges.AMMO} -> ${after.gauges.AMMO}`);
     check('forward under the first finger moves the craft', moved > 5, `${moved.toFixed(1)} units off its idle drift in 1 s`);
+
+    // --- The tab left mid-level and come back to: the level pauses and goes silent, and
+    // the sound is back with the tab (behind the pause panel, which RESUME takes away).
+    {
+      const playing = await loudest(600);
+      await tabHidden(true);
+      const away = await until('the level paused', async () => { const s = await probe(); return s.time_scale === 0 ? s : null; }, 3000).catch(() => null);
+      await sleep(300);  // what was mixed before the pause has played out
+      const silent = await loudest(600);
+      await tabHidden(false);
+      await sleep(300);
+      const back = await loudest(600);
+      state = await until('the pause panel', async () => { const s = await probe(); return control(s, 'RESUME') ? s : null; }, 3000).catch(() => null);
+      check('a tab left mid-level pauses the level and goes silent, and is heard again when the player is back',
+            playing > 0.01 && !!away && silent === 0 && back > 0.01 && !!state,
+            `loudest sample ${playing.toFixed(3)} playing, ${silent.toFixed(3)} away, ${back.toFixed(3)} back; level ${away ? 'paused' : 'ran on'}; panel ${state ? 'up' : 'missing'}`);
+      if (state) await tap(control(state, 'RESUME'), phone);
+      await until('the level running', async () => (await probe()).time_scale === 1, 3000).catch(() => {});
+    }
 
     // --- Pause by touch.
     state = await probe();
