@@ -168,7 +168,21 @@ void PlayerInput::move_focus(int step) {
   for (std::size_t i = 0; i < order.size(); ++i)
     if (key_of(*order[i]) == focus_) at = static_cast<int>(i);
   const int n = static_cast<int>(order.size());
-  at = at < 0 ? (step > 0 ? 0 : n - 1) : ((at + step) % n + n) % n;
+  if (at < 0) {
+    // The first step lands on the buttons that came last (the panel just opened, not the
+    // II it covers): on the first of them going down, the last going up.
+    int newest = 0;
+    for (const Control* c : order) newest = std::max(newest, visible_.at(key_of(*c)).since);
+    for (int i = 0; i < n; ++i) {
+      const int k = step > 0 ? i : n - 1 - i;
+      if (visible_.at(key_of(*order[static_cast<std::size_t>(k)])).since == newest) {
+        at = k;
+        break;
+      }
+    }
+  } else {
+    at = ((at + step) % n + n) % n;
+  }
   focus_ = key_of(*order[static_cast<std::size_t>(at)]);
 }
 

@@ -178,6 +178,39 @@ TEST_F(PlayerPath, EscapeStartAndBackPauseALevelAndGoBackOnItsPanel) {
   EXPECT_FALSE(paused()) << "B goes back from the pause panel";
 }
 
+// A panel that opens takes the focus's first step: Down (key or D-pad) on the pause panel
+// lands on RESUME, not on the II above it that the panel's shade covers; Up on its last.
+TEST_F(PlayerPath, TheFirstStepOfTheFocusLandsOnThePanelJustOpened) {
+  to_level_one();
+  struct Step {
+    const char* name;
+    std::function<void()> press;
+    const char* lands_on;
+  };
+  const Step steps[] = {{"Down", [] { PlayerHarness::key_tap(SDL_SCANCODE_DOWN); }, "PausePanel/Resume"},
+                        {"D-pad down", [] { PlayerHarness::pad_tap(SDL_CONTROLLER_BUTTON_DPAD_DOWN); }, "PausePanel/Resume"},
+                        {"Up", [] { PlayerHarness::key_tap(SDL_SCANCODE_UP); }, "PausePanel/Quit"},
+                        {"Tab", [] { PlayerHarness::key_tap(SDL_SCANCODE_TAB); }, "PausePanel/Resume"}};
+  for (const Step& step : steps) {
+    p.key_tap(SDL_SCANCODE_ESCAPE);
+    p.frames(2);
+    ASSERT_TRUE(paused());
+    step.press();
+    p.frame();
+    EXPECT_TRUE(p.input.look(p.control(step.lands_on)).focused) << step.name << " first lands on " << step.lands_on;
+    p.key_tap(SDL_SCANCODE_ESCAPE);
+    p.frames(2);
+    ASSERT_FALSE(paused());
+  }
+  // From there the focus goes on through every button, the II too.
+  p.key_tap(SDL_SCANCODE_ESCAPE);
+  p.frames(2);
+  p.key_tap(SDL_SCANCODE_DOWN);
+  p.key_tap(SDL_SCANCODE_DOWN);
+  p.frame();
+  EXPECT_TRUE(p.input.look(p.control("PausePanel/MainMenu")).focused);
+}
+
 TEST_F(PlayerPath, LosingFocusPausesAndComingBackDoesNotResume) {
   to_level_one();
   p.window_event(SDL_WINDOWEVENT_FOCUS_LOST);
