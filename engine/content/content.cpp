@@ -101,13 +101,13 @@ std::unique_ptr<Content> Content::load_files(const std::string& dir) {
   if (fs::is_directory(root / "fragments"))
     for (const auto& e : fs::recursive_directory_iterator(root / "fragments")) {
       if (e.path().extension() != ".json") continue;
-      const std::string key = fs::relative(e.path(), root).generic_string();
+      const std::string key = e.path().lexically_relative(root).generic_string();
       c->add_fragment(key, parse_json_file(e.path().string()), e.path().string());
     }
   if (fs::is_directory(root / "resources"))
     for (const auto& e : fs::recursive_directory_iterator(root / "resources")) {
       if (e.path().extension() != ".json") continue;
-      std::string key = fs::relative(e.path(), root / "resources").replace_extension().generic_string();
+      std::string key = e.path().lexically_relative(root / "resources").replace_extension().generic_string();
       nlohmann::json data = parse_json_file(e.path().string());
       check_resource(data, e.path().string());
       c->resources_[key] = std::move(data);
@@ -608,7 +608,9 @@ namespace {
 struct TemplateSource {
   const nlohmann::json* object = nullptr;
   std::string file;    // where the object is written
-  std::string origin;  // "as the base of FILE" when that is not the template's own file
+  // "as the base of FILE" when that is not the template's own file; through a chain of bases,
+  // "as the base of FILE, itself the base of FILE...".
+  std::string origin;
   std::unique_ptr<nlohmann::json> patched;
 };
 
@@ -632,7 +634,8 @@ void resolve_template(const Content& content, const TemplateEntry& entry, std::v
     throw LoadError(entry.file + ": /base: \"" + base_name + "\" is based on itself");
   resolve_template(content, *base.entry, chain, out, ctx);
   chain.pop_back();
-  out.origin = "as the base of " + entry.file;
+  // A fault in the base names every template it was reached through, nearest first.
+  out.origin = out.origin.empty() ? "as the base of " + entry.file : out.origin + ", itself the base of " + entry.file;
   if (keys.overrides) {
     nlohmann::json patched = with_overrides(nlohmann::json::array({*out.object}), *keys.overrides, entry.file + ": /overrides",
                                             "template " + base_name);

@@ -114,6 +114,187 @@ std::string utf8_text(const std::string& s) {
   return out;
 }
 
+// A reader for text as the game's files are written: well-formed JSON without \u escapes.
+// It builds in one pass the very values the library's parser builds (a whole number at or
+// above zero unsigned, a negative one signed, anything with a fraction or an exponent a
+// double, the last of two equal keys kept) and gives up at anything else: any fault, a
+// \u escape, a byte-order mark, a number outside the integers' or double's range, nesting
+// deeper than the limit. The text then goes the long way (the checks above, then the
+// library's parser), which reports the fault with its line and column.
+class QuickReader {
+ public:
+  QuickReader(std::string_view text, int max_depth)
+      : p_(text.data()), end_(text.data() + text.size()), max_depth_(max_depth) {}
+
+  bool read(nlohmann::json& out) {
+    skip_space();
+    if (!value(out, 0)) return false;
+    skip_space();
+    return p_ == end_;
+  }
+
+ private:
+  void skip_space() {
+    while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+  }
+  bool literal(std::string_view word) {
+    if (static_cast<std::size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) return false;
+    p_ += word.size();
+    return true;
+  }
+
+  bool value(nlohmann::json& out, int depth) {
+    if (p_ == end_) return false;
+    switch (*p_) {
+      case '{': return object(out, depth + 1);
+      case '[': return array(out, depth + 1);
+      case '"': {
+        std::string s;
+        if (!string(s)) return false;
+        out = std::move(s);
+        return true;
+      }
+      case 't': return literal("true") && (out = true, true);
+      case 'f': return literal("false") && (out = false, true);
+      case 'n': return literal("null") && (out = nullptr, true);
+      default: return number(out);
+    }
+  }
+
+  bool object(nlohmann::json& out, int depth) {
+    if (depth > max_depth_) return false;
+    ++p_;
+    out = nlohmann::json::object();
+    auto& members = *out.get_ptr<nlohmann::json::object_t*>();
+    skip_space();
+    if (p_ != end_ && *p_ == '}') return ++p_, true;
+    for (std::string key;;) {
+      if (p_ == end_ || *p_ != '"' || !string(key)) return false;
+      skip_space();
+      if (p_ == end_ || *p_ != ':') return false;
+      ++p_;
+      skip_space();
+      if (!value(members[std::move(key)], depth)) return false;
+      skip_space();
+      if (p_ == end_) return false;
+      if (*p_ == '}') return ++p_, true;
+      if (*p_ != ',') return false;
+      ++p_;
+      skip_space();
+      key.clear();
+    }
+  }
+
+  bool array(nlohmann::json& out, int depth) {
+    if (depth > max_depth_) return false;
+    ++p_;
+    out = nlohmann::json::array();
+    auto& items = *out.get_ptr<nlohmann::json::array_t*>();
+    skip_space();
+    if (p_ != end_ && *p_ == ']') return ++p_, true;
+    for (;;) {
+      if (!value(items.emplace_back(), depth)) return false;
+      skip_space();
+      if (p_ == end_) return false;
+      if (*p_ == ']') return ++p_, true;
+      if (*p_ != ',') return false;
+      ++p_;
+      skip_space();
+    }
+  }
+
+  // At the opening quote.
+  bool string(std::string& out) {
+    ++p_;
+    for (;;) {
+      const char* run = p_;
+      while (p_ != end_ && *p_ != '"' && *p_ != '\\' && static_cast<unsigned char>(*p_) >= 0x20 &&
+             static_cast<unsigned char>(*p_) < 0x80)
+        ++p_;
+      out.append(run, p_);
+      if (p_ == end_) return false;
+      const auto c = static_cast<unsigned char>(*p_);
+      if (c == '"') return ++p_, true;
+      if (c < 0x20) return false;
+      if (c >= 0x80) {
+        const std::size_t len = utf8_length(reinterpret_cast<const unsigned char*>(p_), static_cast<std::size_t>(end_ - p_));
+        if (len == 0) return false;
+        out.append(p_, len);
+        p_ += len;
+        continue;
+      }
+      if (end_ - p_ < 2) return false;  // a backslash
+      char e;
+      switch (p_[1]) {
+        case '"': e = '"'; break;
+        case '\\': e = '\\'; break;
+        case '/': e = '/'; break;
+        case 'b': e = '\b'; break;
+        case 'f': e = '\f'; break;
+        case 'n': e = '\n'; break;
+        case 'r': e = '\r'; break;
+        case 't': e = '\t'; break;
+        default: return false;  // \u, or not an escape
+      }
+      out += e;
+      p_ += 2;
+    }
+  }
+
+  static bool digit(char c) { return c >= '0' && c <= '9'; }
+
+  // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+  bool number(nlohmann::json& out) {
+    const char* start = p_;
+    const char* q = p_;
+    if (q != end_ && *q == '-') ++q;
+    if (q == end_ || !digit(*q)) return false;
+    if (*q == '0') ++q;
+    else while (q != end_ && digit(*q)) ++q;
+    bool whole = true;
+    if (q != end_ && *q == '.') {
+      whole = false;
+      if (++q == end_ || !digit(*q)) return false;
+      while (q != end_ && digit(*q)) ++q;
+    }
+    if (q != end_ && (*q == 'e' || *q == 'E')) {
+      whole = false;
+      if (++q != end_ && (*q == '+' || *q == '-')) ++q;
+      if (q == end_ || !digit(*q)) return false;
+      while (q != end_ && digit(*q)) ++q;
+    }
+    p_ = q;
+    if (whole) {
+      if (*start == '-') {
+        std::int64_t v;
+        const auto r = std::from_chars(start, q, v);
+        if (r.ec != std::errc() || r.ptr != q) return false;
+        out = v;
+      } else {
+        std::uint64_t v;
+        const auto r = std::from_chars(start, q, v);
+        if (r.ec != std::errc() || r.ptr != q) return false;
+        out = v;
+      }
+      return true;
+    }
+    // Read as the library reads it; a number too long for the buffer goes the long way.
+    char buf[64];
+    const auto len = static_cast<std::size_t>(q - start);
+    if (len >= sizeof buf) return false;
+    std::memcpy(buf, start, len);
+    buf[len] = 0;
+    const double v = std::strtod(buf, nullptr);
+    if (!std::isfinite(v)) return false;
+    out = v;
+    return true;
+  }
+
+  const char* p_;
+  const char* end_;
+  int max_depth_;
+};
+
 }  // namespace
 
 std::string read_input_file(const std::string& path, const InputLimits& limits) {
@@ -141,9 +322,11 @@ std::string read_input_file(const std::string& path, const InputLimits& limits) 
                      std::to_string(limits.max_bytes));
   }
   std::string out;
-  out.resize(static_cast<std::size_t>(st.st_size));
+  // One byte past the size seen: one read takes the whole file, and a file that grows
+  // while read is still bounded.
+  const auto seen = static_cast<std::size_t>(st.st_size);
+  out.resize(seen + 1);
   std::size_t got = 0;
-  // Read one byte past the size seen: a file that grows while read is still bounded.
   for (;;) {
     if (got == out.size()) {
       if (out.size() > limits.max_bytes) break;
@@ -158,6 +341,7 @@ std::string read_input_file(const std::string& path, const InputLimits& limits) 
     }
     if (r == 0) break;
     got += static_cast<std::size_t>(r);
+    if (got == seen && seen > 0) break;  // all of it, and no more
   }
   ::close(fd);
   out.resize(got);
@@ -170,6 +354,10 @@ nlohmann::json parse_json_text(std::string_view text, const std::string& name, c
   if (text.size() > limits.max_bytes)
     throw InputError(name + ": " + std::to_string(text.size()) + " bytes, more than the limit of " +
                      std::to_string(limits.max_bytes));
+  {
+    nlohmann::json quick;
+    if (QuickReader(text, limits.max_depth).read(quick)) return quick;
+  }
   prescan(text, name, limits);
   try {
     return nlohmann::json::parse(text.begin(), text.end());

@@ -198,6 +198,7 @@ TEST_P(BadBases, AreRefusedWithTheFileAndThePlace) {
   game.templ("loop", {{"base", "loop_back"}});
   game.templ("loop_back", {{"base", "loop"}});
   game.templ("broken", json::parse(R"({"name": "Broken", "behaviours": [{"class": "pointer", "fields": {"speeed": 1}}]})"));
+  game.templ("on_broken", {{"base", "broken"}});
   game.templ("bad", GetParam().object);
   try {
     game.content.check_all();
@@ -225,8 +226,13 @@ INSTANTIATE_TEST_SUITE_P(
         // place and the template it is the base of.
         BadBase{"MistakeInBase", {{"base", "broken"}},
                 {"template broken: /behaviours/0/fields/speeed", "(as the base of template bad)"}},
+        // Through a chain of bases, every template on the way, nearest the fault first.
         BadBase{"BadOverrideValue", {{"base", "flare"}, {"overrides", {{"Flare", {{"positon", {0, 0, 0}}}}}}},
-                {"template spark: ", "unknown key \"positon\"", "(as the base of template bad)"}}),
+                {"template spark: ", "unknown key \"positon\"",
+                 "(as the base of template flare, itself the base of template bad)"}},
+        BadBase{"MistakeDeepInAChain", {{"base", "on_broken"}},
+                {"template broken: /behaviours/0/fields/speeed",
+                 "(as the base of template on_broken, itself the base of template bad)"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The shipped files write no object twice: shared objects live in one fragment.

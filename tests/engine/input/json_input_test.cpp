@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <random>
 
 #include "engine/json/json_input.h"
 
@@ -58,6 +60,79 @@ TEST(JsonInput, DepthInStringsAndEscapesDoesNotCount) {
   const auto j = parse_json_text(R"({"a": "[[[[[[[[[[[[", "b": "\"[[[[[[[[[[[[", "c": 1e300})", "in.json", {1024, 2});
   EXPECT_EQ(j["c"].get<double>(), 1e300);
   EXPECT_EQ(parse_json_text("[\"\xe2\x82\xac\"]", "in.json")[0], "\xe2\x82\xac");
+}
+
+// The reader takes well-formed text in one pass of its own and anything else the long way:
+// either way it must read exactly what the library's own parser reads (the same types too:
+// 3 unsigned, -3 signed, 3.0 a double), and refuse exactly what it refuses.
+bool identical(const nlohmann::json& a, const nlohmann::json& b) {
+  if (a.type() != b.type()) return false;
+  if (a.is_object()) {
+    if (a.size() != b.size()) return false;
+    for (auto i = a.begin(), k = b.begin(); i != a.end(); ++i, ++k)
+      if (i.key() != k.key() || !identical(*i, *k)) return false;
+    return true;
+  }
+  if (a.is_array()) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (!identical(a[i], b[i])) return false;
+    return true;
+  }
+  return a == b;
+}
+
+void reads_as_the_library_does(const std::string& text) {
+  std::optional<nlohmann::json> library;
+  try {
+    library = nlohmann::json::parse(text);
+  } catch (const nlohmann::json::exception&) {
+  }
+  std::optional<nlohmann::json> ours;
+  try {
+    ours = parse_json_text(text, "in.json");
+  } catch (const InputError& e) {
+    EXPECT_FALSE(library) << "refused " << json_quote(text) << ": " << e.what();
+    EXPECT_NE(std::string(e.what()).find("in.json"), std::string::npos) << e.what();
+    return;
+  }
+  ASSERT_TRUE(library) << "read " << json_quote(text) << ", which the library refuses";
+  EXPECT_TRUE(identical(*ours, *library)) << json_quote(text) << " read as " << ours->dump() << ", not " << library->dump();
+}
+
+TEST(JsonInput, ReadsWhatTheLibraryReadsAndRefusesWhatItRefuses) {
+  for (const char* text :
+       {"0", "-0", "-0.0", "3", "-3", "3.0", "1e5", "1E+5", "2.5e-3", "18446744073709551615", "18446744073709551616",
+        "-9223372036854775808", "-9223372036854775809", "1.7976931348623157e308", "4.9e-324", "1e-400", "01", "-01",
+        "1.", ".5", "-", "+1", "1e", "1e+", "0x10", "[1,]", "{,}", "{\"a\" 1}", "{\"a\":}", "[1 2]", "tru", "nulll",
+        "true false", "", " ", "  [ ]  ", "{ }", "\t\r\n[\n]\n", "\"\\u00e9\"", "\"\\ud83d\\ude00\"", "\"\\ud83d\"",
+        "\"\\/\\b\\f\\n\\r\\t\\\"\\\\\"", "\"a\\qb\"", "\"tab\there\"", "\"unended", "{\"a\":1,\"a\":2}",
+        "{\"b\":1,\"a\":[{},[]]}", "\xef\xbb\xbf{}", "\"\xe2\x82\xac\"", "\"\xff\"", "[\"\xc3\"]", "{\"\xc3\xa9\": null}",
+        "[true,false,null]", "[1]x", "{\"a\":1}}", "[[[]]]"})
+    reads_as_the_library_does(text);
+
+  // Every shipped file, and each with a few bytes changed: cut, doubled or replaced by one
+  // that matters to a reader.
+  const std::string tricky = "{}[],:\"\\ 0-.eE+1uatfn\x01\xff\xc3\t\n";
+  std::mt19937 rng(1);
+  for (const auto& e : fs::recursive_directory_iterator(fs::path(SKYFRONT_SOURCE_DIR) / "content")) {
+    if (e.path().extension() != ".json") continue;
+    SCOPED_TRACE(e.path().string());
+    const std::string text = read_input_file(e.path().string());
+    reads_as_the_library_does(text);
+    for (int round = 0; round < 60; ++round) {
+      std::string changed = text;
+      for (int edits = 1 + static_cast<int>(rng() % 3); edits > 0 && !changed.empty(); --edits) {
+        const std::size_t at = rng() % changed.size();
+        switch (rng() % 3) {
+          case 0: changed.erase(at, 1); break;
+          case 1: changed.insert(at, 1, changed[at]); break;
+          default: changed[at] = tricky[rng() % tricky.size()];
+        }
+      }
+      reads_as_the_library_does(changed);
+    }
+  }
 }
 
 TEST(JsonInput, SpecialFilesAreRefusedWithoutReading) {
