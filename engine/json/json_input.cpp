@@ -161,45 +161,48 @@ class QuickReader {
     }
   }
 
+  // Past a list's or an object's opening bracket: whether it closes at once.
+  bool opens_empty(char close) {
+    ++p_;
+    skip_space();
+    return p_ != end_ && *p_ == close && (++p_, true);
+  }
+  // After an item of a list or an object: its closing bracket ends it, a comma asks for more.
+  enum class Next { Done, More, Fault };
+  Next after_item(char close) {
+    skip_space();
+    if (p_ == end_) return Next::Fault;
+    const char c = *p_++;
+    if (c == close) return Next::Done;
+    if (c != ',') return Next::Fault;
+    skip_space();
+    return Next::More;
+  }
+
   bool object(nlohmann::json& out, int depth) {
     if (depth > max_depth_) return false;
-    ++p_;
     out = nlohmann::json::object();
+    if (opens_empty('}')) return true;
     auto& members = *out.get_ptr<nlohmann::json::object_t*>();
-    skip_space();
-    if (p_ != end_ && *p_ == '}') return ++p_, true;
-    for (std::string key;;) {
+    for (std::string key;; key.clear()) {
       if (p_ == end_ || *p_ != '"' || !string(key)) return false;
       skip_space();
       if (p_ == end_ || *p_ != ':') return false;
       ++p_;
       skip_space();
       if (!value(members[std::move(key)], depth)) return false;
-      skip_space();
-      if (p_ == end_) return false;
-      if (*p_ == '}') return ++p_, true;
-      if (*p_ != ',') return false;
-      ++p_;
-      skip_space();
-      key.clear();
+      if (const Next next = after_item('}'); next != Next::More) return next == Next::Done;
     }
   }
 
   bool array(nlohmann::json& out, int depth) {
     if (depth > max_depth_) return false;
-    ++p_;
     out = nlohmann::json::array();
+    if (opens_empty(']')) return true;
     auto& items = *out.get_ptr<nlohmann::json::array_t*>();
-    skip_space();
-    if (p_ != end_ && *p_ == ']') return ++p_, true;
     for (;;) {
       if (!value(items.emplace_back(), depth)) return false;
-      skip_space();
-      if (p_ == end_) return false;
-      if (*p_ == ']') return ++p_, true;
-      if (*p_ != ',') return false;
-      ++p_;
-      skip_space();
+      if (const Next next = after_item(']'); next != Next::More) return next == Next::Done;
     }
   }
 
