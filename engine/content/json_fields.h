@@ -2,10 +2,9 @@
 // Reads the keys of one JSON object strictly: every key must be known, so a typo in a
 // content file is an error that names it rather than a silently ignored value.
 //
-// JsonFields reads one object key by key. A FieldTable says once, for one kind of object
-// (a component, a part of the settings), every key it takes: the name, the kind of value,
-// what it means, and where the value goes; the same table reads the files and describes
-// them.
+// A FieldTable says once, for one kind of object (a component, a part of the settings),
+// every key it takes: the name, the kind of value, what it means, and where the value goes;
+// the same table reads the files and describes them.
 #include <algorithm>
 #include <array>
 #include <functional>
@@ -17,70 +16,6 @@
 #include "engine/content/codecs.h"
 
 namespace sf {
-
-class JsonFields {
- public:
-  // `what` and every key must outlive the reader (they are string literals at every use).
-  JsonFields(const nlohmann::json& j, LoadContext& ctx, std::string_view what) : j_(j), ctx_(ctx), base_(ctx.where) {
-    if (!j_.is_object()) ctx_.fail(std::string(what) + " (a JSON object)", j_);
-  }
-  ~JsonFields() { ctx_.where = base_; }
-
-  template <class T>
-  bool opt(std::string_view key, T& out) {
-    const nlohmann::json* value = raw(key);
-    if (!value) return false;
-    at(key);
-    Codec<T>::from_json(*value, out, ctx_);
-    ctx_.where = base_;
-    return true;
-  }
-  template <class T>
-  void req(std::string_view key, T& out) {
-    if (!opt(key, out)) missing(key);
-  }
-  // The raw value of a key, marking it known; null when absent.
-  const nlohmann::json* raw(std::string_view key) {
-    if (count_ < kInline) inline_[count_] = key;
-    else more_.push_back(key);
-    ++count_;
-    auto it = j_.find(key);
-    return it == j_.end() ? nullptr : &*it;
-  }
-  // Points the context at one key of the object ("file: /objects/0/mass").
-  void at(std::string_view key) { ctx_.where.assign(base_).append("/").append(key); }
-  [[noreturn]] void missing(std::string_view key) const {
-    throw LoadError(place() + ": missing \"" + std::string(key) + "\"");
-  }
-  void done() const {
-    const auto asked = inline_.begin() + static_cast<std::ptrdiff_t>(std::min(count_, kInline));
-    for (auto& [key, _] : j_.items())
-      if (std::find(inline_.begin(), asked, key) == asked && std::find(more_.begin(), more_.end(), key) == more_.end()) {
-        std::vector<std::string_view> sorted(inline_.begin(), asked);
-        sorted.insert(sorted.end(), more_.begin(), more_.end());
-        std::sort(sorted.begin(), sorted.end());
-        sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-        std::string list;
-        for (const auto& k : sorted) list.append(list.empty() ? "" : ", ").append(k);
-        throw LoadError(place() + ": unknown key \"" + key + "\" (expected one of: " + list + ")");
-      }
-  }
-  const std::string& where() const { return base_; }
-
- private:
-  // The object's place for a message: a whole file's object stands at "file: ".
-  std::string place() const {
-    return base_.size() >= 2 && base_.ends_with(": ") ? base_.substr(0, base_.size() - 2) : base_;
-  }
-  const nlohmann::json& j_;
-  LoadContext& ctx_;
-  std::string base_;
-  // The keys asked for; an object's few fit here without a heap allocation each.
-  static constexpr std::size_t kInline = 16;
-  std::array<std::string_view, kInline> inline_;
-  std::size_t count_ = 0;
-  std::vector<std::string_view> more_;
-};
 
 // What `skyfront describe` prints of one key.
 struct FieldDoc {
@@ -135,23 +70,52 @@ template <class S, class X = NoExtras>
 class FieldTable {
  public:
   // `what` names the object in messages: "a rigid body" -> "expected a rigid body (a JSON object)".
-  FieldTable(std::string_view what, std::vector<FieldRow<S, X>> rows) : what_(what), rows_(std::move(rows)) {}
+  FieldTable(std::string_view what, std::vector<FieldRow<S, X>> rows) : what_(what), rows_(std::move(rows)) {
+    by_name_.resize(rows_.size());
+    for (std::size_t i = 0; i < rows_.size(); ++i) by_name_[i] = i;
+    std::stable_sort(by_name_.begin(), by_name_.end(), [&](std::size_t a, std::size_t b) { return rows_[a].name < rows_[b].name; });
+    for (std::size_t i = 0; i < by_name_.size(); ++i)
+      if (i == 0 || rows_[by_name_[i]].name != rows_[by_name_[i - 1]].name)
+        expected_.append(expected_.empty() ? "" : ", ").append(rows_[by_name_[i]].name);
+  }
 
   // Reads every key of `j` into `out` and `extras`, in the table's order, with ctx.where at
-  // the object; a missing required key or an unknown one is refused naming it.
+  // the object; a missing required key or an unknown one is refused naming it (a value
+  // that is wrong before either, as its row comes first).
+  //
+  // The object's keys and the table's rows are matched in one walk over both in name order,
+  // and the place of a key is written after the object's own only while its value is read.
   void read(const nlohmann::json& j, LoadContext& ctx, S& out, X& extras) const {
-    JsonFields f(j, ctx, what_);
-    for (const auto& row : rows_) {
-      const nlohmann::json* value = f.raw(row.name);
-      if (!value) {
-        if (row.required) f.missing(row.name);
+    if (!j.is_object()) ctx.fail(std::string(what_) + " (a JSON object)", j);
+    constexpr std::size_t kInline = 32;
+    std::array<const nlohmann::json*, kInline> inline_values{};
+    std::vector<const nlohmann::json*> more_values;
+    const nlohmann::json** values = inline_values.data();
+    if (rows_.size() > kInline) values = (more_values.assign(rows_.size(), nullptr), more_values.data());
+    const std::string* unknown = nullptr;
+    std::size_t r = 0;
+    for (const auto& [key, value] : *j.get_ptr<const nlohmann::json::object_t*>()) {
+      while (r < by_name_.size() && rows_[by_name_[r]].name < key) ++r;
+      if (r == by_name_.size() || rows_[by_name_[r]].name != key) {
+        if (!unknown) unknown = &key;
         continue;
       }
-      f.at(row.name);
-      row.read(*value, out, extras, ctx);
-      ctx.where = f.where();
+      for (std::size_t same = r; same < by_name_.size() && rows_[by_name_[same]].name == key; ++same)
+        values[by_name_[same]] = &value;
     }
-    f.done();
+    const std::size_t object_place = ctx.where.size();
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+      const auto& row = rows_[i];
+      if (!values[i]) {
+        if (row.required) throw LoadError(place(ctx.where) + ": missing \"" + std::string(row.name) + "\"");
+        continue;
+      }
+      ctx.where.append("/").append(row.name);
+      row.read(*values[i], out, extras, ctx);
+      ctx.where.resize(object_place);  // every reader leaves the place as it found it
+    }
+    if (unknown)
+      throw LoadError(place(ctx.where) + ": unknown key \"" + *unknown + "\" (expected one of: " + expected_ + ")");
   }
   void read(const nlohmann::json& j, LoadContext& ctx, S& out) const
     requires std::is_same_v<X, NoExtras>
@@ -185,8 +149,14 @@ class FieldTable {
   }
 
  private:
+  // The object's place for a message: a whole file's object stands at "file: ".
+  static std::string place(const std::string& where) {
+    return where.size() >= 2 && where.ends_with(": ") ? where.substr(0, where.size() - 2) : where;
+  }
   std::string_view what_;
   std::vector<FieldRow<S, X>> rows_;
+  std::vector<std::size_t> by_name_;  // the rows in name order
+  std::string expected_;              // "a, b, c": every key, in name order, for a message
 };
 
 }  // namespace sf
