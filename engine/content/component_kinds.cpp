@@ -35,20 +35,22 @@ ComponentPrototype prototype(std::shared_ptr<C> sample, const FieldTable<C, X>& 
 
 using json = nlohmann::json;
 
-// Readers for keys whose value is not read as its member's type reads.
-template <class S, class X = NoExtras>
-FieldRow<S, X> rectangle(std::string_view name, glm::vec4 S::*member, std::string_view meaning) {
-  return {name, member, "rectangle", meaning,
-          [member](const json& j, S& s, X&, LoadContext& ctx) {
-            s.*member = read_vec4(j, ctx, "a rectangle [x, y, width, height] in 0..1 of the screen");
-          },
+// Readers for keys whose value is not read as its member's type reads: four numbers, as
+// `kind` in the keys' descriptions, refused as `expected`.
+template <class S, class X>
+FieldRow<S, X> four_numbers(std::string_view name, glm::vec4 S::*member, std::string kind, const char* expected,
+                            std::string_view meaning) {
+  return {name, member, std::move(kind), meaning,
+          [member, expected](const json& j, S& s, X&, LoadContext& ctx) { s.*member = read_vec4(j, ctx, expected); },
           [member](const S& s) { return json{(s.*member)[0], (s.*member)[1], (s.*member)[2], (s.*member)[3]}; }};
 }
 template <class S, class X = NoExtras>
+FieldRow<S, X> rectangle(std::string_view name, glm::vec4 S::*member, std::string_view meaning) {
+  return four_numbers<S, X>(name, member, "rectangle", "a rectangle [x, y, width, height] in 0..1 of the screen", meaning);
+}
+template <class S, class X = NoExtras>
 FieldRow<S, X> colour(std::string_view name, glm::vec4 S::*member, std::string_view meaning) {
-  return {name, member, "colour", meaning,
-          [member](const json& j, S& s, X&, LoadContext& ctx) { s.*member = read_vec4(j, ctx, "a colour [r, g, b, a]"); },
-          [member](const S& s) { return json{(s.*member)[0], (s.*member)[1], (s.*member)[2], (s.*member)[3]}; }};
+  return four_numbers<S, X>(name, member, "colour", "a colour [r, g, b, a]", meaning);
 }
 
 // The velocity a rigid body starts with, when its file gives one.
