@@ -1,5 +1,6 @@
 // Cost of content: checking every shipped file at start-up (reading and compiling; the
-// compiling alone; against it, building every shipped scene for real), creating one template
+// compiling alone; against it, building every shipped scene for real, and building each
+// without the check, compiled as it is first built), creating one template
 // instance (an asteroid, the most common spawn), and checking, loading, leaving and tearing
 // down a scene of N asteroids, or destroying each of its asteroids in one frame.
 #include <benchmark/benchmark.h>
@@ -39,6 +40,7 @@ struct ShippedFiles {
     nlohmann::json data;
   };
   std::vector<Entry> scenes, templates, fragments, resources;
+  std::vector<std::string> build_order;
   ShippedFiles() {
     namespace fs = std::filesystem;
     const fs::path root(kContentDir);
@@ -46,6 +48,7 @@ struct ShippedFiles {
       std::ifstream in(p);
       return nlohmann::json::parse(in);
     };
+    build_order = read(root / "build.json")["scenes"].get<std::vector<std::string>>();
     for (const auto& e : fs::directory_iterator(root / "scenes")) scenes.push_back({e.path().stem().string(), read(e.path())});
     for (const auto& e : fs::directory_iterator(root / "templates")) templates.push_back({e.path().stem().string(), read(e.path())});
     for (const auto& e : fs::recursive_directory_iterator(root / "fragments"))
@@ -60,6 +63,7 @@ struct ShippedFiles {
     for (const auto& e : templates) c->add_template(e.name, e.data);
     for (const auto& e : fragments) c->add_fragment(e.name, e.data);
     for (const auto& e : resources) c->add_resource(e.name, e.data);
+    c->set_build_order(build_order);
     return c;
   }
 };
@@ -97,6 +101,27 @@ void BM_BuildEveryScene(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BuildEveryScene)->Unit(benchmark::kMillisecond);
+
+// The same from files read but never checked: each scene compiled as it is first built, as a
+// game without the start-up check would. Against the check (BM_CompileShipped) followed by
+// BM_BuildEveryScene: what the check adds to a session that plays every scene (the
+// templates, which play compiles at their first spawn instead).
+void BM_CompileAndBuildEveryScene(benchmark::State& state) {
+  const ShippedFiles files;
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      auto content = files.fresh();
+      Prefs prefs;
+      auto world = std::make_unique<World>(*content, prefs);
+      state.ResumeTiming();
+      for (const std::string& name : content->build_order()) world->load_scene_now(name);
+      state.PauseTiming();
+    }
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_CompileAndBuildEveryScene)->Unit(benchmark::kMillisecond);
 
 // One asteroid instance, created into a world that already holds a scene.
 void BM_SpawnAsteroid(benchmark::State& state) {
