@@ -55,24 +55,26 @@ bool same_fields(const Collider& c, const RigidBody* rb, const physics::BodyDesc
          c.trigger == was.trigger && c.layer == was.layer && same_motion(rb, was);
 }
 
+}  // namespace
+
 template <typename Owner>
-void list_insert(std::vector<Owner*>& list, Owner& owner, BodyLink& link) {
+void PhysicsSync::list_insert(std::vector<Owner*>& list, Owner& owner, BodyLink& link) {
   link.slot = list.size();
   link.listed = true;
   list.push_back(&owner);
+  ++owner.object().body_links_;
 }
 
 // Moves the last entry into the leaving one's place.
 template <typename Owner>
-void list_erase(std::vector<Owner*>& list, BodyLink& link, BodyLink& (*link_of)(Owner&)) {
+void PhysicsSync::list_erase(std::vector<Owner*>& list, Owner& owner, BodyLink& link, BodyLink& (*link_of)(Owner&)) {
   const std::size_t at = link.slot;
   list[at] = list.back();
   link_of(*list[at]).slot = at;
   list.pop_back();
   link.listed = false;
+  --owner.object().body_links_;
 }
-
-}  // namespace
 
 physics::BodyDesc PhysicsSync::describe(const Collider& c) const {
   physics::BodyDesc d;
@@ -105,7 +107,7 @@ bool PhysicsSync::park_if_inactive(Owner& owner, Owners<Owner>& owners) {
 template <typename Owner>
 void PhysicsSync::unlist(Owner& owner, Owners<Owner>& owners) {
   auto link_of = [](Owner& o) -> BodyLink& { return o.link_; };
-  list_erase<Owner>(owner.link_.parked ? owners.parked : owners.live, owner.link_, +link_of);
+  list_erase<Owner>(owner.link_.parked ? owners.parked : owners.live, owner, owner.link_, +link_of);
   owner.link_.parked = false;
 }
 
@@ -159,17 +161,31 @@ void PhysicsSync::add(RigidBody& rb) {
   create_body(rb);
 }
 
+void PhysicsSync::activity_changed(SceneObject& o) {
+  o.activity_told_ = true;
+  activity_changes_.emplace_back(&o);
+}
+
 void PhysicsSync::sync_activity() {
+  if (activity_changes_.empty()) return;
   std::vector<Collider*> leaving, returning;
   std::vector<RigidBody*> free_leaving, free_returning;
-  for (Collider* c : colliders_.live)
-    if (!c->object().active_in_hierarchy()) leaving.push_back(c);
-  for (Collider* c : colliders_.parked)
-    if (c->object().active_in_hierarchy()) returning.push_back(c);
-  for (RigidBody* rb : free_bodies_.live)
-    if (!rb->object().active_in_hierarchy()) free_leaving.push_back(rb);
-  for (RigidBody* rb : free_bodies_.parked)
-    if (rb->object().active_in_hierarchy()) free_returning.push_back(rb);
+  // Each object told of once; one turned off and on again since has nothing to do.
+  const auto changes = std::move(activity_changes_);
+  activity_changes_.clear();
+  for (const Ref<SceneObject>& r : changes) {
+    SceneObject* o = r.get();
+    if (!o) continue;
+    o->activity_told_ = false;
+    const bool active = o->active_in_hierarchy();
+    for (const auto& component : o->components()) {
+      if (auto* c = dynamic_cast<Collider*>(component.get())) {
+        if (c->link_.listed && c->link_.parked == active) (active ? returning : leaving).push_back(c);
+      } else if (auto* rb = dynamic_cast<RigidBody*>(component.get())) {
+        if (rb->link_.listed && rb->link_.parked == active) (active ? free_returning : free_leaving).push_back(rb);
+      }
+    }
+  }
   // Bodies leave in the order they were made and come back in the order they left, so
   // their ids, and the order of the events they raise, do not depend on list order.
   const auto by_body = [](const auto* a, const auto* b) { return a->link_.body < b->link_.body; };

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "engine/core/physics_components.h"
+#include "engine/core/ref.h"
 
 namespace sf {
 
+class SceneObject;
 class World;
 
 class PhysicsSync {
@@ -21,8 +23,10 @@ class PhysicsSync {
   void remove(Collider& c);
   void add(RigidBody& rb);     // gives it a body of its own if its object has no collider
   void remove(RigidBody& rb);  // its own body, if it has one
-  // Objects deactivated this frame leave the simulation, reactivated ones come back.
+  // Objects deactivated this frame leave the simulation, reactivated ones come back: those
+  // whose activity changed, as SceneObject tells it, not a search of every body.
   void sync_activity();
+  void activity_changed(SceneObject& o);
   void before_step();
   void after_step();
   Collider* collider_of(std::uint64_t user) const;
@@ -42,6 +46,10 @@ class PhysicsSync {
   template <typename Owner>
   bool park_if_inactive(Owner& owner, Owners<Owner>& owners);
   template <typename Owner>
+  static void list_insert(std::vector<Owner*>& list, Owner& owner, BodyLink& link);
+  template <typename Owner>
+  static void list_erase(std::vector<Owner*>& list, Owner& owner, BodyLink& link, BodyLink& (*link_of)(Owner&));
+  template <typename Owner>
   void unlist(Owner& owner, Owners<Owner>& owners);
   template <typename Owner>
   void apply_changes(Owner& owner);
@@ -59,6 +67,7 @@ class PhysicsSync {
   std::vector<RigidBody*> orphans_;  // rigid bodies whose collider left; they get a body before the next step
   std::uint64_t next_park_ = 0;
   std::unordered_map<std::uint64_t, Collider*> by_user_;
+  std::vector<Ref<SceneObject>> activity_changes_;  // since the last sync_activity
 };
 
 }  // namespace sf

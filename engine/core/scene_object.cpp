@@ -4,6 +4,7 @@
 
 #include "engine/core/behaviour.h"
 #include "engine/core/behaviour_class.h"
+#include "engine/core/physics_sync.h"
 #include "engine/core/world.h"
 
 namespace sf {
@@ -31,6 +32,8 @@ void SceneObject::refresh_activity() {
     o.active_in_hierarchy_ = now;
     // Its behaviours that wait for their start may run it in the next start pass.
     if (now && o.in_world_) o.world_.activity_gained();
+    // Its bodies leave or join the simulation at the end of the frame.
+    if (o.body_links_ && !o.activity_told_) o.world_.physics_sync().activity_changed(o);
     return true;
   };
   if (!settle(*this) || transform_.children().empty()) return;

@@ -63,6 +63,7 @@ class SceneObject : public Tracked {
   friend class World;
   friend class SceneSource;
   friend class Transform;
+  friend class PhysicsSync;
   // Brings the kept active_in_hierarchy of this object and those under it up to date.
   void refresh_activity();
   static void bind_class(Behaviour& b, std::string_view class_name);
@@ -74,6 +75,10 @@ class SceneObject : public Tracked {
   bool destroy_requested_ = false;
   bool survives_loads_ = false;
   bool in_world_ = false;
+  // Its colliders and rigid bodies the physics bridge lists, live or parked: a change of
+  // activity is told to the bridge only then, and once a frame.
+  std::uint16_t body_links_ = 0;
+  bool activity_told_ = false;
   std::uint64_t order_;  // creation order in its world: the frame visits objects in it
   std::size_t tag_slot_ = 0;  // its place in the world's list of its tag
   std::string template_name_;

@@ -2,6 +2,8 @@
 // behaviours of both objects, destruction inside an event, deactivation, and the dump.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/content/registry.h"
 #include "support/game_fixture.h"
 
@@ -75,6 +77,77 @@ TEST(PhysicsObjects, AnInactiveTriggerMeetsNothingUntilItIsActiveAgain) {
   game.frames(3, 0.02);
   EXPECT_EQ(game.behaviour<touch_log>("Flyer").seen.size(), 1u) << "leaving the simulation raises no exit";
 }
+
+// However an object's activity changes (itself, an object above it, a move under another
+// parent, off and on within one frame), its body leaves the simulation while it is inactive
+// and comes back when it is active: a flyer sitting in the gate meets it only then, and a
+// drifting body without a collider stands still only then.
+struct ActivityCase {
+  const char* name;
+  std::function<void(World&)> off, on;
+  bool leaves = true;  // off and on a frame apart; false: both in one frame
+};
+
+class BodyActivity : public ::testing::TestWithParam<ActivityCase> {};
+
+TEST_P(BodyActivity, FollowsItsObject) {
+  const ActivityCase& c = GetParam();
+  test::GameFixture game(WorldConfig{0.02f, 8, 1});
+  nlohmann::json holder = {{"name", "Holder"}, {"children", {gate()}}};
+  nlohmann::json drifter = {{"name", "Drifter"},
+                            {"position", {500, 0, 0}},
+                            {"components", {{"rigidbody", {{"use_gravity", false}, {"velocity", {10, 0, 0}}}}}}};
+  nlohmann::json elsewhere = {{"name", "Elsewhere"}, {"active", false}};
+  game.scene("s", {holder, flyer(0), drifter, elsewhere});
+  World& w = game.start("s");
+  game.object("Flyer").transform().set_position({0, 0, 100});
+  game.frames(3, 0.02);
+  auto& seen = game.behaviour<touch_log>("Flyer").seen;
+  ASSERT_EQ(seen, (std::vector<std::string>{"enter Gate"}));
+  SceneObject& drifting = game.object("Drifter");  // found once: a move renames its path
+  const auto drifter_x = [&] { return drifting.transform().position().x; };
+  c.off(w);
+  if (c.leaves) {
+    game.frames(1, 0.02);
+    const float x = drifter_x();
+    game.frames(3, 0.02);
+    EXPECT_EQ(drifter_x(), x) << "an inactive body stands still";
+  }
+  c.on(w);
+  game.frames(3, 0.02);
+  const float x = drifter_x();
+  game.frames(3, 0.02);
+  EXPECT_GT(drifter_x(), x) << "back in the simulation, it drifts on";
+  EXPECT_EQ(seen, c.leaves ? (std::vector<std::string>{"enter Gate", "enter Gate"}) : (std::vector<std::string>{"enter Gate"}));
+}
+
+SceneObject& named(World& w, const char* path) { return *w.find_path(path).get(); }
+
+INSTANTIATE_TEST_SUITE_P(
+    PhysicsObjects, BodyActivity,
+    ::testing::Values(
+        ActivityCase{"ItsObject",
+                     [](World& w) { named(w, "Holder/Gate").set_active(false), named(w, "Drifter").set_active(false); },
+                     [](World& w) { named(w, "Holder/Gate").set_active(true), named(w, "Drifter").set_active(true); }},
+        ActivityCase{"AnObjectAboveIt",
+                     [](World& w) {
+                       named(w, "Holder").set_active(false);
+                       named(w, "Drifter").transform().set_parent(&named(w, "Holder").transform());
+                     },
+                     [](World& w) { named(w, "Holder").set_active(true); }},
+        ActivityCase{"AMoveUnderAnInactiveParent",
+                     [](World& w) {
+                       named(w, "Holder/Gate").transform().set_parent(&named(w, "Elsewhere").transform());
+                       named(w, "Drifter").transform().set_parent(&named(w, "Elsewhere").transform());
+                     },
+                     [](World& w) {
+                       named(w, "Elsewhere/Gate").transform().set_parent(nullptr);
+                       named(w, "Elsewhere/Drifter").transform().set_parent(nullptr);
+                     }},
+        ActivityCase{"OffAndOnInOneFrame",
+                     [](World& w) { named(w, "Holder").set_active(false), named(w, "Drifter").set_active(false); },
+                     [](World& w) { named(w, "Holder").set_active(true), named(w, "Drifter").set_active(true); }, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PhysicsObjects, DumpShowsVelocityAndAngularVelocity) {
   test::GameFixture game(WorldConfig{0.02f, 8, 1});
