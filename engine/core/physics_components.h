@@ -19,7 +19,6 @@ struct BodyLink {
   bool listed = false;           // in one of those lists
   bool parked = false;           // waiting, without a body, for its object to become active
   std::uint64_t park_order = 0;  // parked ones come back in the order they left
-  unsigned synced_version = ~0u;
   physics::BodyDesc described;   // the fields the body was last built from
 };
 

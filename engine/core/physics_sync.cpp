@@ -107,6 +107,11 @@ bool PhysicsSync::park_if_inactive(Owner& owner, Owners<Owner>& owners) {
 template <typename Owner>
 void PhysicsSync::unlist(Owner& owner, Owners<Owner>& owners) {
   auto link_of = [](Owner& o) -> BodyLink& { return o.link_; };
+  if (!owner.link_.parked) {
+    // Its pose leaves its slot as the owner does, the last one's taking its place.
+    owners.poses[owner.link_.slot] = owners.poses.back();
+    owners.poses.pop_back();
+  }
   list_erase<Owner>(owner.link_.parked ? owners.parked : owners.live, owner, owner.link_, +link_of);
   owner.link_.parked = false;
 }
@@ -118,7 +123,8 @@ void PhysicsSync::make_body(Owner& owner, Owners<Owner>& owners, RigidBody* moti
   describe_pose(owner.object().transform(), d);
   owner.link_.body = pw.add(d);
   owner.link_.described = d;
-  owner.link_.synced_version = owner.object().transform().version();
+  Transform& t = owner.object().transform();
+  owners.poses.push_back({&t, owner.link_.body, t.version(), d.has_rigidbody && !d.kinematic});
   list_insert(owners.live, owner, owner.link_);
   if (!motion) return;
   // The motion the rigid body held while it had no body of its own.
@@ -254,13 +260,13 @@ bool PhysicsSync::unchanged(const Collider& c) const { return same_fields(c, c.b
 bool PhysicsSync::unchanged(const RigidBody& rb) const { return same_motion(&rb, rb.link_.described); }
 
 template <typename Owner>
-void PhysicsSync::apply_changes(Owner& owner) {
+void PhysicsSync::apply_changes(Owner& owner, Pose& pose) {
   BodyLink& link = owner.link_;
-  const Transform& t = owner.object().transform();
-  const bool moved = t.version() != link.synced_version;
+  const Transform& t = *pose.transform;
+  const bool moved = t.version() != pose.synced_version;
   if (moved) {
     world_.physics().set_pose(link.body, t.position(), t.rotation());
-    link.synced_version = t.version();
+    pose.synced_version = t.version();
   }
   const bool rescaled = moved && t.lossy_scale() != link.described.scale;
   if (unchanged(owner) && !rescaled) return;
@@ -268,31 +274,32 @@ void PhysicsSync::apply_changes(Owner& owner) {
   d.scale = t.lossy_scale();
   world_.physics().reconfigure(link.body, d);
   link.described = d;
+  pose.simulated = d.has_rigidbody && !d.kinematic;
 }
 
 void PhysicsSync::before_step() {
   if (!orphans_.empty()) adopt_orphans();
-  for (Collider* c : colliders_.live) apply_changes(*c);
-  for (RigidBody* rb : free_bodies_.live) apply_changes(*rb);
+  for (std::size_t i = 0; i < colliders_.live.size(); ++i) apply_changes(*colliders_.live[i], colliders_.poses[i]);
+  for (std::size_t i = 0; i < free_bodies_.live.size(); ++i) apply_changes(*free_bodies_.live[i], free_bodies_.poses[i]);
+}
+
+// The poses of the bodies the step moved, into their transforms, in the order of the live
+// list (a body under another body reads its parent's new pose); the fields they were built
+// from are those of their components now, as before_step has just applied them.
+template <typename Owner>
+void PhysicsSync::poses_back(Owners<Owner>& owners) {
+  const auto& pw = world_.physics();
+  for (Pose& p : owners.poses) {
+    if (!p.simulated) continue;
+    const auto [position, rotation] = pw.pose(p.body);
+    p.transform->set_world_from_physics(position, rotation);
+    p.synced_version = p.transform->version();
+  }
 }
 
 void PhysicsSync::after_step() {
-  auto& pw = world_.physics();
-  for (Collider* c : colliders_.live) {
-    RigidBody* rb = c->body_owner_;
-    if (!rb || rb->kinematic) continue;
-    Transform& t = c->object().transform();
-    const auto [position, rotation] = pw.pose(c->link_.body);
-    t.set_world_from_physics(position, rotation);
-    c->link_.synced_version = t.version();
-  }
-  for (RigidBody* rb : free_bodies_.live) {
-    if (rb->kinematic) continue;
-    Transform& t = rb->object().transform();
-    const auto [position, rotation] = pw.pose(rb->link_.body);
-    t.set_world_from_physics(position, rotation);
-    rb->link_.synced_version = t.version();
-  }
+  poses_back(colliders_);
+  poses_back(free_bodies_);
 }
 
 // ---------------------------------------------------------------- components

@@ -14,6 +14,7 @@
 namespace sf {
 
 class SceneObject;
+class Transform;
 class World;
 
 class PhysicsSync {
@@ -34,9 +35,18 @@ class PhysicsSync {
   std::size_t body_count() const { return colliders_.live.size() + free_bodies_.live.size(); }
 
  private:
+  // What the passes before and after each step need of a live body, kept beside the list
+  // of live owners (the same slots) so that they read no component.
+  struct Pose {
+    Transform* transform;
+    physics::BodyId body;
+    unsigned synced_version;  // the transform's version the body's pose last matched
+    bool simulated;           // a rigid body's, not kinematic: the step moves it
+  };
   template <typename Owner>
   struct Owners {
     std::vector<Owner*> live, parked;
+    std::vector<Pose> poses;  // of the live ones, slot by slot
   };
 
   physics::BodyDesc describe(const Collider& c) const;
@@ -52,7 +62,9 @@ class PhysicsSync {
   template <typename Owner>
   void unlist(Owner& owner, Owners<Owner>& owners);
   template <typename Owner>
-  void apply_changes(Owner& owner);
+  void apply_changes(Owner& owner, Pose& pose);
+  template <typename Owner>
+  void poses_back(Owners<Owner>& owners);
   // Builds the owner's body from its fields and pose and lists it; `motion` hands it the
   // velocity and force its rigid body held meanwhile.
   template <typename Owner>
