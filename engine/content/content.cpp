@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <unordered_map>
 
 #include "engine/content/asset_names.h"
@@ -284,10 +283,12 @@ struct SourcedObject {
 void merge_patch(nlohmann::json& target, const nlohmann::json& patch, const std::string& where) {
   if (!patch.is_object()) throw LoadError(where + ": expected an object of values to change, got " + json_type_name(patch));
   for (auto& [key, value] : patch.items()) {
-    const std::string at = where + "/" + key;
+    // The key's place, written only for a value merged in depth (most replace a value).
+    auto at = [&, &key = key] { return where + "/" + key; };
     if (value.is_null()) {
       target.erase(key);
     } else if (key == "behaviours" && value.is_object()) {
+      const std::string at_behaviours = at();
       auto list = target.find("behaviours");
       for (auto& [cls, change] : value.items()) {
         nlohmann::json* entry = nullptr;
@@ -297,11 +298,11 @@ void merge_patch(nlohmann::json& target, const nlohmann::json& patch, const std:
               entry = &b;
               break;
             }
-        if (!entry) throw LoadError(at + "/" + cls + ": the object has no behaviour " + cls);
-        merge_patch(*entry, change, at + "/" + cls);
+        if (!entry) throw LoadError(at_behaviours + "/" + cls + ": the object has no behaviour " + cls);
+        merge_patch(*entry, change, at_behaviours + "/" + cls);
       }
-    } else if (value.is_object() && target.contains(key) && target[key].is_object()) {
-      merge_patch(target[key], value, at);
+    } else if (auto old = target.find(key); value.is_object() && old != target.end() && old->is_object()) {
+      merge_patch(*old, value, at());
     } else {
       target[key] = value;
     }
@@ -312,8 +313,12 @@ void merge_patch(nlohmann::json& target, const nlohmann::json& patch, const std:
 nlohmann::json* object_named(nlohmann::json& objects, const std::string& path) {
   nlohmann::json* list = &objects;
   nlohmann::json* found = nullptr;
-  std::stringstream ss(path);
-  for (std::string part; std::getline(ss, part, '/');) {
+  // Each name between slashes, as getline would split them: "A//B" has an empty name, a
+  // final "/" adds none.
+  for (std::size_t from = 0; from < path.size();) {
+    const std::size_t slash = std::min(path.find('/', from), path.size());
+    const std::string_view part = std::string_view(path).substr(from, slash - from);
+    from = slash + 1;
     found = nullptr;
     if (!list || !list->is_array()) return nullptr;
     for (auto& o : *list)
