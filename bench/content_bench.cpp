@@ -84,19 +84,22 @@ void BM_CompileShipped(benchmark::State& state) {
 }
 BENCHMARK(BM_CompileShipped)->Unit(benchmark::kMillisecond);
 
-// Building every shipped scene for real, one after another in one world, as the game loads
-// them (each load takes the one before down): what the start-up check spares the player.
+// Builds every scene of `content` in build order into one new world, as the game loads them
+// (each load takes the one before down); the clock runs for the loads alone.
+void time_building_every_scene(benchmark::State& state, const Content& content) {
+  Prefs prefs;
+  auto world = std::make_unique<World>(content, prefs);
+  state.ResumeTiming();
+  for (const std::string& name : content.build_order()) world->load_scene_now(name);
+  state.PauseTiming();
+}
+
+// Building every shipped scene for real: what the start-up check spares the player.
 void BM_BuildEveryScene(benchmark::State& state) {
   auto content = Content::load(kContentDir);
   for (auto _ : state) {
     state.PauseTiming();
-    {
-      Prefs prefs;
-      auto world = std::make_unique<World>(*content, prefs);
-      state.ResumeTiming();
-      for (const std::string& name : content->build_order()) world->load_scene_now(name);
-      state.PauseTiming();
-    }
+    time_building_every_scene(state, *content);
     state.ResumeTiming();
   }
 }
@@ -110,14 +113,7 @@ void BM_CompileAndBuildEveryScene(benchmark::State& state) {
   const ShippedFiles files;
   for (auto _ : state) {
     state.PauseTiming();
-    {
-      auto content = files.fresh();
-      Prefs prefs;
-      auto world = std::make_unique<World>(*content, prefs);
-      state.ResumeTiming();
-      for (const std::string& name : content->build_order()) world->load_scene_now(name);
-      state.PauseTiming();
-    }
+    time_building_every_scene(state, *files.fresh());
     state.ResumeTiming();
   }
 }
