@@ -148,12 +148,9 @@ class QuickReader {
     switch (*p_) {
       case '{': return object(out, depth + 1);
       case '[': return array(out, depth + 1);
-      case '"': {
-        std::string s;
-        if (!string(s)) return false;
-        out = std::move(s);
-        return true;
-      }
+      case '"':
+        out = nlohmann::json::string_t();
+        return string(*out.get_ptr<nlohmann::json::string_t*>());
       case 't': return literal("true") && (out = true, true);
       case 'f': return literal("false") && (out = false, true);
       case 'n': return literal("null") && (out = nullptr, true);
@@ -200,6 +197,7 @@ class QuickReader {
     out = nlohmann::json::array();
     if (opens_empty(']')) return true;
     auto& items = *out.get_ptr<nlohmann::json::array_t*>();
+    items.reserve(4);  // most lists are a vector, a colour or a rectangle: one allocation each
     for (;;) {
       if (!value(items.emplace_back(), depth)) return false;
       if (const Next next = after_item(']'); next != Next::More) return next == Next::Done;
@@ -281,13 +279,21 @@ class QuickReader {
       }
       return true;
     }
-    // Read as the library reads it; a number too long for the buffer goes the long way.
+    // The nearest double, as the library's strtod reads it (both round correctly).
+    double v;
+#if defined(__cpp_lib_to_chars)
+    const auto r = std::from_chars(start, q, v);
+    if (r.ec != std::errc() || r.ptr != q) return false;  // beyond range: the long way says so
+#else
+    // libc++ 14 (the browser build) has no floating-point from_chars; a number too long for
+    // the buffer goes the long way.
     char buf[64];
     const auto len = static_cast<std::size_t>(q - start);
     if (len >= sizeof buf) return false;
     std::memcpy(buf, start, len);
     buf[len] = 0;
-    const double v = std::strtod(buf, nullptr);
+    v = std::strtod(buf, nullptr);
+#endif
     if (!std::isfinite(v)) return false;
     out = v;
     return true;
