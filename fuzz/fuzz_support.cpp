@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/core/components.h"
 #include "engine/core/script_actions.h"
 #include "engine/core/world.h"
 
@@ -81,11 +82,32 @@ std::string text_of(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+namespace {
+
+// Holds or lets go of the on-screen control at `path`, when the scene has one there.
+void hold_control(World& world, const char* path, bool held) {
+  const Ref<SceneObject> o = world.find_path(path);
+  if (Control* c = o ? o->get<Control>().get() : nullptr) c->set_held(held);
+}
+
+}  // namespace
+
 void play(World& world, ScriptedGui& gui, int frames, const std::string& press) {
   Input& in = world.input();
   for (int f = 1; f <= frames && !world.quit_requested(); ++f) {
+    const bool left = (f / 15) % 2;
+    // The pads of the levels and of the arcade: forward and fire held, a turn each way.
+    for (const char* pads : {"Controls/", "ArcadeControls/"}) {
+      const std::string p(pads);
+      hold_control(world, (p + "Up").c_str(), true);
+      hold_control(world, (p + "Fire").c_str(), true);
+      hold_control(world, (p + "Left").c_str(), left);
+      hold_control(world, (p + "Right").c_str(), !left);
+    }
+    hold_control(world, "Controls/TurnLeft", left);
+    hold_control(world, "Controls/TurnRight", !left);
     in.set_button("Fire1", true);
-    in.set_axis("Horizontal", (f / 15) % 2 ? -1.0f : 1.0f);
+    in.set_axis("Horizontal", left ? -1.0f : 1.0f);
     in.set_axis("Vertical", (f / 20) % 2 ? 0.5f : -0.5f);
     in.set_mouse_button(1, true);
     in.set_axis("Mouse X", f % 7 - 3.0f);
