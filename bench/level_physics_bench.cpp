@@ -173,11 +173,15 @@ struct Level {
   }
 };
 
+// The frames the benchmark times, in a function of their own so that a profiler can be
+// told to count them alone (callgrind's --toggle-collect=*timed_frame*).
+[[gnu::noinline]] void timed_frame(Level& level) { level.frame_of_play(); }
+
 void BM_LevelFrame(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   Level level(n);
   for (int i = 0; i < 30; ++i) level.frame_of_play();  // past the first frames' new pairs
-  for (auto _ : state) level.frame_of_play();
+  for (auto _ : state) timed_frame(level);
   state.counters["bodies"] = static_cast<double>(level.world.physics().body_count());
   // Seconds of frame per asteroid.
   state.counters["per_asteroid"] = benchmark::Counter(
