@@ -291,13 +291,44 @@ struct TriggerDispatcher : btCollisionDispatcher {
   const std::vector<PairRecord>* records = nullptr;
 };
 
-// Gathers every trigger partner along a fast body's path within one step.
+// Gathers every trigger partner along a fast body's path within one step. Bullet's cast
+// (GJK, and a penetration solver where the two start inside each other) is left out where
+// it could add nothing: for a large volume whose pair with the body this step has already
+// found (the Boundary a bullet flies inside), and for a partner that the body's bounding
+// sphere clears by a margin all along its path.
 struct SweepCollector : btCollisionWorld::ConvexResultCallback {
-  SweepCollector(const Body& mover, std::vector<PairKey>& out) : mover(mover), out(out) {}
+  SweepCollector(const Body& mover, const btVector3& from, const btVector3& to, std::vector<PairKey>& out,
+                 const std::vector<PairKey>& found)
+      : mover(mover), from(from), to(to), out(out), found(found), reach(bounding_radius(mover.primitive)) {}
 
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     const Body* other = body_of(proxy);
-    return other && other != &mover && forms_trigger_pair(mover, *other);
+    if (!other || other == &mover || !forms_trigger_pair(mover, *other)) return false;
+    if (other->large) return std::find(found.begin(), found.end(), pair_key(mover.id, other->id)) == found.end();
+    return !clears(other->placed(*other->rigid));
+  }
+
+  // Whether the body's bounding sphere stays more than a margin (one unit, and more with
+  // the size of the numbers, far beyond the cast's own tolerance) from the partner's
+  // primitive over the whole path: from a sphere's centre, from a box's or capsule's
+  // bounding box in its own frame.
+  bool clears(const detail::PlacedPrimitive& other) const {
+    const btVector3& centre = other.pose.getOrigin();
+    const btScalar margin = 1 + btScalar(1e-5) * (from.length() + to.length() + centre.length() + reach);
+    const detail::LocalPrimitive& p = other.shape;
+    if (p.kind == detail::Primitive::Sphere) {
+      const btVector3 path = to - from;
+      const btScalar length2 = path.length2();
+      const btScalar t = length2 > 0 ? std::clamp((centre - from).dot(path) / length2, btScalar(0), btScalar(1)) : 0;
+      const btScalar apart = reach + p.half.x() + margin;
+      return (from + path * t - centre).length2() > apart * apart;
+    }
+    const btVector3 half = p.kind == detail::Primitive::Box ? p.half : btVector3(p.half.x(), p.half.x() + p.half.y(), p.half.x());
+    const btVector3 grown = half + btVector3(reach + margin, reach + margin, reach + margin);
+    const btVector3 a = other.pose.invXform(from), b = other.pose.invXform(to);
+    for (int i = 0; i < 3; ++i)
+      if (std::min(a[i], b[i]) > grown[i] || std::max(a[i], b[i]) < -grown[i]) return true;
+    return false;
   }
 
   // Returning the unchanged closest fraction keeps the sweep going past this hit.
@@ -307,7 +338,10 @@ struct SweepCollector : btCollisionWorld::ConvexResultCallback {
   }
 
   const Body& mover;
+  btVector3 from, to;  // where its primitive's centre starts and ends the step
   std::vector<PairKey>& out;
+  const std::vector<PairKey>& found;  // its pairs with the large volumes this step
+  btScalar reach;                     // its bounding radius
 };
 
 // Rays are cast in two passes with the cast that is exact for each kind of shape: the GJK
@@ -689,15 +723,20 @@ struct PhysicsWorld::Impl {
     const btVector3 gravity = world.getGravity();
     const bool settle_while_moving = !volumes.empty();
     fast_bodies.clear();
+    fast_volume_pairs.clear();
     constexpr std::size_t kAhead = 4;
     for (std::size_t i = 0; i < dynamic_bodies.size(); ++i) {
       if (i + kAhead < dynamic_bodies.size()) fetch_motion(*dynamic_bodies[i + kAhead], settle_while_moving);
       Body* body = dynamic_bodies[i];
       btRigidBody& rigid = *body->rigid;
       if (!body->drifts()) {
-        if (went_far(*body, body->step_start, rigid.getWorldTransform())) fast_bodies.push_back(body);
+        if (went_far(*body, body->step_start, rigid.getWorldTransform())) {
+          fast_bodies.push_back(body);
+          fast_volume_pairs.emplace_back(0, 0);  // found in collect_volume_pairs, not looked up
+        }
         continue;
       }
+      const std::size_t volume_pairs_from = now.size();
       if (settle_while_moving && body->desc.collides) settle_volumes(*body, now);
       const btTransform start = rigid.getWorldTransform();
       btVector3 velocity = rigid.getLinearVelocity() * damping_factor(body->desc.drag, dt);
@@ -727,6 +766,7 @@ struct PhysicsWorld::Impl {
       if (went_far(*body, start, next)) {
         body->step_start = start;
         fast_bodies.push_back(body);
+        fast_volume_pairs.emplace_back(volume_pairs_from, now.size());
       }
     }
   }
@@ -848,11 +888,16 @@ struct PhysicsWorld::Impl {
     return facts;
   }
 
-  void collect_swept_pairs(std::vector<PairKey>& out) const {
-    for (const Body* body : fast_bodies) {
-      SweepCollector collector(*body, out);
-      world.convexSweepTest(body->shape.core.get(), body->step_start * body->shape.core_local,
-                            body->rigid->getWorldTransform() * body->shape.core_local, collector);
+  void collect_swept_pairs(std::vector<PairKey>& out) {
+    for (std::size_t i = 0; i < fast_bodies.size(); ++i) {
+      const Body* body = fast_bodies[i];
+      const btTransform from = body->step_start * body->shape.core_local;
+      const btTransform to = body->rigid->getWorldTransform() * body->shape.core_local;
+      // A copy: the sweep's own finds go on the end of the same list.
+      const auto [begin, end] = fast_volume_pairs[i];
+      found_volume_pairs.assign(out.begin() + static_cast<std::ptrdiff_t>(begin), out.begin() + static_cast<std::ptrdiff_t>(end));
+      SweepCollector collector(*body, from.getOrigin(), to.getOrigin(), out, found_volume_pairs);
+      world.convexSweepTest(body->shape.core.get(), from, to, collector);
     }
   }
 
@@ -911,6 +956,9 @@ struct PhysicsWorld::Impl {
   BodyTable bodies;  // each in its slot of `store`
   std::vector<Body*> dynamic_bodies;
   std::vector<Body*> fast_bodies;  // this step's bodies to sweep
+  // Where in `now` each one's pairs with the large volumes are (a drifting body's only).
+  std::vector<std::pair<std::size_t, std::size_t>> fast_volume_pairs;
+  std::vector<PairKey> found_volume_pairs;
   std::vector<btRigidBody*> kinematic_bodies;  // few: bodies moved by position
   int pushed_bodies = 0;                       // solid dynamic bodies in the world
   std::size_t added_since_step = 0;

@@ -507,6 +507,72 @@ INSTANTIATE_TEST_SUITE_P(Sweeps, FastBullet,
                                          FastCase{"VeryFast", 100, 0, 60000, false, {0, 0, 0}, 10}),
                          [](const auto& info) { return info.param.name; });
 
+// A fast bullet crossing a thin target between two steps, past its edge: the sweep must
+// find every partner the cast would, whatever the partner's shape, turn or offset.
+struct SweptCase {
+  std::string name;
+  ShapeDesc target;
+  glm::quat turn;
+  glm::vec3 line;  // where the flight line (along x) passes the target's origin
+  bool hits;
+};
+void PrintTo(const SweptCase& c, std::ostream* os) { *os << c.name; }
+
+class SweptPast : public testing::TestWithParam<SweptCase> {};
+
+// Step 10 carries the bullet (radius 5) from 60 units before the target to 60 past it;
+// no target here is thick enough along x for either end to touch it.
+TEST_P(SweptPast, FindsThePartnerItsPathTouches) {
+  const SweptCase& c = GetParam();
+  PhysicsWorld world(kNoGravity);
+  BodyDesc target = static_collider(c.target, {0, 0, 0}, 1, true);
+  target.rotation = c.turn;
+  world.add(target);
+  const BodyId bullet = world.add(dynamic_body(sphere(5), c.line + glm::vec3(-(120 * 10 + 60), 0, 0), 2));
+  world.set_velocity(bullet, {6000, 0, 0});
+  const auto log = run_steps(world, 25);
+  if (c.hits) {
+    expect_enter_then_exit(log, 1, 2);
+  } else {
+    EXPECT_TRUE(log.empty());
+  }
+}
+
+const glm::quat kQuarterTurnAboutX = glm::angleAxis(glm::radians(90.0f), glm::vec3(1, 0, 0));
+
+INSTANTIATE_TEST_SUITE_P(
+    Sweeps, SweptPast,
+    testing::Values(SweptCase{"SphereAtItsEdge", sphere(60), kUpright, {0, 64, 0}, true},
+                    SweptCase{"SphereJustClear", sphere(60), kUpright, {0, 66, 0}, false},
+                    SweptCase{"OffsetSphere", sphere(10, {0, 300, 0}), kUpright, {0, 312, 0}, true},
+                    SweptCase{"TurnedBoxAlongItsLength", box({80, 10, 10}), kQuarterTurnAboutZ, {0, 43, 0}, true},
+                    SweptCase{"TurnedBoxJustClear", box({80, 10, 10}), kQuarterTurnAboutZ, {0, 46, 0}, false},
+                    SweptCase{"TurnedCapsulePastItsCap", capsule(3, 60), kQuarterTurnAboutX, {0, 0, 34}, true},
+                    SweptCase{"OffsetBox", box({10, 10, 10}, {0, -292, 0}), kUpright, {0, -284, 0}, true}),
+    [](const auto& info) { return info.param.name; });
+
+// The pairs with the large volumes are settled before the sweeps; a sweep still finds one
+// it crosses within the step, and what it crosses inside one it already touches.
+TEST(PhysicsWorldFastBodies, ASweepFindsALargeVolumeItCrossesAndWhatItCrossesInsideOne) {
+  PhysicsWorld world(kNoGravity);
+  world.add(static_collider(box({200000, 200000, 2}), {0, 0, 0}, 1, true));  // a thin wall
+  const BodyId through = world.add(dynamic_body(sphere(5), {0, 0, -(120 * 10 + 60)}, 2));
+  world.set_velocity(through, {0, 0, 6000});
+  world.add(static_collider(box({95000, 5000, 115000}), {0, 0, 50000}, 3, true));  // the Boundary
+  world.add(static_collider(sphere(60), {0, 0, 40000}, 4));
+  const BodyId inside = world.add(dynamic_body(sphere(5), {-(120 * 10 + 60), 0, 40000}, 5, true));
+  world.set_velocity(inside, {6000, 0, 0});
+
+  std::set<std::tuple<bool, std::uint64_t, std::uint64_t>> seen;
+  for (const LoggedEvent& e : run_steps(world, 25))
+    seen.insert({e.event.enter, std::min(e.event.a, e.event.b), std::max(e.event.a, e.event.b)});
+  EXPECT_TRUE(seen.count({true, 1, 2}));
+  EXPECT_TRUE(seen.count({false, 1, 2}));
+  EXPECT_TRUE(seen.count({true, 3, 5}));
+  EXPECT_TRUE(seen.count({true, 4, 5}));
+  EXPECT_TRUE(seen.count({false, 4, 5}));
+}
+
 TEST(PhysicsWorldFastBodies, AFastBulletThatMissesRaisesNothing) {
   PhysicsWorld world(kNoGravity);
   world.add(static_collider(sphere(60), {0, 0, 0}, 1, true));
