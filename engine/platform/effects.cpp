@@ -230,9 +230,17 @@ void VisualEffects::apply(const World& world, RenderFrame& frame, float screen_h
 
   // The craft's engine flame, and a faint trail of its exhaust.
   if (craft) {
-    const Transform& t = craft->transform();
+    // The craft's model: its own mesh, or a child's that is turned to face the way it flies.
+    const SceneObject* body = craft;
+    if (!craft->get<MeshRenderer>())
+      for (const Transform* child : craft->transform().children())
+        if (child->object().get<MeshRenderer>()) {
+          body = &child->object();
+          break;
+        }
+    const Transform& t = body->transform();
     const glm::vec3 back = -t.forward();
-    const MeshRenderer* m = craft->get<MeshRenderer>().get();
+    const MeshRenderer* m = body->get<MeshRenderer>().get();
     const glm::vec3 s = t.lossy_scale() * (m ? m->scale : glm::vec3(1));
     const float length = 10.0f * std::abs(s.z);  // the craft is 20 long, nose forward
     const glm::vec3 tail = t.position() + back * length;
