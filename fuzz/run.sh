@@ -17,7 +17,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-targets=${FUZZ_TARGETS:-"fuzz_scene fuzz_template fuzz_files fuzz_prefs fuzz_script fuzz_command fuzz_play fuzz_replay fuzz_library"}
+targets=${FUZZ_TARGETS:-"fuzz_scene fuzz_template fuzz_files fuzz_prefs fuzz_script fuzz_command fuzz_play fuzz_replay fuzz_library fuzz_json"}
 jobs=${FUZZ_BUILD_JOBS:-4}
 
 if [[ -z ${FUZZ_NO_BUILD:-} ]]; then  # FUZZ_NO_BUILD=1: use the targets as built
@@ -38,6 +38,9 @@ seed() {
   case "$t" in
     fuzz_scene | fuzz_play) cp content/scenes/*.json tests/scenarios/tiny/scenes/*.json "$d"/ ;;
     fuzz_template) cp content/templates/*.json "$d"/ ;;
+    fuzz_json)  # every kind of file the game reads
+      cp content/*.json content/scenes/*.json content/templates/*.json content/fragments/*.json tests/scenarios/*.json "$d"/
+      cp content/resources/Skybox2_1/Skybox2_1.json "$d"/ ;;
     fuzz_files)
       { printf '\0'; cat content/settings.json; } >"$d/settings"
       { printf '\1'; cat content/build.json; } >"$d/build"
