@@ -333,14 +333,14 @@ nlohmann::json* object_named(nlohmann::json& objects, const std::string& path) {
   return found;
 }
 
-// A copy of a list of objects with `overrides` ({"object path": {values to change}}) merged
-// in. Every path names an object as written in `source`, so one override may rename an object
-// while another changes its children. `where` is the place of the overrides.
-nlohmann::json with_overrides(const nlohmann::json& objects, const nlohmann::json& overrides, const std::string& where,
+// A list of objects (a copy of those written in `source`) with `overrides` ({"object path":
+// {values to change}}) merged in. Every path names an object as written in `source`, so one
+// override may rename an object while another changes its children. `where` is the place of
+// the overrides.
+nlohmann::json with_overrides(nlohmann::json copy, const nlohmann::json& overrides, const std::string& where,
                               const std::string& source) {
   if (!overrides.is_object())
     throw LoadError(where + ": expected {\"object path\": {values to change}}, got " + json_type_name(overrides));
-  nlohmann::json copy = objects;
   std::vector<std::pair<nlohmann::json*, std::string>> targets;
   for (auto& [object_path, _] : overrides.items()) {
     nlohmann::json* target = object_named(copy, object_path);
@@ -642,8 +642,10 @@ void resolve_template(const Content& content, const TemplateEntry& entry, std::v
   // A fault in the base names every template it was reached through, nearest first.
   out.origin = out.origin.empty() ? "as the base of " + entry.file : out.origin + ", itself the base of " + entry.file;
   if (keys.overrides) {
-    nlohmann::json patched = with_overrides(nlohmann::json::array({*out.object}), *keys.overrides, entry.file + ": /overrides",
-                                            "template " + base_name);
+    nlohmann::json base_objects = nlohmann::json::array();
+    base_objects.push_back(*out.object);  // the one copy of the base's object
+    nlohmann::json patched =
+        with_overrides(std::move(base_objects), *keys.overrides, entry.file + ": /overrides", "template " + base_name);
     out.patched = std::make_unique<nlohmann::json>(std::move(patched[0]));
     out.object = out.patched.get();
   }
