@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -95,6 +96,47 @@ void refuse_leftovers(const CLI::App& app) {
   throw std::invalid_argument("unexpected argument " + quoted(first));
 }
 
+// The words as typed, checked before CLI11 reads them, where CLI11 would take them quietly
+// or in words of its own: a switch given a value (`--fullscreen=7`), a flag given twice,
+// and a flag where a value belongs (`--trace --dump x` would write a file "--dump").
+// Follows the words into a command the way CLI11 does (its name where no flag wants a
+// value); `scope` is left at the command the refusal is in.
+void check_words(const CLI::App& app, const std::vector<std::string>& args, const CLI::App*& scope) {
+  scope = &app;
+  std::vector<const CLI::Option*> given;
+  auto looks_like_flag = [&](const std::string& v) { return v.starts_with("--") || scope->get_option_no_throw(v); };
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& word = args[i];
+    if (word == "--") return;  // the rest are plain values
+    if (scope == &app && !word.starts_with("-")) {
+      const auto commands = app.get_subcommands([&](const CLI::App* c) { return c->get_name() == word; });
+      if (!commands.empty()) {
+        scope = commands.front();
+        given.clear();
+      }
+      continue;
+    }
+    if (!word.starts_with("-")) continue;
+    const std::size_t equals = word.starts_with("--") ? word.find('=') : std::string::npos;
+    const std::string flag = word.substr(0, equals);
+    const CLI::Option* option = scope->get_option_no_throw(flag);
+    if (!option) continue;  // unknown: CLI11 leaves it over and it is refused as such
+    if (option->get_items_expected_max() == 0) {  // a switch
+      if (equals != std::string::npos)
+        throw std::invalid_argument(flag + " takes no value, got " + quoted(word.substr(equals + 1)));
+      continue;
+    }
+    if (std::find(given.begin(), given.end(), option) != given.end())
+      throw std::invalid_argument(flag + " is given more than once");
+    given.push_back(option);
+    const bool takes_next = equals == std::string::npos && i + 1 < args.size() &&
+                            (option->get_items_expected_min() > 0 || !args[i + 1].starts_with("-"));
+    if (equals == std::string::npos && !takes_next) continue;  // a value that may be left out, or none (CLI11 says so)
+    const std::string value = takes_next ? args[++i] : word.substr(equals + 1);
+    if (looks_like_flag(value)) throw std::invalid_argument(flag + " needs a value, got the flag " + quoted(value));
+  }
+}
+
 // CLI11's words for a flag given without its value, in the game's.
 std::string parse_error_text(const CLI::ParseError& e) {
   const std::string what = e.what();
@@ -108,12 +150,15 @@ std::string parse_error_text(const CLI::ParseError& e) {
 void parse_with(CLI::App& app, const std::vector<std::string>& args, CommandLine& cl, std::ostream& out, std::ostream& err,
                 const std::function<void()>& after) {
   std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 takes them last first
+  const CLI::App* scope = &app;
   auto help_hint = [&] {
     std::string command = app.get_name();
     for (const CLI::App* sub : app.get_subcommands()) command += " " + sub->get_name();
+    if (app.get_subcommands().empty() && scope != &app) command += " " + scope->get_name();
     return " (see " + command + " --help)";
   };
   try {
+    check_words(app, args, scope);
     app.parse(reversed);
     refuse_leftovers(app);
     after();

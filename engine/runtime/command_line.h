@@ -6,6 +6,8 @@
 //   skyfront_viewer [flags]        showcase shots and drawing benchmarks
 // Every value is read strictly: a whole number is decimal digits only, a number is finite,
 // and each is checked against its range; a bad one is refused naming the flag and the value.
+// A flag where a value belongs (`--trace --dump x`), a value on a switch (`--fullscreen=7`)
+// and a flag given twice are refused the same way.
 #include <iosfwd>
 #include <string>
 #include <vector>
