@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/content/registry.h"
 
@@ -55,6 +56,20 @@ std::string default_of(const BehaviourClass& cls, const FieldInfo& f) {
   }
 }
 
+// The widths of a table's name and kind columns: the widest of each, and at least 4.
+struct Widths {
+  std::size_t name = 4, kind = 4;
+};
+template <class Row>
+Widths column_widths(const std::vector<Row>& rows, std::string Row::*name, std::string Row::*kind) {
+  Widths w;
+  for (const Row& r : rows) {
+    w.name = std::max(w.name, columns(r.*name));
+    w.kind = std::max(w.kind, columns(r.*kind));
+  }
+  return w;
+}
+
 std::string padded(std::string s, std::size_t width) {
   if (const std::size_t w = columns(s); w < width) s.append(width - w, ' ');
   return s;
@@ -65,14 +80,10 @@ std::string padded(std::string s, std::size_t width) {
 void describe_class(const BehaviourClass& cls, std::ostream& out) {
   out << cls.name << "\n";
   print_wrapped(out, cls.meaning, 2);
-  std::size_t name_w = 4, type_w = 4;
-  for (const auto& f : cls.fields) {
-    name_w = std::max(name_w, columns(f.name));
-    type_w = std::max(type_w, columns(f.type));
-  }
+  const Widths w = column_widths(cls.fields, &FieldInfo::name, &FieldInfo::type);
   if (cls.fields.empty()) out << "  no fields\n";
   for (const auto& f : cls.fields) {
-    const std::string head = "  " + padded(f.name, name_w) + "  " + padded(f.type, type_w) + "  " +
+    const std::string head = "  " + padded(f.name, w.name) + "  " + padded(f.type, w.kind) + "  " +
                              (f.access == Access::Scene ? "scene" : "own  ");
     const std::string value = "= " + default_of(cls, f);
     // A default too long for the line goes on a line of its own.
@@ -94,15 +105,11 @@ void describe_component(const ComponentKind& kind, std::ostream& out) {
   out << "component " << kind.name << "\n";
   print_wrapped(out, kind.meaning, 2);
   const std::vector<FieldDoc> keys = kind.fields ? kind.fields() : std::vector<FieldDoc>{};
-  std::size_t name_w = 4, type_w = 4;
+  const Widths w = column_widths(keys, &FieldDoc::name, &FieldDoc::kind);
   for (const auto& k : keys) {
-    name_w = std::max(name_w, columns(k.name));
-    type_w = std::max(type_w, columns(k.kind));
-  }
-  for (const auto& k : keys) {
-    out << "  " << padded(k.name, name_w) << "  ";
+    out << "  " << padded(k.name, w.name) << "  ";
     if (k.default_value.empty()) out << k.kind << "\n";
-    else out << padded(k.kind, type_w) << "  = " << k.default_value << "\n";
+    else out << padded(k.kind, w.kind) << "  = " << k.default_value << "\n";
     print_wrapped(out, k.meaning, kMeaningIndent);
   }
 }
