@@ -22,8 +22,7 @@ bool shown(const World& world, const TextLabel& l, const PlayerInput* input) {
 // left hand.
 glm::vec2 hint_anchor(const World& world, const TextLabel& l, const PlayerInput& input) {
   const bool mirrored = input.layout().mirrored;
-  const Ref<SceneObject> o = world.find_path(l.hide_once_held);
-  const Control* pad = o ? o->get<Control>().get() : nullptr;
+  const Control* pad = input.control_at_path(world, l.hide_once_held);
   if (!pad) return {mirrored ? 1 - l.anchor.x : l.anchor.x, l.anchor.y};
   auto top_centre = [](glm::vec4 r) { return glm::vec2(r.x + r.z * 0.5f, r.y); };
   glm::vec2 offset = l.anchor - top_centre(pad->rect);

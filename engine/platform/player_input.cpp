@@ -118,13 +118,16 @@ bool PlayerInput::pad_button_active(const InputEvents& in, const std::string& na
 
 void PlayerInput::refresh_visible(World& world) {
   std::map<std::uint64_t, Seen> now;
+  bool changed = false;
   for (const Ref<Control>& r : world.live_controls()) {
     const Control* c = r.get();
     if (!c || !c->visible) continue;
     const std::uint64_t k = key_of(*c);
     const auto before = visible_.find(k);
+    changed = changed || before == visible_.end();
     now.emplace(k, Seen{before == visible_.end() ? frame_ : before->second.since, r});
   }
+  if (changed || now.size() != visible_.size()) at_path_.clear();
   visible_ = std::move(now);
   measure_clusters(world);
   std::erase_if(fired_at_, [&](const auto& f) { return !visible_.count(f.first); });
@@ -545,9 +548,22 @@ void PlayerInput::measure_clusters(World& world) {
 }
 
 bool PlayerInput::was_held(const World& world, const std::string& path) const {
-  const Ref<SceneObject> o = world.find_path(path);
-  const Control* c = o ? o->get<Control>().get() : nullptr;
+  const Control* c = control_at_path(world, path);
   return c && ever_held_.count(key_of(*c)) > 0;
+}
+
+const Control* PlayerInput::control_at_path(const World& world, const std::string& path) const {
+  auto it = at_path_.find(path);
+  if (it != at_path_.end() && it->second.found) {
+    const Control* c = it->second.control.get();
+    if (!c || !c->object().has_path(path)) it = at_path_.end();  // gone, or moved away
+  }
+  if (it == at_path_.end()) {
+    const Ref<SceneObject> o = world.find_path(path);
+    const Ref<Control> c = o ? o->get<Control>() : Ref<Control>{};
+    it = at_path_.insert_or_assign(path, Found{c.alive(), c}).first;
+  }
+  return it->second.control.get();
 }
 
 ControlLook PlayerInput::look(const Control& c) const {

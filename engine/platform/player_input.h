@@ -92,6 +92,10 @@ class PlayerInput {
   static constexpr int kFlashFrames = 8;
   // The control at `path` has been held (by any device) since it appeared.
   bool was_held(const World& world, const std::string& path) const;
+  // The control at `path` (a hint's pad), or null. Found once, not among every object each
+  // frame: looked for again when the one found is gone or moved, and all of them whenever
+  // the controls on screen change (a scene or a panel comes or goes).
+  const Control* control_at_path(const World& world, const std::string& path) const;
   // Draws every visible control of the world with its look.
   void draw_controls(World& world, Hud& hud) const;
 
@@ -167,6 +171,11 @@ class PlayerInput {
   std::map<std::uint64_t, float> row_shift_;
   bool invert_look_ = false;
   std::map<std::uint64_t, int> fired_at_;  // buttons by handle: the frame each last fired
+  struct Found {
+    bool found = false;
+    Ref<Control> control;
+  };
+  mutable std::map<std::string, Found, std::less<>> at_path_;  // control_at_path's finds
 };
 
 }  // namespace sf::platform

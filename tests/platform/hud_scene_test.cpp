@@ -6,6 +6,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "engine/platform/player_input.h"
 #include "support/game_fixture.h"
 
@@ -93,6 +95,75 @@ TEST(HudScene, AHintKeepsItsPlaceByItsPadAtEveryPadSizeAndHand) {
     EXPECT_NEAR(hint->anchor.y, c.anchor.y, 1e-4f);
     EXPECT_LT(hint->anchor.y, input.rect_of(*game.object("Up").get<Control>()).y) << "above the pad";
   }
+}
+
+// The pad a hint follows is found once, not searched for every frame: one PlayerInput kept
+// from scene to scene (as the window keeps it) puts each scene's hint where a fresh start
+// in that scene does, by that scene's pad (or by none), and a pad held in one scene does
+// not hide the hint of the next.
+TEST(HudScene, AHintFollowsItsPadFromSceneToScene) {
+  test::GameFixture game;
+  auto hint_over = [](const char* pad) {
+    return json{{"name", "Hint"},
+                {"components", {{"label", {{"text", "Hold"}, {"anchor", {0.135, 0.43}}, {"hide_once_held", pad}}}}}};
+  };
+  auto pad = [](const char* name, glm::vec4 r) {
+    return json{{"name", name},
+                {"components",
+                 {{"control", {{"caption", "UP"}, {"rect", {r.x, r.y, r.z, r.w}}, {"keys", {"W"}}, {"axis", "Vertical"}, {"axis_value", 1}}}}}};
+  };
+  game.scene("left", {hint_over("Up"), pad("Up", {0.09f, 0.5f, 0.09f, 0.14f})});
+  game.scene("low", {hint_over("Up"), pad("Up", {0.2f, 0.7f, 0.12f, 0.2f})});
+  game.scene("none", {hint_over("Up"), pad("Down", {0.09f, 0.5f, 0.09f, 0.14f})});
+  World& world = game.start("left");
+  const PadLayout layout{1.5f, false};
+  PlayerInput kept;
+  kept.set_layout(layout);
+  InputEvents in;
+  in.width = 1280;
+  in.height = 720;
+
+  auto fresh_anchor = [&] {
+    PlayerInput fresh;
+    fresh.set_layout(layout);
+    fresh.feed(world, in);
+    const std::vector<HudItem> items = collect_hud(world, &fresh);
+    const HudItem* hint = find(items, HudItem::Kind::Label, "Hold");
+    return hint ? std::optional<glm::vec2>(hint->anchor) : std::nullopt;
+  };
+  std::vector<glm::vec2> anchors;
+  for (const char* scene : {"left", "low", "left", "none", "low"}) {
+    SCOPED_TRACE(scene);
+    world.load_scene_now(scene);
+    for (int frame = 0; frame < 3; ++frame) {
+      kept.feed(world, in);
+      game.frames(1);
+      const std::vector<HudItem> items = collect_hud(world, &kept);
+      const HudItem* hint = find(items, HudItem::Kind::Label, "Hold");
+      const std::optional<glm::vec2> expected = fresh_anchor();
+      ASSERT_TRUE(hint && expected);
+      EXPECT_NEAR(hint->anchor.x, expected->x, 1e-6f);
+      EXPECT_NEAR(hint->anchor.y, expected->y, 1e-6f);
+      if (frame == 0) anchors.push_back(hint->anchor);
+    }
+  }
+  EXPECT_NE(anchors[0], anchors[1]) << "the scenes' pads put the hint in different places";
+  EXPECT_NE(anchors[0], anchors[3]) << "without its pad the hint stays where the scene put it";
+  EXPECT_EQ(anchors[0], anchors[2]);
+
+  // Held in one scene: the hint goes; the next scene's pad is another, not yet held.
+  world.load_scene_now("left");
+  in.key_edges.push_back({SDL_SCANCODE_W, 'w', true, 0});
+  kept.feed(world, in);
+  game.frames(1);
+  EXPECT_FALSE(find(collect_hud(world, &kept), HudItem::Kind::Label, "Hold"));
+  in.key_edges = {{SDL_SCANCODE_W, 'w', false, 0}};
+  kept.feed(world, in);
+  in.key_edges.clear();
+  world.load_scene_now("low");
+  kept.feed(world, in);
+  game.frames(1);
+  EXPECT_TRUE(find(collect_hud(world, &kept), HudItem::Kind::Label, "Hold"));
 }
 
 }  // namespace
