@@ -1,0 +1,38 @@
+// What a finger taps while flying, on a phone in landscape (844 x 390 CSS pixels): the
+// pads, FIRE and II of every level and of the arcade, as the game first lays them out,
+// are at least 44 px each way, the size a fingertip hits without catching a neighbour.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/content/content.h"
+#include "engine/core/components.h"
+#include "engine/core/world.h"
+
+namespace sf::platform {
+namespace {
+
+TEST(TapTargets, EveryControlOfPlayIsAFingerWideOnAPhone) {
+  constexpr glm::vec2 kPhone(844, 390);
+  auto content = Content::load(std::string(SKYFRONT_SOURCE_DIR) + "/content");
+  int seen = 0;
+  for (const std::string& scene : content->build_order()) {
+    Prefs prefs;
+    World world(*content, prefs);
+    world.load_scene_now(scene);
+    world.step(1.0 / 60);
+    if (!world.find_with_tag("Player")) continue;  // the menu and the samples: not flown
+    for (const Ref<Control>& r : world.live_controls()) {
+      const Control* c = r.get();
+      if (!c || !c->visible) continue;
+      const glm::vec2 px = glm::vec2(c->rect.z, c->rect.w) * kPhone;
+      EXPECT_GE(std::min(px.x, px.y), 44.0f) << scene << ": \"" << c->caption << "\" (" << c->object().path() << ") is "
+                                             << px.x << " x " << px.y << " px";
+      ++seen;
+    }
+  }
+  EXPECT_GT(seen, 3 * 6) << "the controls of both levels and the arcade";
+}
+
+}  // namespace
+}  // namespace sf::platform
