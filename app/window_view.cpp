@@ -96,7 +96,7 @@ bool draw_advert_overlay(platform::Hud& hud, glm::vec2 screen) {
           {1, 0.8f, 0.2f, 1}, "");
   if (s.can_skip || s.rewarded) {
     const char* caption = s.rewarded ? "CLOSE (no joker)" : "SKIP";
-    if (hud.touch_pad("advert-close", {0.74f, 0.06f}, {0.23f, 0.1f}, caption)) {
+    if (hud.touch_pad("advert-close", {kAdvertCloseRect.x, kAdvertCloseRect.y}, {kAdvertCloseRect.z, kAdvertCloseRect.w}, caption)) {
       ads.skip_or_close();
       return true;
     }

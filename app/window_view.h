@@ -19,6 +19,9 @@ sf::platform::RenderFrame build_render_frame(const sf::World& world, const std::
 // The full-screen advert overlay while the simulated network shows an advert; true when the
 // player closed or skipped it.
 bool draw_advert_overlay(sf::platform::Hud& hud, glm::vec2 screen);
+// Where the overlay's SKIP / CLOSE button is, in 0..1 of the screen: top right, a fingertip
+// high on a phone in landscape.
+constexpr glm::vec4 kAdvertCloseRect{0.74f, 0.05f, 0.23f, 0.12f};
 
 // The window's GUI for the behaviours: the HUD, with every button press and slider move
 // also written to a recording.

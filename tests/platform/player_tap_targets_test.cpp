@@ -1,10 +1,12 @@
 // What a finger taps while flying, on a phone in landscape (844 x 390 CSS pixels): the
 // pads, FIRE and II of every level and of the arcade, as the game first lays them out,
-// are at least 44 px each way, the size a fingertip hits without catching a neighbour.
+// and an advert's SKIP or CLOSE, are at least 44 px each way, the size a fingertip hits
+// without catching a neighbour.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "app/window_view.h"
 #include "engine/content/content.h"
 #include "engine/core/components.h"
 #include "engine/core/world.h"
@@ -32,6 +34,9 @@ TEST(TapTargets, EveryControlOfPlayIsAFingerWideOnAPhone) {
     }
   }
   EXPECT_GT(seen, 3 * 6) << "the controls of both levels and the arcade";
+  // The advert's SKIP or CLOSE, over any screen.
+  const glm::vec2 close = glm::vec2(app::kAdvertCloseRect.z, app::kAdvertCloseRect.w) * kPhone;
+  EXPECT_GE(std::min(close.x, close.y), 44.0f) << "the advert's close is " << close.x << " x " << close.y << " px";
 }
 
 }  // namespace

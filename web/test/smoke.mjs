@@ -143,7 +143,7 @@ function captionBrightness(image, c, metrics) {
 const panelControl = (s, name) => s.controls.find((c) => c.path.endsWith(`/${name}`) && c.visible);
 // The simulated advert network shows an interstitial on every second visit to the menu, and
 // the controls under it wait: close it with its own control once it may be skipped.
-const kAdvertClose = { caption: 'advert close', path: '', rect: [0.74, 0.06, 0.23, 0.1] };
+const kAdvertClose = { caption: 'advert close', path: '', rect: [0.74, 0.05, 0.23, 0.12] };  // app/window_view.h
 let advertsClosed = 0;
 async function closeAdvert(metrics) {
   for (let i = 0; i < 3; ++i) {
