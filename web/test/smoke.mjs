@@ -323,25 +323,6 @@ try {
           `up to ${bullets} bullets in flight, ammunition ${before.gauges.AMMO} -> ${after.gauges.AMMO}`);
     check('forward under the first finger moves the craft', moved > 5, `${moved.toFixed(1)} units off its idle drift in 1 s`);
 
-    // --- The tab left mid-level and come back to: the level pauses and goes silent, and
-    // the sound is back with the tab (behind the pause panel, which RESUME takes away).
-    {
-      const playing = await loudest(600);
-      await tabHidden(true);
-      const away = await until('the level paused', async () => { const s = await probe(); return s.time_scale === 0 ? s : null; }, 3000).catch(() => null);
-      await sleep(300);  // what was mixed before the pause has played out
-      const silent = await loudest(600);
-      await tabHidden(false);
-      await sleep(300);
-      const back = await loudest(600);
-      state = await until('the pause panel', async () => { const s = await probe(); return control(s, 'RESUME') ? s : null; }, 3000).catch(() => null);
-      check('a tab left mid-level pauses the level and goes silent, and is heard again when the player is back',
-            playing > 0.01 && !!away && silent === 0 && back > 0.01 && !!state,
-            `loudest sample ${playing.toFixed(3)} playing, ${silent.toFixed(3)} away, ${back.toFixed(3)} back; level ${away ? 'paused' : 'ran on'}; panel ${state ? 'up' : 'missing'}`);
-      if (state) await tap(control(state, 'RESUME'), phone);
-      await until('the level running', async () => (await probe()).time_scale === 1, 3000).catch(() => {});
-    }
-
     // --- Pause by touch.
     state = await probe();
     await tap(control(state, 'II'), phone);
@@ -361,6 +342,26 @@ try {
     state = await until('the saved level', async () => { const s = await probe(); return s && s.scene === '1' && control(s, 'II') ? s : null; }, 20000).catch(() => null);
     check('after the reload PLAY continues at the saved level', !!state);
     await screenshot('level1-after-reload.png');
+
+    // --- The tab left mid-level and come back to: the level pauses and goes silent, and
+    // the sound is back with the tab (behind the pause panel, which RESUME takes away). In a
+    // level just begun, where nothing has come near the craft yet.
+    if (state) {
+      const playing = await loudest(600);
+      await tabHidden(true);
+      const away = await until('the level paused', async () => { const s = await probe(); return s.time_scale === 0 ? s : null; }, 3000).catch(() => null);
+      await sleep(300);  // what was mixed before the pause has played out
+      const silent = await loudest(600);
+      await tabHidden(false);
+      await sleep(300);
+      const back = await loudest(600);
+      state = await until('the pause panel', async () => { const s = await probe(); return control(s, 'RESUME') ? s : null; }, 3000).catch(() => null);
+      check('a tab left mid-level pauses the level and goes silent, and is heard again when the player is back',
+            playing > 0.01 && !!away && silent === 0 && back > 0.01 && !!state,
+            `loudest sample ${playing.toFixed(3)} playing, ${silent.toFixed(3)} away, ${back.toFixed(3)} back; level ${away ? 'paused' : 'ran on'}; panel ${state ? 'up' : 'missing'}`);
+      if (state) await tap(control(state, 'RESUME'), phone);
+      await until('the level running', async () => (await probe()).time_scale === 1, 3000).catch(() => {});
+    }
 
     // --- The phone turned upright mid-level: the hint covers the game, and the level
     // pauses behind it (its panel is there when the phone is turned back).
