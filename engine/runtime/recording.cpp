@@ -39,6 +39,8 @@ void Recording::mouse(int index, bool held) {
 }
 
 void Recording::screen(float width, float height) {
+  // A minimised window can report no size: that is no screen, and a replay would refuse it.
+  if (!(width >= 1 && height >= 1)) return;
   if (width == screen_w_ && height == screen_h_) return;
   screen_w_ = width;
   screen_h_ = height;
