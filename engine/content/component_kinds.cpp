@@ -9,6 +9,18 @@
 
 namespace sf {
 
+// A body field reads, shows and is described as the value it holds.
+template <class T>
+struct Codec<BodyField<T>> {
+  static std::string type_name() { return Codec<T>::type_name(); }
+  static nlohmann::json to_json(const BodyField<T>& f) { return Codec<T>::to_json(f.get()); }
+  static void from_json(const nlohmann::json& j, BodyField<T>& f, LoadContext& ctx) {
+    T v = f;
+    Codec<T>::from_json(j, v, ctx);
+    f = v;
+  }
+};
+
 namespace {
 
 glm::vec4 read_vec4(const nlohmann::json& j, LoadContext& ctx, const char* what) {
@@ -101,7 +113,11 @@ const FieldTable<Collider>& collider_fields() {
         },
         [](const Collider&) { return json("box"); }},
        {"radius", "float", "a sphere's or a capsule's radius (the first of `size`)",
-        [](const json& j, Collider& c, NoExtras&, LoadContext& ctx) { Codec<float>::from_json(j, c.size.x, ctx); }},
+        [](const json& j, Collider& c, NoExtras&, LoadContext& ctx) {
+          vec3 size = c.size;
+          Codec<float>::from_json(j, size.x, ctx);
+          c.size = size;
+        }},
        {"size", &Collider::size,
         "a box's full size; a sphere's radius in x (default 0.5); a capsule's radius and height (default [0.5, 2, 0.5])"},
        {"center", &Collider::center, "where the shape sits, from the object's origin"},

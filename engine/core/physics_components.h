@@ -2,6 +2,7 @@
 // Rigid bodies and colliders: the components behaviours see. They stand on the Bullet
 // bridge (engine/physics); the transform is the truth for position and rotation, and the
 // world syncs it into the simulation before each physics step and back after it.
+#include <atomic>
 #include <cstdint>
 
 #include "engine/core/component.h"
@@ -11,6 +12,34 @@
 namespace sf {
 
 class Collider;
+
+// Changes to the fields rigid bodies and colliders build their bodies from, counted
+// together in every world: the physics bridge compares its bodies' fields with those they
+// were built from only in the steps after some such field changed, not in every step.
+inline std::atomic<unsigned> body_field_changes{0};
+
+// One of those fields: read as the value it holds, written whole (`c.size = {...}`, not
+// `c.size.x = ...`); a write that changes it counts.
+template <class T>
+class BodyField {
+ public:
+  BodyField(T v = T{}) : value_(v) {}
+  BodyField(const BodyField&) = default;
+  BodyField& operator=(const BodyField& o) { return *this = o.value_; }
+  BodyField& operator=(const T& v) {
+    if (!(value_ == v)) {
+      value_ = v;
+      body_field_changes.fetch_add(1, std::memory_order_relaxed);
+    }
+    return *this;
+  }
+  operator const T&() const { return value_; }
+  const T& get() const { return value_; }
+  friend bool operator==(const BodyField& a, const T& b) { return a.value_ == b; }
+
+ private:
+  T value_;
+};
 
 // How a component's body stands in the physics world; PhysicsSync keeps it.
 struct BodyLink {
@@ -22,8 +51,8 @@ struct BodyLink {
   physics::BodyDesc described;   // the fields the body was last built from
 };
 
-// Its fields are read when the body is built and again before every physics step: a
-// change made later is applied to the body then (a new shape, trigger or kind rebuilds it
+// Its fields are read when the body is built; a change made later is applied to the body
+// before the next physics step (a new shape, trigger or kind rebuilds it
 // in place, keeping its velocity and its trigger pairs). Without a collider the object
 // still moves by its velocity, gravity and forces, meeting nothing.
 class RigidBody : public Component {
@@ -32,11 +61,11 @@ class RigidBody : public Component {
   std::string_view kind() const override { return "rigidbody"; }
   void dump(nlohmann::json& out) const override;
 
-  float mass = 1;
-  bool use_gravity = true;
-  float drag = 0;
-  float angular_drag = 0.05f;
-  bool kinematic = false;
+  BodyField<float> mass = 1;
+  BodyField<bool> use_gravity = true;
+  BodyField<float> drag = 0;
+  BodyField<float> angular_drag = 0.05f;
+  BodyField<bool> kinematic = false;
 
   vec3 position() const;
   void set_position(vec3 p);
@@ -65,7 +94,8 @@ class RigidBody : public Component {
 
 enum class ColliderShape { Sphere, Box, Capsule };
 
-// Fields are applied to the body before every physics step, like the rigid body's.
+// A change to its fields is applied to the body before the next physics step, as the
+// rigid body's are.
 class Collider : public Component {
  public:
   static constexpr std::string_view class_name = "collider";
@@ -74,11 +104,11 @@ class Collider : public Component {
   void on_attach() override;
   void on_detach() override;
 
-  ColliderShape shape = ColliderShape::Box;
-  vec3 size{1, 1, 1};  // box: full size; sphere: x is the radius; capsule: x radius, y height
-  vec3 center{0, 0, 0};
-  bool trigger = false;
-  int layer = 0;
+  BodyField<ColliderShape> shape = ColliderShape::Box;
+  BodyField<vec3> size = vec3{1, 1, 1};  // box: full size; sphere: x is the radius; capsule: x radius, y height
+  BodyField<vec3> center = vec3{0, 0, 0};
+  BodyField<bool> trigger = false;
+  BodyField<int> layer = 0;
 
   physics::BodyId body() const { return link_.body; }
   RigidBody* rigidbody() const;

@@ -1,6 +1,7 @@
 #include "engine/core/physics_sync.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
@@ -160,7 +161,10 @@ void PhysicsSync::add(Collider& c) {
 void PhysicsSync::add(RigidBody& rb) {
   if (rb.link_.listed) return;
   if (Collider* c = rb.collider()) {
-    if (c->link_.body) c->body_owner_ = &rb;  // applied to the collider's body before the next step
+    if (c->link_.body) {
+      c->body_owner_ = &rb;  // applied to the collider's body before the next step, as a field is
+      body_field_changes.fetch_add(1, std::memory_order_relaxed);
+    }
     return;
   }
   if (park_if_inactive(rb, free_bodies_)) return;
@@ -241,7 +245,10 @@ void PhysicsSync::remove(Collider& c) {
 
 void PhysicsSync::remove(RigidBody& rb) {
   std::erase(orphans_, &rb);
-  if (Collider* c = rb.object().get<Collider>().get(); c && c->body_owner_ == &rb) c->body_owner_ = nullptr;
+  if (Collider* c = rb.object().get<Collider>().get(); c && c->body_owner_ == &rb) {
+    c->body_owner_ = nullptr;
+    body_field_changes.fetch_add(1, std::memory_order_relaxed);
+  }
   if (!rb.link_.listed) return;
   const bool had_body = rb.link_.body != 0;
   unlist(rb, free_bodies_);
@@ -259,11 +266,17 @@ void PhysicsSync::adopt_orphans() {
 bool PhysicsSync::unchanged(const Collider& c) const { return same_fields(c, c.body_owner_, c.link_.described); }
 bool PhysicsSync::unchanged(const RigidBody& rb) const { return same_motion(&rb, rb.link_.described); }
 
+// A body whose transform a behaviour moved takes its new pose (and scale); when some body
+// field changed anywhere since the last step, each body whose fields are not those it was
+// built from is rebuilt from them.
 template <typename Owner>
-void PhysicsSync::apply_changes(Owner& owner, Pose& pose) {
-  BodyLink& link = owner.link_;
+void PhysicsSync::apply_changes(Owners<Owner>& owners, std::size_t slot, bool fields_changed) {
+  Pose& pose = owners.poses[slot];
   const Transform& t = *pose.transform;
   const bool moved = t.version() != pose.synced_version;
+  if (!moved && !fields_changed) return;
+  Owner& owner = *owners.live[slot];
+  BodyLink& link = owner.link_;
   if (moved) {
     world_.physics().set_pose(link.body, t.position(), t.rotation());
     pose.synced_version = t.version();
@@ -279,8 +292,10 @@ void PhysicsSync::apply_changes(Owner& owner, Pose& pose) {
 
 void PhysicsSync::before_step() {
   if (!orphans_.empty()) adopt_orphans();
-  for (std::size_t i = 0; i < colliders_.live.size(); ++i) apply_changes(*colliders_.live[i], colliders_.poses[i]);
-  for (std::size_t i = 0; i < free_bodies_.live.size(); ++i) apply_changes(*free_bodies_.live[i], free_bodies_.poses[i]);
+  const unsigned changes = body_field_changes.load(std::memory_order_relaxed);
+  const bool fields_changed = std::exchange(fields_seen_, changes) != changes;
+  for (std::size_t i = 0; i < colliders_.live.size(); ++i) apply_changes(colliders_, i, fields_changed);
+  for (std::size_t i = 0; i < free_bodies_.live.size(); ++i) apply_changes(free_bodies_, i, fields_changed);
 }
 
 // The poses of the bodies the step moved, into their transforms, in the order of the live
@@ -352,22 +367,23 @@ void RigidBody::add_force(vec3 f) {
 }
 
 void RigidBody::dump(nlohmann::json& out) const {
-  out = {{"mass", mass},
-         {"use_gravity", use_gravity},
-         {"drag", drag},
-         {"angular_drag", angular_drag},
-         {"kinematic", kinematic},
+  out = {{"mass", mass.get()},
+         {"use_gravity", use_gravity.get()},
+         {"drag", drag.get()},
+         {"angular_drag", angular_drag.get()},
+         {"kinematic", kinematic.get()},
          {"velocity", {velocity().x, velocity().y, velocity().z}},
          {"angular_velocity", {angular_velocity().x, angular_velocity().y, angular_velocity().z}}};
 }
 
 void Collider::dump(nlohmann::json& out) const {
   static const char* shapes[] = {"sphere", "box", "capsule"};
-  out = {{"shape", shapes[static_cast<int>(shape)]},
-         {"size", {size.x, size.y, size.z}},
-         {"center", {center.x, center.y, center.z}},
-         {"trigger", trigger},
-         {"layer", layer}};
+  const vec3 s = size, c = center;
+  out = {{"shape", shapes[static_cast<int>(shape.get())]},
+         {"size", {s.x, s.y, s.z}},
+         {"center", {c.x, c.y, c.z}},
+         {"trigger", trigger.get()},
+         {"layer", layer.get()}};
 }
 
 }  // namespace sf

@@ -62,7 +62,7 @@ class PhysicsSync {
   template <typename Owner>
   void unlist(Owner& owner, Owners<Owner>& owners);
   template <typename Owner>
-  void apply_changes(Owner& owner, Pose& pose);
+  void apply_changes(Owners<Owner>& owners, std::size_t slot, bool fields_changed);
   template <typename Owner>
   void poses_back(Owners<Owner>& owners);
   // Builds the owner's body from its fields and pose and lists it; `motion` hands it the
@@ -78,6 +78,7 @@ class PhysicsSync {
   Owners<RigidBody> free_bodies_;  // rigid bodies without a collider
   std::vector<RigidBody*> orphans_;  // rigid bodies whose collider left; they get a body before the next step
   std::uint64_t next_park_ = 0;
+  unsigned fields_seen_ = ~0u;  // body_field_changes at the last step
   std::unordered_map<std::uint64_t, Collider*> by_user_;
   std::vector<Ref<SceneObject>> activity_changes_;  // since the last sync_activity
 };

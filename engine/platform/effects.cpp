@@ -33,18 +33,19 @@ bool is_one_of(const std::string& mesh, const std::vector<std::string>& meshes) 
 // in the object's own frame, scaled back to world units.
 float distance_to(const SceneObject& o, glm::vec3 p) {
   const Collider* c = o.get<Collider>().get();
+  const glm::vec3 size = c->size, center = c->center;
   const Transform& t = o.transform();
   const glm::vec3 scale = glm::max(glm::abs(t.lossy_scale()), glm::vec3(1e-6f));
-  const glm::vec3 local = glm::inverse(t.rotation()) * (p - t.position()) / scale - c->center;
+  const glm::vec3 local = glm::inverse(t.rotation()) * (p - t.position()) / scale - center;
   if (c->shape == ColliderShape::Box) {
-    const glm::vec3 outside = glm::max(glm::abs(local) - c->size * 0.5f, glm::vec3(0));
+    const glm::vec3 outside = glm::max(glm::abs(local) - size * 0.5f, glm::vec3(0));
     return glm::length(outside * scale);
   }
   const float s = std::max({scale.x, scale.y, scale.z});
-  const float half = c->shape == ColliderShape::Capsule ? std::max(0.0f, c->size.y * 0.5f - c->size.x) : 0.0f;
+  const float half = c->shape == ColliderShape::Capsule ? std::max(0.0f, size.y * 0.5f - size.x) : 0.0f;
   glm::vec3 q = local;
   q.y -= glm::clamp(q.y, -half, half);
-  return std::max(0.0f, glm::length(q) - c->size.x) * s;
+  return std::max(0.0f, glm::length(q) - size.x) * s;
 }
 
 glm::vec3 unit_noise(std::uint32_t seed) {

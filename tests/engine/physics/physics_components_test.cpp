@@ -163,7 +163,14 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"BodyGivenGravityFalls", {0, 0, 0}, [](World& w) { body_of(w, "Flyer").use_gravity = true; }, kNothing,
                    [](World& w) { EXPECT_LT(w.find_path("Flyer")->transform().position().y, -4); }},
         ChangeCase{"BodyGivenDragSlows", {0, 0, 200}, [](World& w) { body_of(w, "Flyer").drag = 2; }, kThrough,
-                   [](World& w) { EXPECT_LT(body_of(w, "Flyer").velocity().z, 200 * 0.4f); }}),
+                   [](World& w) { EXPECT_LT(body_of(w, "Flyer").velocity().z, 200 * 0.4f); }},
+        // No field written: the collider's body gains or loses its rigid body all the same.
+        ChangeCase{"GateGivenARigidBodyFalls", {0, 0, 0}, [](World& w) { w.find_path("Gate")->add<RigidBody>(); }, kNothing,
+                   [](World& w) { EXPECT_LT(w.find_path("Gate")->transform().position().y, -4); }},
+        ChangeCase{"BodyWhoseRigidBodyGoesStops", {0, 0, 200}, [](World& w) { w.destroy(body_of(w, "Flyer")); }, kNothing,
+                   [](World& w) {  // it goes at the end of the next frame, one step further on
+                     EXPECT_NEAR(w.find_path("Flyer")->transform().position().z, 44, 0.5f);
+                   }}),
     [](const auto& info) { return info.param.name; });
 
 TEST(FieldChanges, ALayerChangeHidesAColliderFromRays) {

@@ -86,7 +86,7 @@ View look(sf::World& w) {
     if (o.destroy_requested() || !o.active_in_hierarchy() || &o == craft.get()) continue;
     auto collider = o.get<sf::Collider>();
     if (!collider || collider->shape != sf::ColliderShape::Sphere) continue;
-    const sf::vec3 centre = o.transform().position() + collider->center;
+    const sf::vec3 centre = o.transform().position() + collider->center.get();
     auto body = o.get<sf::RigidBody>();
     const sf::vec3 velocity = body ? body->velocity() : sf::vec3{0};
     if (o.tag() == tags::kursun) {
@@ -96,7 +96,7 @@ View look(sf::World& w) {
     const bool enemy = is_enemy(o);
     const bool asteroid = o.template_name() == "asteroid";
     if (!enemy && !asteroid && o.tag() != tags::arazi) continue;
-    const float r = cut_radius(collider->size.x, centre.y);
+    const float r = cut_radius(collider->size.get().x, centre.y);
     if (r <= 0) continue;
     v.obstacles.push_back({centre, velocity, r, enemy});
     if (asteroid) v.asteroids.push_back(centre);

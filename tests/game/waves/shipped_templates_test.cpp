@@ -33,9 +33,9 @@ TEST_P(ShippedTemplates, FlyTowardsTheCraftOnItsPlane) {
   EXPECT_NEAR(glm::distance(o->get<sf::RigidBody>()->velocity(), c.velocity), 0.0f, 0.01f);
   const auto collider = o->get<sf::Collider>();
   EXPECT_TRUE(collider->trigger);
-  EXPECT_FLOAT_EQ(collider->center.y, c.collider_y);
+  EXPECT_FLOAT_EQ(collider->center.get().y, c.collider_y);
   // Spawned at the spawner's height, the collider is on the craft's plane y = 0.
-  EXPECT_NEAR(o->transform().position().y + collider->center.y, 0.0f, 1e-3f);
+  EXPECT_NEAR(o->transform().position().y + collider->center.get().y, 0.0f, 1e-3f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Waves, ShippedTemplates,
