@@ -1,6 +1,6 @@
 // What a finger taps while flying, on a phone in landscape (844 x 390 CSS pixels): the
 // pads, FIRE and II of every level and of the arcade, as the game first lays them out,
-// and an advert's SKIP or CLOSE, are at least 44 px each way, the size a fingertip hits
+// the buttons of its pause panel, and an advert's SKIP or CLOSE, are at least 44 px each way, the size a fingertip hits
 // without catching a neighbour.
 #include <gtest/gtest.h>
 
@@ -24,6 +24,9 @@ TEST(TapTargets, EveryControlOfPlayIsAFingerWideOnAPhone) {
     world.load_scene_now(scene);
     world.step(1.0 / 60);
     if (!world.find_with_tag("Player")) continue;  // the menu and the samples: not flown
+    // With its pause panel up too: RESUME and the ways out are tapped in a hurry.
+    if (const Ref<SceneObject> panel = world.find_path("PausePanel")) panel->set_active(true);
+    world.step(1.0 / 60);
     for (const Ref<Control>& r : world.live_controls()) {
       const Control* c = r.get();
       if (!c || !c->visible) continue;
@@ -33,7 +36,7 @@ TEST(TapTargets, EveryControlOfPlayIsAFingerWideOnAPhone) {
       ++seen;
     }
   }
-  EXPECT_GT(seen, 3 * 6) << "the controls of both levels and the arcade";
+  EXPECT_GT(seen, 3 * 10) << "the controls of both levels and the arcade";
   // The advert's SKIP or CLOSE, over any screen.
   const glm::vec2 close = glm::vec2(app::kAdvertCloseRect.z, app::kAdvertCloseRect.w) * kPhone;
   EXPECT_GE(std::min(close.x, close.y), 44.0f) << "the advert's close is " << close.x << " x " << close.y << " px";
