@@ -414,7 +414,9 @@ void World::enter_world(SceneObject& root) {
   if (root.in_world_) return;
   const auto enter = [this](SceneObject& o) {
     o.in_world_ = true;
-    for (auto& c : o.components_) c->on_attach();
+    // An on_attach may attach more (the list may move): those join in attach() itself, so
+    // only the ones there before are joined here, by index.
+    for (std::size_t k = 0, n = o.components_.size(); k < n; ++k) o.components_[k]->on_attach();
     // Awake may attach more: those wake in attach() itself, and this loop skips them.
     for (std::size_t k = 0; k < o.components_.size(); ++k)
       if (auto* b = o.components_[k]->as_behaviour()) wake(*b);

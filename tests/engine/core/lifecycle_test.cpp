@@ -84,6 +84,19 @@ class waker : public Behaviour {
 
 const Registration<waker> reg_waker([](auto& c) { c.field("label", &waker::label); });
 
+// Attaches eight wakers to its object as the object joins the world.
+class sprouter : public Behaviour {
+  SF_BEHAVIOUR(sprouter)
+ public:
+  int attaches = 0;
+  void on_attach() override {
+    ++attaches;
+    for (int i = 0; i < 8; ++i) object().add<waker>("sprout" + std::to_string(i));
+  }
+};
+
+const Registration<sprouter> reg_sprouter([](auto&) {});
+
 nlohmann::json rec(const std::string& name, nlohmann::json fields = nlohmann::json::object()) {
   fields["label"] = name;
   return {{"name", name}, {"behaviours", {{{"class", "recorder"}, {"fields", fields}}}}};
@@ -216,6 +229,18 @@ TEST_F(Lifecycle, BehaviourAttachedToALiveObjectAwakesAtOnce) {
       if (call.starts_with(x + ".") || call.starts_with(y + ".")) own.push_back(call);
     EXPECT_EQ(own, c.starts ? started : std::vector<std::string>{});
   }
+}
+
+// A component whose joining the world attaches more to its object (more than the object
+// had room for) joins once, and so do those after it and those it attached.
+TEST_F(Lifecycle, ComponentsAttachedAsTheirObjectJoinsTheWorldJoinOnce) {
+  game.scene("s", {{{"name", "tree"},
+                    {"behaviours", {{{"class", "sprouter"}}, {{"class", "waker"}, {"fields", {{"label", "after"}}}}}}}});
+  game.start("s");
+  EXPECT_EQ(game.behaviour<sprouter>("tree").attaches, 1);
+  for (const std::string label : {"after", "sprout0", "sprout7"})
+    EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), label + ".awake"), 1) << label;
+  EXPECT_EQ(game.object("tree").components().size(), 10u);
 }
 
 // A behaviour waiting for its start under an inactive parent starts in the next start pass
