@@ -30,6 +30,9 @@ const check = (name, ok, detail = '') => {
 };
 
 const server = await serveAsPlayers(site);  // what tools/web-serve runs
+// The phone is played with the level's random choices fixed (the page's ?seed=N), so every run
+// flies into the same field and a check never meets a rock that happened to be in the way.
+const played = `${server.url}?seed=5`;
 const browser = await launch();
 const page = browser.session;
 const problems = [];
@@ -206,7 +209,7 @@ const rateText = (r) => `${r.world.toFixed(1)} world frames a second (over ${r.s
 
 try {
   // --- The menu on a phone.
-  const firstFrameMs = await open(server.url, phone);
+  const firstFrameMs = await open(played, phone);
   check('page loads and the game draws its first frame', firstFrameMs > 0, `${firstFrameMs.toFixed(0)} ms after the page started`);
   // The page's start-up: the program compiled while it downloaded, the runtime's script ran
   // once the data was in, then main, the game opened, the first frame.
@@ -334,7 +337,7 @@ try {
 
     // --- The tab closes mid-level (a reload): the stored level is still there, and PLAY
     // continues from it.
-    await open(server.url, phone);
+    await open(played, phone);
     state = await until('the menu after a reload', async () => { const s = await probe(); return s && s.scene === 'mainmenu' && control(s, 'PLAY') ? s : null; });
     check('the stored level survives a reload', saved > 0 && stored === 1 && state.prefs.kayit === 1,
           `"kayit" ${stored} before, ${state.prefs.kayit} after; ${saved} IndexedDB syncs`);
@@ -393,7 +396,7 @@ try {
     check('MAIN MENU from the pause panel returns to the menu', !!state, state ? '' : ((s) => JSON.stringify([s.scene, s.frame, s.time_scale, s.advert, s.controls.filter((c) => /MENU/.test(c.caption))]))(await probe()) + ` exit ${await page.eval('String(Module.exitCode)')} frame ${(await probe()).frame}`);
     await until('the change saved', async () => (await probe()).prefs.kayit === 0 && (await page.eval('Module.prefsSaved || 0')) > syncsBefore, 5000).catch(() => 0);
     const savedDetail = await page.eval(`JSON.stringify([Module.prefsSaved, (() => { try { return FS.readdir('/libsdl/skyfront/skyfront'); } catch (e) { return String(e); } })()])`);
-    await open(server.url, phone);
+    await open(played, phone);
     state = await until('the menu after a reload', async () => { const s = await probe(); return s && s.scene === 'mainmenu' ? s : null; });
     check('a change made after the last reload is saved as well', (state.prefs.kayit || 0) === 0, `"kayit" ${state.prefs.kayit}; ${savedDetail}; ${syncsBefore} syncs before`);
   }
@@ -417,7 +420,7 @@ try {
   // --- The arcade by quick taps, its HUD clear of the full-screen button; then the pause
   // panel's QUIT: a tab cannot close itself, so the page says the game has ended and PLAY
   // AGAIN starts it afresh with the progress kept.
-  await open(server.url, phone);
+  await open(played, phone);
   state = await until('the menu', async () => { const s = await probe(); return s && s.scene === 'mainmenu' && control(s, 'ARCADE') ? s : null; });
   await quickTap(control(state, 'ARCADE'), phone);
   state = await until('the arcade', async () => { const s = await probe(); return s && s.scene === 'arcade' && control(s, 'FIRE') ? s : null; }, 20000).catch(() => null);
@@ -499,15 +502,35 @@ try {
   execFileSync(native, [...runArgs, '--screenshot', path.join(out, 'frame-native.png'), '--prefs-dir', prefsDir], { stdio: 'ignore' });
   fs.rmSync(prefsDir, { recursive: true, force: true });
   const a = decodePng(webPng), b = decodePng(fs.readFileSync(path.join(out, 'frame-native.png')));
-  let differing = 0;
+  // Two rasterisers shade the edge pixels of the same shapes a little differently (the
+  // HUD's outlines and letters): a pixel differs only if no pixel within one of it in the
+  // other picture is its colour, so what counts is a shape drawn elsewhere or not at all.
+  const same = (i, j) => Math.abs(a.rgba[i] - b.rgba[j]) <= 2 && Math.abs(a.rgba[i + 1] - b.rgba[j + 1]) <= 2 &&
+                         Math.abs(a.rgba[i + 2] - b.rgba[j + 2]) <= 2;
+  const nearby = (x, y, i) => {
+    for (let dy = -1; dy <= 1; ++dy)
+      for (let dx = -1; dx <= 1; ++dx) {
+        const nx = x + dx, ny = y + dy;
+        if (nx >= 0 && ny >= 0 && nx < b.width && ny < b.height && same(i, 4 * (ny * b.width + nx))) return true;
+      }
+    return false;
+  };
+  let differing = 0, strict = 0;
   if (a.width === b.width && a.height === b.height) {
-    for (let i = 0; i < a.rgba.length; i += 4) {
-      if (Math.abs(a.rgba[i] - b.rgba[i]) > 2 || Math.abs(a.rgba[i + 1] - b.rgba[i + 1]) > 2 || Math.abs(a.rgba[i + 2] - b.rgba[i + 2]) > 2) ++differing;
-    }
+    for (let y = 0; y < a.height; ++y)
+      for (let x = 0; x < a.width; ++x) {
+        const i = 4 * (y * a.width + x);
+        if (same(i, i)) continue;
+        ++strict;
+        if (!nearby(x, y, i)) ++differing;
+      }
   }
-  const share = a.width === b.width && a.height === b.height ? differing / (a.width * a.height) : 1;
+  const pixels = a.width * a.height;
+  const share = a.width === b.width && a.height === b.height ? differing / pixels : 1;
   check('the same scripted frame drawn in the browser and natively differs in under 1 % of pixels',
-        code === '0' && share < 0.01, `${(share * 100).toFixed(3)} % of ${a.width}x${a.height} (native ${b.width}x${b.height})`);
+        code === '0' && share < 0.01,
+        `${(share * 100).toFixed(3)} % of ${a.width}x${a.height} (native ${b.width}x${b.height}); ` +
+        `${(strict / pixels * 100).toFixed(3)} % before edge shading is forgiven`);
 } catch (e) {
   check('the smoke test ran to its end', false, e.stack || String(e));
 } finally {
