@@ -14,6 +14,7 @@ namespace {
 constexpr const char* kClockPrefix = "TIME: ";
 constexpr const char* kLost = "GAME OVER";
 constexpr const char* kTimeUp = "TIME UP";
+constexpr const char* kWayOn = "Pause (II) for the menu or a new round";
 // The arcade sky lane: the craft never climbs or dives.
 constexpr float kFlightHeight = 290;
 // The craft always faces +x and only banks with its sideways speed.
@@ -58,7 +59,7 @@ void kontrolwar2::update() {
   if (timeLeft <= 0) {
     // Final: the text keeps the last value it showed and the gun goes quiet.
     ucakhizi = 0;
-    if (bitisyazisi) bitisyazisi->set_text(kTimeUp);
+    say_round_over(kTimeUp);
     erisimroket->gameovercontrol = true;
     return;
   }
@@ -101,8 +102,16 @@ void kontrolwar2::on_trigger_enter(Collider& other) {
 // the HUD says so, so the player is not left before a still clock with no craft. When the
 // whole scene goes, the label goes with it and nothing is shown.
 void kontrolwar2::on_destroy() {
-  TextLabel* label = bitisyazisi.get();
-  if (label && !label->object().destroy_requested() && timeLeft > 0) label->set_text(kLost);
+  if (timeLeft > 0) say_round_over(kLost);
+}
+
+// A label that is going with the scene is left as it is.
+void kontrolwar2::say_round_over(const char* what) {
+  auto say = [](TextLabel* label, const char* text) {
+    if (label && !label->object().destroy_requested()) label->set_text(text);
+  };
+  say(bitisyazisi.get(), what);
+  say(bitisipucu.get(), kWayOn);
 }
 
 namespace {
@@ -129,6 +138,8 @@ const sf::Registration<kontrolwar2> reg([](auto& c) {
   c.field("bitisyazisi", &kontrolwar2::bitisyazisi, "the label that says the round is over: \"GAME OVER\" once the "
                                                     "craft is lost, \"TIME UP\" when the clock runs out; may be left "
                                                     "empty");
+  c.field("bitisipucu", &kontrolwar2::bitisipucu, "the label that shows the way on once the round is over (the pause "
+                                                  "panel, for the menu or another round); may be left empty");
 });
 }  // namespace
 

@@ -59,9 +59,13 @@ class kontrolwar2 : public Behaviour {
   // Says the round is over: "GAME OVER" once the craft is lost, "TIME UP" when the clock
   // runs out (may be left empty).
   Ref<TextLabel> bitisyazisi;
+  // Tells the player the way on once the round is over (the pause panel's MAIN MENU and
+  // RESTART); may be left empty.
+  Ref<TextLabel> bitisipucu;
 
  private:
   void show_clock();
+  void say_round_over(const char* what);
   void drain_fuel();
   void fire_when_held();
 };

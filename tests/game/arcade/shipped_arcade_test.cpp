@@ -13,6 +13,9 @@
 namespace game {
 namespace {
 
+// What the HUD says under GAME OVER or TIME UP: the way on from a round that is over.
+const std::string kWayOn = "Pause (II) for the menu or a new round";
+
 std::string content_file(const std::string& rel) { return std::string(SKYFRONT_SOURCE_DIR) + "/content/" + rel; }
 
 class ShippedArcade : public ::testing::Test {
@@ -60,6 +63,7 @@ TEST_F(ShippedArcade, ClockOutStopsTheSupplyRockets) {
   EXPECT_TRUE(game.behaviour<rocket_control>("Supplies").gameovercontrol);
   EXPECT_FLOAT_EQ(game.behaviour<kontrolwar2>("ArcadeCraft").ucakhizi, 0);
   EXPECT_EQ(game.object("Hud/RoundOver").get<sf::TextLabel>()->text(), "TIME UP") << "the round's end is shown";
+  EXPECT_EQ(game.object("Hud/RoundOverHint").get<sf::TextLabel>()->text(), kWayOn) << "with the way on";
   EXPECT_TRUE(game.of("failure").empty());
 }
 
@@ -73,6 +77,7 @@ TEST_F(ShippedArcade, LosingTheCraftLeavesTheFieldToEndCleanly) {
   game.frames(5);
   ASSERT_FALSE(game.world->find_path("ArcadeCraft")) << "the craft is lost";
   EXPECT_EQ(game.object("Hud/RoundOver").get<sf::TextLabel>()->text(), "GAME OVER") << "and the HUD says so";
+  EXPECT_EQ(game.object("Hud/RoundOverHint").get<sf::TextLabel>()->text(), kWayOn) << "with the way on";
   const std::size_t before = created("arcade_asteroid");
   game.frames(100 * 60);  // past the wave's end (2 s + 180 rocks at 2 a second) and the pause after it
   EXPECT_GT(created("arcade_asteroid"), before + 100) << "the wave went on without the craft";
@@ -88,6 +93,7 @@ TEST_F(ShippedArcade, LeavingTheRoundShowsNoGameOver) {
   game.frames(1);
   for (const auto& e : game.of("label")) EXPECT_NE(e["text"], "GAME OVER");
   EXPECT_EQ(game.object("Hud/RoundOver").get<sf::TextLabel>()->text(), "");
+  EXPECT_EQ(game.object("Hud/RoundOverHint").get<sf::TextLabel>()->text(), "");
 }
 
 }  // namespace
