@@ -13,8 +13,6 @@
 #include <vector>
 
 #include "engine/content/content.h"
-#include "engine/core/script_actions.h"
-#include "engine/core/world.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
@@ -70,16 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     const std::unique_ptr<sf::Content> content = sf::Content::load(dir);
     const int scene = content->scene_index(f.scene);
-    if (scene >= 0) {
-      sf::Prefs prefs;
-      sf::WorldConfig config;
-      config.seed = 7;
-      sf::World world(*content, prefs, config);
-      sf::ScriptedGui gui;
-      world.set_gui(&gui);
-      world.load_scene_now(scene);
-      sf::fuzz::play(world, gui, 30, f.press);
-    }
+    if (scene >= 0) sf::fuzz::play(*content, scene, 30, f.press);
   } catch (const std::runtime_error& e) {
     sf::fuzz::check_names_a_file(e);
   }

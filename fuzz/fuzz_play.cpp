@@ -10,8 +10,6 @@
 #include <stdexcept>
 
 #include "engine/content/content.h"
-#include "engine/core/script_actions.h"
-#include "engine/core/world.h"
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -26,13 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     sf::fuzz::check_names_a_file(e);
     return 0;
   }
-  sf::Prefs prefs;
-  sf::WorldConfig config;
-  config.seed = 7;
-  sf::World world(*content, prefs, config);
-  sf::ScriptedGui gui;
-  world.set_gui(&gui);
-  world.load_scene_now(0);
-  sf::fuzz::play(world, gui, 60);
+  sf::fuzz::play(*content, 0, 60);
   return 0;
 }

@@ -92,7 +92,14 @@ void hold_control(World& world, const char* path, bool held) {
 
 }  // namespace
 
-void play(World& world, ScriptedGui& gui, int frames, const std::string& press) {
+void play(const SceneSource& scenes, int scene, int frames, const std::string& press) {
+  Prefs prefs;
+  WorldConfig config;
+  config.seed = 7;
+  World world(scenes, prefs, config);
+  ScriptedGui gui;
+  world.set_gui(&gui);
+  world.load_scene_now(scene);
   Input& in = world.input();
   for (int f = 1; f <= frames && !world.quit_requested(); ++f) {
     const bool left = (f / 15) % 2;

@@ -8,8 +8,7 @@
 #include <string>
 
 namespace sf {
-class ScriptedGui;
-class World;
+class SceneSource;
 }  // namespace sf
 
 namespace sf::fuzz {
@@ -28,11 +27,13 @@ void check_names_a_file(const std::runtime_error& e);
 std::string copy_content(const std::string& name);
 // The bytes of a file (empty when it cannot be read).
 std::string text_of(const std::string& path);
-// Plays `frames` frames of 1/60 s as a player might: the fire button and the on-screen pads'
-// forward and fire held, the pads' turns and the stick swept side to side (and the stick up
-// and down), the look button down with the mouse moving, the game's keys (F, R) tapped now
-// and then, and the GUI button `press` (when given) pressed every frame.
-void play(World& world, ScriptedGui& gui, int frames, const std::string& press = "");
+// Loads scene number `scene` of `scenes` into a world of its own (seed 7, fresh
+// preferences, a scripted GUI) and plays `frames` frames of 1/60 s as a player might: the
+// fire button and the on-screen pads' forward and fire held, the pads' turns and the stick
+// swept side to side (and the stick up and down), the look button down with the mouse
+// moving, the game's keys (F, R) tapped now and then, and the GUI button `press` (when
+// given) pressed every frame.
+void play(const SceneSource& scenes, int scene, int frames, const std::string& press = "");
 // A private empty folder (made again, empty, on every call).
 std::string fresh_dir(const std::string& name);
 

@@ -10,6 +10,7 @@
 #include "engine/core/world.h"
 #include "engine/platform/hud.h"
 #include "engine/platform/window.h"
+#include "platform/offscreen_hud.h"
 
 namespace sf::platform {
 namespace {
@@ -31,31 +32,7 @@ class SeenGui : public Gui {
   glm::vec2 screen_size() const override { return screen; }
 };
 
-class SampleGui : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    WindowConfig cfg;
-    cfg.width = 320;
-    cfg.height = 240;
-    cfg.offscreen = true;
-    window_ = std::make_unique<Window>();
-    if (!window_->open(cfg, &why_)) return window_.reset();
-    hud_ = std::make_unique<Hud>();
-    hud_->init(window_->sdl_window(), window_->gl_context());
-    hud_->begin_frame(window_->poll());  // the first frame builds the font atlas
-    hud_->end_frame();
-  }
-  static void TearDownTestSuite() {
-    hud_.reset();
-    window_.reset();
-  }
-  void SetUp() override {
-    if (!window_) GTEST_SKIP() << "no GL context: " << why_;
-  }
-  static inline std::unique_ptr<Window> window_;
-  static inline std::unique_ptr<Hud> hud_;
-  static inline std::string why_;
-};
+class SampleGui : public OffscreenHud {};
 
 // The skybox browser's hint and its slider's "Rotation:" once came out too big for their
 // rects: the hint wrapped and lost its second line under the screen's edge, the colon went

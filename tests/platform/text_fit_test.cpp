@@ -15,6 +15,7 @@
 #include "engine/platform/hud_layout.h"
 #include "engine/platform/player_input.h"
 #include "engine/platform/window.h"
+#include "platform/offscreen_hud.h"
 
 namespace sf::platform {
 namespace {
@@ -31,31 +32,7 @@ struct Screen {
 };
 constexpr Screen kScreens[] = {{960, 720}, {1280, 720}, {844, 390}, {2560, 1440}};
 
-class TextFit : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    WindowConfig cfg;
-    cfg.width = 320;
-    cfg.height = 240;
-    cfg.offscreen = true;
-    window_ = std::make_unique<Window>();
-    if (!window_->open(cfg, &why_)) return window_.reset();
-    hud_ = std::make_unique<Hud>();
-    hud_->init(window_->sdl_window(), window_->gl_context());
-    hud_->begin_frame(window_->poll());  // the first frame builds the font atlas
-    hud_->end_frame();
-  }
-  static void TearDownTestSuite() {
-    hud_.reset();
-    window_.reset();
-  }
-  void SetUp() override {
-    if (!window_) GTEST_SKIP() << "no GL context: " << why_;
-  }
-  static inline std::unique_ptr<Window> window_;
-  static inline std::unique_ptr<Hud> hud_;
-  static inline std::string why_;
-};
+class TextFit : public OffscreenHud {};
 
 TEST_F(TextFit, EveryCaptionAndLabelFitsAtEverySize) {
   auto content = Content::load(std::string(SKYFRONT_SOURCE_DIR) + "/content");
