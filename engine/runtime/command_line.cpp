@@ -137,12 +137,16 @@ void check_words(const CLI::App& app, const std::vector<std::string>& args, cons
   }
 }
 
-// CLI11's words for a flag given without its value, in the game's.
+// CLI11's words for a flag given without its value, or with one it cannot go with, in the game's.
 std::string parse_error_text(const CLI::ParseError& e) {
   const std::string what = e.what();
   const auto colon = what.find(':');
   if (e.get_name() == "ArgumentMismatch" && colon != std::string::npos && what.find("missing") != std::string::npos)
     return what.substr(0, colon) + " needs a value";
+  // "--frames excludes --seconds": two flags that cannot both be given.
+  static const std::string excludes = " excludes ";
+  if (const auto at = what.find(excludes); e.get_name() == "ExcludesError" && at != std::string::npos)
+    return what.substr(0, at) + " and " + what.substr(at + excludes.size()) + " cannot be given together";
   return what;
 }
 

@@ -77,7 +77,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "--scene is given more than once (see skyfront run --help)"},
         Refused{Reader::viewer, {"--bench", "3", "--bench", "4"}, "--bench is given more than once (see skyfront_viewer --help)"},
         Refused{Reader::viewer, {"--bench", "--sky", "space", "--sky", "planet"},
-                "--sky is given more than once (see skyfront_viewer --help)"}));
+                "--sky is given more than once (see skyfront_viewer --help)"},
+        // Two flags that cannot go together, in either order.
+        Refused{Reader::game, {"run", "--frames", "5", "--seconds", "2"},
+                "--frames and --seconds cannot be given together (see skyfront run --help)"},
+        Refused{Reader::game, {"--seconds=2", "--frames=5"}, "--frames and --seconds cannot be given together (see skyfront --help)"},
+        Refused{Reader::viewer, {"--live", "--bench", "3"}, "--bench and --live cannot be given together (see skyfront_viewer --help)"}));
 
 // What was taken before is taken still: values that merely start with a dash, `=` and
 // space alike, the same flag for the window and then for `run`, a command's name as a value,
