@@ -85,6 +85,7 @@ physics::BodyDesc PhysicsSync::describe(const Collider& c) const {
   d.trigger = c.trigger;
   d.layer = c.layer;
   d.user = user_of(c);
+  d.pose_sink = reinterpret_cast<std::uintptr_t>(&c.object().transform());
   if (const RigidBody* rb = c.body_owner_) describe_rigidbody(*rb, d);
   return d;
 }
@@ -92,6 +93,7 @@ physics::BodyDesc PhysicsSync::describe(const Collider& c) const {
 physics::BodyDesc PhysicsSync::describe(const RigidBody& rb) const {
   physics::BodyDesc d;
   d.collides = false;
+  d.pose_sink = reinterpret_cast<std::uintptr_t>(&rb.object().transform());
   describe_rigidbody(rb, d);
   return d;
 }
@@ -294,8 +296,16 @@ void PhysicsSync::before_step() {
   if (!orphans_.empty()) adopt_orphans();
   const unsigned changes = body_field_changes.load(std::memory_order_relaxed);
   const bool fields_changed = std::exchange(fields_seen_, changes) != changes;
-  for (std::size_t i = 0; i < colliders_.live.size(); ++i) apply_changes(colliders_, i, fields_changed);
-  for (std::size_t i = 0; i < free_bodies_.live.size(); ++i) apply_changes(free_bodies_, i, fields_changed);
+  moving_child_ = false;
+  const auto pass = [&](auto& owners) {
+    for (std::size_t i = 0; i < owners.live.size(); ++i) {
+      apply_changes(owners, i, fields_changed);
+      const Pose& p = owners.poses[i];
+      moving_child_ |= p.simulated && p.transform->parent();
+    }
+  };
+  pass(colliders_);
+  pass(free_bodies_);
 }
 
 // The poses of the bodies the step moved, into their transforms, in the order of the live
@@ -313,8 +323,22 @@ void PhysicsSync::poses_back(Owners<Owner>& owners) {
 }
 
 void PhysicsSync::after_step() {
-  poses_back(colliders_);
-  poses_back(free_bodies_);
+  if (moving_child_) {
+    poses_back(colliders_);
+    poses_back(free_bodies_);
+    return;
+  }
+  // Every moving body is a root: each takes its pose on its own, whatever the order, so
+  // the poses go in the physics world's order, from the flat list it filled as it moved
+  // them. A root's own version stays as set_world_from_physics leaves it, and so matches
+  // the one its body last took.
+  const auto& moved = world_.physics().moved_poses();
+  constexpr std::size_t kAhead = 8;
+  for (std::size_t i = 0; i < moved.size(); ++i) {
+    if (i + kAhead < moved.size()) __builtin_prefetch(reinterpret_cast<const void*>(moved[i + kAhead].sink), 1);
+    const physics::MovedPose& m = moved[i];
+    if (m.sink) reinterpret_cast<Transform*>(m.sink)->set_world_from_physics(m.position, m.rotation);
+  }
 }
 
 // ---------------------------------------------------------------- components

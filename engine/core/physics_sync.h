@@ -79,6 +79,9 @@ class PhysicsSync {
   std::vector<RigidBody*> orphans_;  // rigid bodies whose collider left; they get a body before the next step
   std::uint64_t next_park_ = 0;
   unsigned fields_seen_ = ~0u;  // body_field_changes at the last step
+  // Some moving body is under another object at this step: the poses come back in the
+  // order of the live lists, as a child's reads its parent's.
+  bool moving_child_ = false;
   std::unordered_map<std::uint64_t, Collider*> by_user_;
   std::vector<Ref<SceneObject>> activity_changes_;  // since the last sync_activity
 };

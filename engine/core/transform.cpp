@@ -171,7 +171,7 @@ Transform& Transform::child(int index) const {
   return *children_[static_cast<std::size_t>(index)];
 }
 
-void Transform::set_world_from_physics(vec3 position, quat rotation) {
+void Transform::set_world_from_physics_deep(vec3 position, quat rotation) {
   if (parent_) {
     set_position(position);
     set_rotation(rotation);

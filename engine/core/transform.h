@@ -64,19 +64,27 @@ class Transform {
 
   unsigned version() const { return version_; }
   // Written by the physics bridge when it reads a body back: not a behaviour's move.
-  void set_world_from_physics(vec3 position, quat rotation);
+  // A root without children, the usual moving body, only takes the pose.
+  void set_world_from_physics(vec3 position, quat rotation) {
+    if (parent_ || !children_.empty()) return set_world_from_physics_deep(position, rotation);
+    local_position_ = position;
+    local_rotation_ = rotation;
+    stale_ = true;
+  }
 
  private:
+  void set_world_from_physics_deep(vec3 position, quat rotation);
   void changed();
   void refresh() const;  // brings the cached world values up to date
   SceneObject& owner_;
+  // What the physics bridge reads and writes of every moving body each step comes first.
+  Transform* parent_ = nullptr;
+  unsigned version_ = 0;
+  mutable bool stale_ = true;
+  std::vector<Transform*> children_;
   vec3 local_position_{0};
   quat local_rotation_{1, 0, 0, 0};
   vec3 local_scale_{1};
-  Transform* parent_ = nullptr;
-  std::vector<Transform*> children_;
-  unsigned version_ = 0;
-  mutable bool stale_ = true;
   mutable vec3 world_position_{0};
   mutable quat world_rotation_{1, 0, 0, 0};
   mutable vec3 world_scale_{1};

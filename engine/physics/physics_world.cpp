@@ -68,6 +68,7 @@ bool same_bits(const btMatrix3x3& a, const btMatrix3x3& b) {
 // so the result is always the one the full integration gives.
 struct TurnMemo {
   btMatrix3x3 from, to;
+  btQuaternion rotation{0, 0, 0, 1};  // `to` as a quaternion, for the pose handed back
   btVector3 spin{0, 0, 0};
   btScalar dt = 0;
   bool valid = false;
@@ -146,6 +147,7 @@ struct Body {
   // What the passes of a step read of every moving body comes first, the Bullet object last.
   BodyId id = 0;
   std::uint32_t record = 0;          // its slot in Impl::records
+  std::uintptr_t pose_sink = 0;      // desc.pose_sink, where move_bodies reads it
   detail::LocalPrimitive primitive;  // the collider's shape, for the exact overlap test
   bool primitive_centred = false;    // it sits on the object's origin
   bool large = false;                // a large static volume, in Impl::volumes
@@ -541,6 +543,7 @@ struct PhysicsWorld::Impl {
     rigid.setDamping(0, 0);  // drag is applied per second as the step starts
     body.primitive = body.shape.primitive;
     body.primitive_centred = !body.shape.offset;
+    body.pose_sink = d.pose_sink;
     body.watch.reach2 = -1;
     records[body.record] = {body.placed(rigid), body.id, pair_group(d)};
   }
@@ -724,12 +727,15 @@ struct PhysicsWorld::Impl {
     const bool settle_while_moving = !volumes.empty();
     fast_bodies.clear();
     fast_volume_pairs.clear();
+    moved.resize(dynamic_bodies.size());
     constexpr std::size_t kAhead = 4;
     for (std::size_t i = 0; i < dynamic_bodies.size(); ++i) {
       if (i + kAhead < dynamic_bodies.size()) fetch_motion(*dynamic_bodies[i + kAhead], settle_while_moving);
       Body* body = dynamic_bodies[i];
       btRigidBody& rigid = *body->rigid;
       if (!body->drifts()) {
+        const btTransform& pose = rigid.getWorldTransform();
+        moved[i] = {body->pose_sink, detail::to_glm(pose.getOrigin()), detail::to_glm(body->read_back.of(pose.getBasis()))};
         if (went_far(*body, body->step_start, rigid.getWorldTransform())) {
           fast_bodies.push_back(body);
           fast_volume_pairs.emplace_back(0, 0);  // found in collect_volume_pairs, not looked up
@@ -757,8 +763,10 @@ struct PhysicsWorld::Impl {
         turn.dt = dt;
         btTransformUtil::integrateTransform(start, velocity, spin, dt, next);
         turn.to = next.getBasis();
+        turn.to.getRotation(turn.rotation);
         turn.valid = true;
       }
+      moved[i] = {body->pose_sink, detail::to_glm(next.getOrigin()), detail::to_glm(turn.rotation)};
       rigid.setWorldTransform(next);
       rigid.setInterpolationWorldTransform(next);
       rigid.clearForces();
@@ -777,7 +785,7 @@ struct PhysicsWorld::Impl {
     const btRigidBody& rigid = *body.rigid;
     fetch(&body, 2);
     fetch(&body.desc, 2);
-    fetch(&body.turn, 2);
+    fetch(&body.turn, 3);
     fetch(&body.shape.smallest_half_size);
     if (volumes_too) fetch(&body.watch, 2);
     fetch(&rigid.getWorldTransform(), 3);
@@ -970,6 +978,7 @@ struct PhysicsWorld::Impl {
   std::vector<PairKey> now;          // this step's pairs; kept to reuse its storage
   std::vector<PairKey> sort_scratch;
   std::vector<TriggerEvent> events;
+  std::vector<MovedPose> moved;  // by slot of dynamic_bodies, filled as move_bodies goes
   std::deque<std::optional<Body>> store;
   std::vector<PairRecord> records;  // by Body::record, the body's slot in `store`
   std::vector<std::uint32_t> free_slots;
@@ -1068,9 +1077,13 @@ void PhysicsWorld::set_scale(BodyId id, glm::vec3 scale) {
   });
 }
 
-void PhysicsWorld::step(float dt) { impl_->step(dt); }
+void PhysicsWorld::step(float dt) {
+  impl_->moved.clear();
+  impl_->step(dt);
+}
 
 const std::vector<TriggerEvent>& PhysicsWorld::events() const { return impl_->events; }
+const std::vector<MovedPose>& PhysicsWorld::moved_poses() const { return impl_->moved; }
 
 RayHit PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 dir, float max_length, std::uint32_t layer_mask) const {
   const float length = std::min(max_length, kMaxRayLength);
@@ -1119,6 +1132,7 @@ void PhysicsWorld::reconfigure(BodyId id, const BodyDesc& desc) {
   body->desc.drag = desc.drag;
   body->desc.angular_drag = desc.angular_drag;
   body->desc.user = desc.user;
+  body->desc.pose_sink = body->pose_sink = desc.pose_sink;
   set_layer(id, desc.layer);
   if (desc.mass != was.mass) set_mass(id, desc.mass);
   if (desc.use_gravity != was.use_gravity) set_use_gravity(id, desc.use_gravity);

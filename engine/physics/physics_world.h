@@ -39,6 +39,14 @@ struct BodyDesc {
   glm::vec3 position{0, 0, 0};
   glm::quat rotation{1, 0, 0, 0};
   std::uint64_t user = 0;  // the engine's id for the collider, returned in events and hits
+  std::uintptr_t pose_sink = 0;  // where the engine wants the body's pose, handed back by moved_poses
+};
+
+// A moving body's pose at the end of a step, with the place the engine wants it.
+struct MovedPose {
+  std::uintptr_t sink;
+  glm::vec3 position;
+  glm::quat rotation;
 };
 
 struct TriggerEvent {
@@ -91,6 +99,11 @@ class PhysicsWorld {
   // A non-positive dt does nothing but clear the events.
   void step(float dt);
   const std::vector<TriggerEvent>& events() const;  // the events of the last step, in a deterministic order
+  // The poses of every dynamic body (a rigid body, not kinematic) as the last step left
+  // them, in the world's own order: what pose() gives each, read in the pass that moves
+  // them, so the engine reads one flat list instead of looking each body up. Empty after
+  // a step that moved nothing (a non-positive dt); good until the next change to the world.
+  const std::vector<MovedPose>& moved_poses() const;
 
   // A miss leaves the record cleared (point at the origin of coordinates). Triggers are
   // hit too unless their layer is masked out; rays that start inside a collider do not

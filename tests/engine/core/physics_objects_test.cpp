@@ -149,6 +149,52 @@ INSTANTIATE_TEST_SUITE_P(
                      [](World& w) { named(w, "Holder").set_active(true), named(w, "Drifter").set_active(true); }, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The poses a step moved come back to their objects whatever hangs where: a moving root,
+// a moving body under an object that stands still (its world pose comes back, not as its
+// local one), and a collider carried under a moving body that has none, whose own body
+// follows (a ray along the path finds it within one step of where its object is).
+struct CarriedCase {
+  const char* name;
+  nlohmann::json mover;  // with the object above or under it
+  const char* followed;  // the object checked, with a sphere collider of radius 2
+  float start_z;         // its world z at the start
+};
+
+class MovedPosesComeBack : public ::testing::TestWithParam<CarriedCase> {};
+
+TEST_P(MovedPosesComeBack, ToTheObjectsTheyMove) {
+  const CarriedCase& c = GetParam();
+  test::GameFixture game(WorldConfig{0.02f, 8, 1});
+  game.scene("s", {c.mover});
+  World& w = game.start("s");
+  game.frames(30, 0.02);  // 600 u/s for 0.6 s
+  const float z = game.object(c.followed).transform().position().z;
+  EXPECT_NEAR(z, c.start_z + 600 * 0.6f, 1e-2f);
+  const RayHit hit = w.raycast({0, 0, 1000}, {0, 0, -1}, 2000, physics::kDefaultRaycastMask);
+  ASSERT_TRUE(hit.hit && hit.collider);
+  EXPECT_EQ(&hit.collider->object(), &game.object(c.followed));
+  EXPECT_NEAR(hit.point.z - 2, z, 600 * 0.02f + 1e-2f);
+}
+
+nlohmann::json carried(nlohmann::json object, nlohmann::json parent) {
+  parent["children"] = {std::move(object)};
+  return parent;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PhysicsObjects, MovedPosesComeBack,
+    ::testing::Values(
+        CarriedCase{"ARoot", flyer(), "Flyer", 0},
+        CarriedCase{"UnderAStillObject", carried(flyer(), {{"name", "Stand"}, {"position", {0, 0, -40}}}), "Stand/Flyer", -40},
+        CarriedCase{"CarryingACollider",
+                    carried({{"name", "Probe"},
+                             {"position", {0, 0, 5}},
+                             {"components", {{"collider", {{"shape", "sphere"}, {"radius", 2}, {"trigger", true}}}}}},
+                            {{"name", "Carrier"},
+                             {"components", {{"rigidbody", {{"use_gravity", false}, {"velocity", {0, 0, 600}}}}}}}),
+                    "Carrier/Probe", 5}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(PhysicsObjects, DumpShowsVelocityAndAngularVelocity) {
   test::GameFixture game(WorldConfig{0.02f, 8, 1});
   game.scene("s", {flyer(250)});

@@ -724,12 +724,13 @@ class DriftingTurn : public testing::TestWithParam<TurnCase> {};
 
 // A drifting body that does not spin is carried on without working its turn out again;
 // every pose must still be bit for bit the one Bullet's own integration gives, read
-// either way.
+// any way: one at a time or in the list of moved poses.
 TEST_P(DriftingTurn, PosesAreBitForBitBulletsIntegration) {
   const TurnCase& c = GetParam();
   PhysicsWorld world(kNoGravity);
   BodyDesc d = dynamic_body(box({2, 1, 3}), {10, -20, 30}, 1, true);
   d.rotation = c.start;
+  d.pose_sink = 77;
   const BodyId id = world.add(d);
   const glm::vec3 v{300, -7, 1200};
   world.set_velocity(id, v);
@@ -757,7 +758,59 @@ TEST_P(DriftingTurn, PosesAreBitForBitBulletsIntegration) {
     const auto [pose_position, pose_rotation] = world.pose(id);
     ASSERT_TRUE(same_bits(pose_position, position)) << "step " << i;
     ASSERT_TRUE(same_bits(pose_rotation, rotation)) << "step " << i;
+    ASSERT_EQ(world.moved_poses().size(), 1u);
+    const MovedPose& moved = world.moved_poses()[0];
+    ASSERT_EQ(moved.sink, 77u);
+    ASSERT_TRUE(same_bits(moved.position, position)) << "step " << i;
+    ASSERT_TRUE(same_bits(moved.rotation, rotation)) << "step " << i;
   }
+}
+
+// The moved poses are those of every dynamic body, drifting or pushed by the solver, with
+// or without a collider, however bodies came and went: each with its own sink and the
+// pose pose() reads. Static and kinematic bodies are not in it; a step of no time moves
+// nothing.
+TEST(PhysicsWorldMotion, MovedPosesAreEveryDynamicBodysOwn) {
+  PhysicsWorld world({0, -9.81f, 0});
+  std::vector<BodyId> dynamic;
+  const auto add = [&](BodyDesc d, bool moves) {
+    d.pose_sink = 1000 + d.user;
+    const BodyId id = world.add(d);
+    world.set_velocity(id, {static_cast<float>(d.user), 0, 1});
+    world.set_angular_velocity(id, {0, 0.5f * static_cast<float>(d.user % 3), 0});
+    if (moves) dynamic.push_back(id);
+    return id;
+  };
+  add(static_collider(box({10, 1, 10}), {0, -50, 0}, 1), false);
+  add(kinematic_body(sphere(1), {30, 0, 0}, 2, true), false);
+  for (std::uint64_t u = 3; u < 23; ++u) {
+    BodyDesc d = dynamic_body(u % 2 ? sphere(1) : box({1, 2, 1}), {10.0f * static_cast<float>(u), 0, 0}, u, u % 3 != 0);
+    d.use_gravity = u % 4 == 0;
+    if (u % 5 == 0) d.collides = false;
+    add(d, true);
+  }
+  const auto check = [&](const char* when) {
+    std::set<std::uintptr_t> seen;
+    for (const MovedPose& m : world.moved_poses()) {
+      const BodyId id = static_cast<BodyId>(m.sink - 1000);  // ids follow the users here
+      EXPECT_TRUE(seen.insert(m.sink).second) << when << ": twice " << m.sink;
+      const auto [position, rotation] = world.pose(id);
+      EXPECT_TRUE(same_bits(m.position, position) && same_bits(m.rotation, rotation)) << when << ": body " << id;
+    }
+    std::set<std::uintptr_t> expected;
+    for (BodyId id : dynamic) expected.insert(1000 + id);
+    EXPECT_EQ(seen, expected) << when;
+  };
+  run_steps(world, 3);
+  check("after three steps");
+  for (std::size_t i = 0; i < dynamic.size(); i += 4) world.remove(dynamic[i]);
+  std::erase_if(dynamic, [&](BodyId id) { return !world.contains(id); });
+  BodyDesc late = dynamic_body(sphere(2), {-40, 0, 0}, 23, true);
+  add(late, true);
+  run_steps(world, 2);
+  check("after bodies came and went");
+  world.step(0);
+  EXPECT_TRUE(world.moved_poses().empty());
 }
 
 const glm::quat kTurned = glm::angleAxis(0.7f, glm::normalize(glm::vec3(0.3f, -1, 0.2f)));
