@@ -58,7 +58,9 @@ void menucontrol::start() {
   privacy = world().find_with_tag(tags::privacy);
   privacyerisim = privacy->get<pripol>();
   panel1 = world().find_with_tag(tags::panel1);
-  panel2 = world().find_with_tag(tags::panel2);
+  // The later-level panel waits hidden in the scene until the menu picks it, so a tap that
+  // comes before the first frame (both panels up, one over the other) cannot land on it.
+  panel2 = find_tagged_even_hidden(world(), tags::panel2);
   panel3 = world().find_with_tag(tags::panel3);
 
   kayitlilevel = prefs.get(keys::kayit);
