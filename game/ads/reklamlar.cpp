@@ -123,7 +123,14 @@ void reklamlar::become_live() {
 void reklamlar::RequestInterstitial() {
   interstitial = service().create_interstitial(service().settings().interstitial_unit);
   subscribe_display_handlers(*interstitial, world());
+  *interstitial_failed_ = false;
+  interstitial->subscribe(AdEvent::FailedToLoad, [failed = interstitial_failed_](const AdEventArgs&) { *failed = true; });
+  interstitial->subscribe(AdEvent::Loaded, [failed = interstitial_failed_](const AdEventArgs&) { *failed = false; });
   interstitial->load(sf::ads::AdRequest{});
+}
+
+bool reklamlar::interstitial_on_its_way() const {
+  return interstitial && !interstitial->is_loaded() && !*interstitial_failed_;
 }
 
 void reklamlar::RequestRewardBasedVideo() {

@@ -33,6 +33,10 @@ class reklamlar : public Behaviour {
   // visit ended it): the rewarded video is one per process, so it can still be shown.
   static void OdulluReklamIzleAfterEnd();
 
+  // The interstitial has been asked for and has neither come nor failed yet (the first
+  // second and a half of a run).
+  bool interstitial_on_its_way() const;
+
  private:
   void become_live();
   sf::ads::Interstitial& interstitial_advert() const;
@@ -41,6 +45,9 @@ class reklamlar : public Behaviour {
   void RequestInterstitial();
   void RequestRewardBasedVideo();
   void RequestBanner();
+  // Set by the network's answer to the interstitial's load; shared with the handler, which
+  // may outlive the manager.
+  std::shared_ptr<bool> interstitial_failed_ = std::make_shared<bool>(false);
 };
 
 }  // namespace game

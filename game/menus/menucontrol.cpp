@@ -51,8 +51,16 @@ void menucontrol::start() {
   reklamsayaci = visits == std::numeric_limits<std::int32_t>::max() ? visits : visits + 1;
   prefs.set(keys::reklamicinsayac, reklamsayaci);
   if (reklamsayaci == 2) {
-    reklamerisim->GecisFonksiyonu();
-    prefs.set(keys::reklamicinsayac, 0);
+    if (reklamerisim->interstitial_on_its_way()) {
+      // The network has not answered yet (a visit at the very start of a run, the count
+      // carried over from the last one): the slot moves to the next visit, where the advert
+      // is waiting, instead of being lost. Never shown late, over a menu the player is
+      // already tapping.
+      prefs.set(keys::reklamicinsayac, 1);
+    } else {
+      reklamerisim->GecisFonksiyonu();
+      prefs.set(keys::reklamicinsayac, 0);
+    }
   }
 
   privacy = world().find_with_tag(tags::privacy);
@@ -144,7 +152,8 @@ const sf::Registration<menucontrol> reg_menu([](auto& c) {
   c.own("privacyerisim", &menucontrol::privacyerisim, "the privacy panel switcher on it; the menu never calls it");
   c.own("kayitlilevel", &menucontrol::kayitlilevel, "the level last entered, as stored (0: none)");
   c.own("reklamsayaci", &menucontrol::reklamsayaci, "menu visits counted towards the interstitial, this one included; "
-                                                    "the second shows it and starts the count again");
+                                                    "the second shows it and starts the count again (one whose "
+                                                    "advert has not loaded yet leaves it to the next visit)");
   c.own("jokersayac", &menucontrol::jokersayac, "1 once a rewarded video has granted the joker; from then on the menu "
                                                 "always shows its first panel");
   c.field("privacypanel", &menucontrol::privacypanel, "the object openprivacy shows and closeprivacy hides; may be "

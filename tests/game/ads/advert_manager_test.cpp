@@ -42,10 +42,13 @@ TEST(AdvertManager, TheFirstManagerStaysLiveAcrossLoadsAndLaterCopiesLeave) {
 
 TEST(AdvertManager, AfterTheInterstitialTheNextMenuSuppliesAFreshManager) {
   MenuWorld m;
-  m.game.prefs.set(keys::reklamicinsayac, 1);  // this visit is the second
   m.start();
   const sf::Ref<reklamlar> ended = reklamlar::reklamkontrol.get();
-  m.frames(1);
+  m.seconds(0.2);  // the interstitial has loaded
+  go_to(m, "1");
+  go_to(m, std::string(scenes::mainmenu));  // the second visit shows it
+  m.frames(2);
+  EXPECT_EQ(m.count_logs("HandleAdOpened event received"), 1);
   EXPECT_FALSE(reklamlar::reklamkontrol.get().alive());
   EXPECT_FALSE(ended.alive());
   go_to(m, "1");
@@ -63,10 +66,15 @@ class AdvertManagerStartOrder : public ::testing::TestWithParam<std::vector<std:
 
 TEST_P(AdvertManagerStartOrder, TheMenuReachesTheLiveManagerOnEveryVisit) {
   MenuWorld m(quick_network(), GetParam());
-  m.game.prefs.set(keys::reklamicinsayac, 1);  // the first visit asks for the interstitial
+  m.game.prefs.set(keys::reklamicinsayac, 1);  // the first visit is due the interstitial
   m.start();
-  m.frames(1);
+  m.seconds(0.2);  // which had not loaded in its first frame: the next visit has it
   EXPECT_EQ(m.failures(), 0);
+  EXPECT_TRUE(reklamlar::reklamkontrol.get().alive());
+  go_to(m, "1");
+  go_to(m, std::string(scenes::mainmenu));  // visit 2: the carried-over manager shows it
+  m.frames(2);
+  EXPECT_EQ(m.count_logs("HandleAdOpened event received"), 1);
   EXPECT_FALSE(reklamlar::reklamkontrol.get().alive());  // the interstitial call ended it
 
   go_to(m, "1");
@@ -78,7 +86,7 @@ TEST_P(AdvertManagerStartOrder, TheMenuReachesTheLiveManagerOnEveryVisit) {
   go_to(m, std::string(scenes::mainmenu));  // visit 4: carried-over manager plus the scene's copy
   m.frames(2);
   EXPECT_TRUE(m.game.behaviour<menucontrol>("Menu").reklamerisim == live);
-  EXPECT_EQ(m.count_logs("HandleAdOpened event received"), 1);  // it held the loaded interstitial
+  EXPECT_EQ(m.count_logs("HandleAdOpened event received"), 2);  // it held the loaded interstitial
   EXPECT_EQ(m.failures(), 0);
 }
 

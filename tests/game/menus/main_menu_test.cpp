@@ -72,14 +72,58 @@ TEST(MainMenuVisits, CounterCarriesOverToTheNextRunOfTheGame) {
   second.start();
   ASSERT_TRUE(reklamlar::reklamkontrol.get().alive());  // a new run: the scene's manager is live
   second.frames(1);
-  // Visit 2 of the installation: the interstitial was asked for (nothing had loaded yet,
-  // so nothing showed) and that ended the manager.
-  EXPECT_EQ(disk.get(keys::reklamicinsayac), 0);
-  EXPECT_FALSE(reklamlar::reklamkontrol.get().alive());
-  EXPECT_EQ(second.objects_tagged(tags::reklam), 0);
+  // Visit 2 of the installation, before the network has answered: the advert is not there
+  // to show, so the store says "first visit" and the slot goes to the next visit; the
+  // manager stays live with the advert on its way.
+  EXPECT_EQ(disk.get(keys::reklamicinsayac), 1);
+  EXPECT_TRUE(reklamlar::reklamkontrol.get().alive());
+  EXPECT_EQ(second.objects_tagged(tags::reklam), 1);
+  EXPECT_EQ(second.count_logs("HandleAdOpened event received"), 0);
   EXPECT_EQ(second.failures(), 0);
   std::filesystem::remove_all(dir);
 }
+
+// The menu visit that is due an interstitial comes at the very start of a run (the count
+// carried over from the last one), before the network has answered: it is not lost, and
+// not shown late over a menu the player is already tapping, but shown at the next visit,
+// whether the player stayed on the menu or left it at once. A network that fails the load
+// leaves the count as a visit without an advert always did.
+struct EarlySlotCase {
+  const char* what;
+  bool fail_loads;
+  double on_the_menu;     // seconds on the menu at the start
+  int opened_next_visit;  // interstitials seen on the visit after it
+};
+void PrintTo(const EarlySlotCase& c, std::ostream* os) { *os << c.what; }
+
+class MainMenuEarlySlot : public ::testing::TestWithParam<EarlySlotCase> {};
+
+TEST_P(MainMenuEarlySlot, TheVisitDueAnInterstitialAtTheStartOfARunDoesNotLoseIt) {
+  const EarlySlotCase& c = GetParam();
+  sf::ads::AdSettings network = quick_network();
+  network.load_delay = 1.5;  // the shipped network's pace
+  network.fail_loads = c.fail_loads;
+  MenuWorld m(network);
+  m.game.prefs.set(keys::reklamicinsayac, 1);  // this first visit of the run is the second
+  m.start();
+  m.seconds(c.on_the_menu);
+  EXPECT_EQ(m.count_logs("HandleAdOpened event received"), 0) << "nothing pops up over the menu";
+  EXPECT_EQ(m.game.prefs.get(keys::reklamicinsayac), 1);
+  m.world().load_scene("1");
+  m.seconds(2);
+  m.world().load_scene(scenes::mainmenu);
+  m.seconds(0.1);
+  EXPECT_EQ(m.count_logs("HandleAdOpened event received"), c.opened_next_visit);
+  EXPECT_EQ(m.game.prefs.get(keys::reklamicinsayac), 0);
+  EXPECT_EQ(m.failures(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, MainMenuEarlySlot,
+    ::testing::Values(EarlySlotCase{"the_player_stays_on_the_menu", false, 3, 1},
+                      EarlySlotCase{"the_player_leaves_at_once", false, 0.5, 1},
+                      EarlySlotCase{"the_network_fails_the_load", true, 3, 0}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 TEST(MainMenuVisits, ACounterAlreadyPastTwoNeverShowsTheInterstitial) {
   MenuWorld m;
