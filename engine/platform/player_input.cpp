@@ -478,6 +478,8 @@ WindowRequests PlayerInput::feed(World& world, const InputEvents& in) {
   ++frame_;
   fired_this_frame_ = false;
   screen_ = {std::max(1, in.width), std::max(1, in.height)};
+  points_to_pixels_ = glm::max(in.points_to_pixels, glm::vec2(1e-3f));
+  screen_known_ = in.width > 0 && in.height > 0;
   WindowRequests requests = requests_in(in);
   refresh_visible(world);
   if (in.focus_lost) {
@@ -506,15 +508,20 @@ bool PlayerInput::pause_if_running(World& world) {
 glm::vec4 PlayerInput::scaled_rect(const Control& c) const {
   // Pads grow or shrink with their cluster, away from the lower corner of their side of
   // the screen, so neighbours keep their gaps.
-  const float s = std::clamp(layout_.pad_scale, 0.25f, 4.0f);
+  const float s = pad_scale();
   const glm::vec2 corner{left_side(c) ? 0.0f : 1.0f, 1.0f};
   const glm::vec2 size = glm::min(glm::vec2(c.rect.z, c.rect.w) * s, glm::vec2(1));
   const glm::vec2 at = glm::clamp(corner + (glm::vec2(c.rect.x, c.rect.y) - corner) * s, glm::vec2(0), glm::vec2(1) - size);
   return {at.x, at.y, size.x, size.y};
 }
 
+float PlayerInput::pad_scale() const {
+  // The floor scales every pad alike, so the clusters keep their shapes and gaps.
+  return std::max(std::clamp(layout_.pad_scale, 0.25f, 4.0f), std::min(least_pad_scale_, 1.0f));
+}
+
 glm::vec4 PlayerInput::rect_of(const Control& c) const {
-  if (c.is_button() || (layout_.pad_scale == 1 && !layout_.mirrored)) return c.rect;
+  if (c.is_button() || (pad_scale() == 1 && !layout_.mirrored)) return c.rect;
   glm::vec4 r = scaled_rect(c);
   if (!layout_.mirrored) return r;
   // The left hand: each side's pads go to the other side mirrored, so FIRE keeps the outer
@@ -530,6 +537,14 @@ void PlayerInput::measure_clusters(World& world) {
   std::vector<const Control*> pads;
   for (const Ref<Control>& ref : world.live_controls())
     if (const Control* c = ref.get(); c && c->visible && !c->is_button()) pads.push_back(c);
+  // The pads' size first: the smallest of them a fingertip across on this screen.
+  least_pad_scale_ = 0;
+  const glm::vec2 points = screen_ / points_to_pixels_;
+  for (const Control* c : pads) {
+    if (!screen_known_) break;
+    const float across = std::min(c->rect.z * points.x, c->rect.w * points.y);
+    if (across > 0) least_pad_scale_ = std::max(least_pad_scale_, kMinPadPoints / across);
+  }
   for (const Control* c : pads) {
     auto same_row = [&](const Control* o) {
       return left_side(*o) == left_side(*c) && std::abs(o->rect.y - c->rect.y) < 1e-4f && std::abs(o->rect.w - c->rect.w) < 1e-4f;

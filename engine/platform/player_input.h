@@ -50,12 +50,18 @@ class InputRecorder {
 
 // Where the touch pads sit: the player's pad size and hand (buttons keep their place).
 struct PadLayout {
-  float pad_scale = 1;    // 1: as the scene lays them out
+  // 1: as the scene lays them out. A size so small that a pad would come out less than
+  // kMinPadPoints across on the screen it is drawn on is taken up to that (never past 1).
+  float pad_scale = 1;
   bool mirrored = false;  // left-handed: the two sides' pads change sides
 };
 
 class PlayerInput {
  public:
+  // The least a pad measures each way, in window points (CSS pixels in a browser): what a
+  // fingertip hits without catching its neighbour.
+  static constexpr float kMinPadPoints = 44;
+
   // Takes the content's input map (no axis or button is fed until then). Throws LoadError
   // for a key or gamepad name the window does not know.
   void bind(const WindowSettings& settings);
@@ -83,6 +89,9 @@ class PlayerInput {
   // The player's settings: the pads' size and hand, and look axes turned over.
   void set_layout(const PadLayout& layout) { layout_ = layout; }
   const PadLayout& layout() const { return layout_; }
+  // The pads' size as drawn on the last screen fed: the player's, or the least that keeps
+  // every pad a fingertip across.
+  float pad_scale() const;
   void set_invert_look(bool on) { invert_look_ = on; }
   // Where a control is on screen (0..1): a pad as the layout puts it, a button as laid out.
   glm::vec4 rect_of(const Control& c) const;
@@ -156,6 +165,9 @@ class PlayerInput {
   bool held_off_ = false;
   bool fired_this_frame_ = false;
   glm::vec2 screen_{1, 1};
+  glm::vec2 points_to_pixels_{1, 1};
+  bool screen_known_ = false;  // the window told its size (a test's empty frame does not)
+  float least_pad_scale_ = 0;  // the smallest size that keeps every visible pad a fingertip across
   std::set<int> held_keys_, tapped_keys_;  // scancodes; tapped: went down this frame
   std::set<int> pad_tapped_;               // gamepad buttons that went down this frame
   std::map<int, PointerState> pointers_;

@@ -277,6 +277,7 @@ InputEvents Window::poll() {
   int ww = 0, wh = 0;
   SDL_GetWindowSize(window_, &ww, &wh);
   points_to_pixels_ = hud_layout({ww, wh}, {in.width, in.height}).points_to_pixels;
+  in.points_to_pixels = points_to_pixels_;
   SDL_Event e;
   while (SDL_PollEvent(&e)) handle_event(&e, in);
   in.mouse_right_held = (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_RMASK) != 0;

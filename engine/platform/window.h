@@ -67,6 +67,9 @@ struct InputEvents {
   bool focus_lost = false, focus_gained = false;
   bool audio_devices_changed = false;  // a sound device came or went
   int width = 0, height = 0;  // drawable size
+  // Drawable pixels to a window point (a CSS pixel in a browser): 3 on a phone at 3x, 2 in
+  // a browser whose buffer is capped at 2x, 1 on most desktops.
+  glm::vec2 points_to_pixels{1, 1};
 };
 
 class Window {

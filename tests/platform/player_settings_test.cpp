@@ -248,5 +248,49 @@ TEST(PadLayouts, PadsNeverOverlapOrLeaveTheScreen) {
   EXPECT_GT(pairs, 100) << "the levels' and the arcade's pads were all compared";
 }
 
+// At the least pad size a phone still gets pads a fingertip across (44 CSS px each way):
+// in the browser (844 x 390 CSS px drawn at 2x) and on a 3x screen the pads shrink only
+// as far as that; on a desktop window, where 70 % is still large, they are the size set.
+TEST(PadLayouts, AtTheLeastSizeEveryPadIsStillAFingertipAcross) {
+  struct Screen {
+    const char* what;
+    int width, height;  // drawable pixels
+    float ratio;        // pixels a point
+  };
+  constexpr Screen kScreens[] = {{"phone in the browser", 1688, 780, 2}, {"phone at 3x", 2532, 1170, 3},
+                                 {"desktop 1280x720", 1280, 720, 1}};
+  auto content = Content::load(std::string(SKYFRONT_SOURCE_DIR) + "/content");
+  Prefs prefs;
+  int pads_seen = 0;
+  for (const std::string& scene : content->build_order()) {
+    World world(*content, prefs);
+    world.load_scene_now(scene);
+    for (const Screen& s : kScreens)
+      for (const bool mirrored : {false, true}) {
+        PlayerInput input;
+        input.set_layout({0.7f, mirrored});
+        InputEvents frame;
+        frame.width = s.width;
+        frame.height = s.height;
+        frame.points_to_pixels = {s.ratio, s.ratio};
+        input.feed(world, frame);
+        for (const auto& o : world.objects()) {
+          const Control* c = o->get<Control>().get();
+          if (!c || c->is_button()) continue;
+          const glm::vec4 r = input.rect_of(*c);
+          const glm::vec2 points = glm::vec2(r.z * s.width, r.w * s.height) / s.ratio;
+          const std::string where = scene + " " + o->path() + " on a " + s.what + (mirrored ? " left-handed" : "");
+          EXPECT_GE(std::min(points.x, points.y), PlayerInput::kMinPadPoints - 0.01f)
+              << where << ": " << points.x << " x " << points.y << " points";
+          if (s.ratio == 1) {
+            EXPECT_NEAR(r.w, c->rect.w * 0.7f, 1e-5f) << where << ": the size the player set";
+          }
+          ++pads_seen;
+        }
+      }
+  }
+  EXPECT_GT(pads_seen, 3 * 2 * 2 * 7) << "every pad of both levels and the arcade";
+}
+
 }  // namespace
 }  // namespace sf::platform::test
