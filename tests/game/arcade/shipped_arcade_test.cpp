@@ -2,7 +2,9 @@
 // stops the supply rockets, with every reference in the scene resolved.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "engine/content/content.h"
 #include "game/player/kontrolwar2.h"
@@ -94,6 +96,23 @@ TEST_F(ShippedArcade, LeavingTheRoundShowsNoGameOver) {
   for (const auto& e : game.of("label")) EXPECT_NE(e["text"], "GAME OVER");
   EXPECT_EQ(game.object("Hud/RoundOver").get<sf::TextLabel>()->text(), "");
   EXPECT_EQ(game.object("Hud/RoundOverHint").get<sf::TextLabel>()->text(), "");
+}
+
+// The arcade's HUD shows what the arcade counts (its clock, fuel, ammunition and supplies)
+// and no kill score: its field asks for no kills and counts none, so "ENEMY : 0/0" would
+// mean nothing to the player. The field's label stays in the scene, hidden.
+TEST_F(ShippedArcade, TheHudShowsNoKillScore) {
+  game.world->input().set_button("Fire1", true);
+  game.frames(600, 1.0 / 60.0);  // asteroids shot for fuel meanwhile
+  std::vector<std::string> shown;
+  for (const auto& o : game.world->objects())
+    if (const sf::TextLabel* l = o->get<sf::TextLabel>().get(); l && !l->text().empty() && o->active_in_hierarchy())
+      shown.push_back(l->text());
+  for (const std::string& text : shown) EXPECT_EQ(text.find("ENEMY"), std::string::npos) << text;
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "TIME: " + clock_number(game.behaviour<kontrolwar2>("ArcadeCraft").timeLeft)),
+            shown.end());
+  EXPECT_EQ(game.behaviour<goktasi_control>("AsteroidField").score, 0);
+  EXPECT_TRUE(game.of("failure").empty());
 }
 
 }  // namespace
