@@ -218,6 +218,9 @@ WindowGame::~WindowGame() {
 
 long long WindowGame::frames_run() const { return s_->frame; }
 const sf::World& WindowGame::world() const { return s_->game->world(); }
+glm::vec4 WindowGame::drawn_rect(const sf::Control& control) const {
+  return s_->presenter ? s_->presenter->input().rect_of(control) : control.rect;
+}
 void WindowGame::last_frame_times(float& sim_ms, float& draw_ms) const {
   sim_ms = s_->sim_ms;
   draw_ms = s_->draw_ms;

@@ -7,6 +7,8 @@
 // and returns the loop as one object on the heap that owns all it uses; `one_frame` runs
 // one frame. The desktop calls `one_frame` until it returns false; the web build hands the
 // object to emscripten_set_main_loop_arg, whose unwind leaves nothing on the stack.
+#include <glm/vec4.hpp>
+
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -15,6 +17,7 @@
 #include "engine/runtime/command_line.h"
 
 namespace sf {
+class Control;
 class World;
 }
 
@@ -44,6 +47,9 @@ class WindowGame {
   long long frames_run() const;
   // What tools and the page read between frames.
   const sf::World& world() const;
+  // Where a control is drawn, 0..1 of the screen: a pad as the player's size and hand
+  // put it (and as the screen's size floors it), a button where the scene has it.
+  glm::vec4 drawn_rect(const sf::Control& control) const;
   void last_frame_times(float& sim_ms, float& draw_ms) const;
 
  private:

@@ -73,11 +73,14 @@ nlohmann::json probe(const app::WindowGame& g) {
   j["gauge_rects"] = gauge_rects;
   j["labels"] = labels;
   nlohmann::json controls = nlohmann::json::array();
+  // A control's rect is where it is drawn (and where a finger finds it): the pads move
+  // with the player's size and hand and the screen's size, so the scene's rect would miss.
   for (const auto& rc : world.live_controls())
-    if (const sf::Control* c = rc.get())
-      controls.push_back({{"path", c->object().path()}, {"caption", c->caption},
-                          {"rect", {c->rect.x, c->rect.y, c->rect.z, c->rect.w}}, {"visible", c->visible},
-                          {"held", c->held()}, {"disabled", c->disabled}});
+    if (const sf::Control* c = rc.get()) {
+      const glm::vec4 r = g.drawn_rect(*c);
+      controls.push_back({{"path", c->object().path()}, {"caption", c->caption}, {"rect", {r.x, r.y, r.z, r.w}},
+                          {"visible", c->visible}, {"held", c->held()}, {"disabled", c->disabled}});
+    }
   j["controls"] = controls;
   const auto advert = sf::ads::AdService::instance().showing();
   j["advert"] = {{"active", advert.active}, {"rewarded", advert.rewarded}, {"can_skip", advert.can_skip}};
@@ -92,7 +95,7 @@ nlohmann::json probe(const app::WindowGame& g) {
 
 // What the page's tests and benchmarks read between frames: the scene, time scale, saved
 // preferences, objects by tag, gauges (and where they sit), the labels' texts, the player's position, the
-// on-screen controls (and which are disabled), the advert on screen and the last frame's
+// on-screen controls (where they are drawn, and which are disabled), the advert on screen and the last frame's
 // times. A JSON text valid until the next call.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* skyfront_probe() {
   static std::string text;

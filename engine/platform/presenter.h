@@ -50,6 +50,7 @@ class Presenter {
   // The curtain is moving: the screen changes even when no world frame runs.
   bool animating(double now) const { return options_.paced && curtain_.active(now); }
   PlayerInput& input() { return input_; }
+  const PlayerInput& input() const { return input_; }
 
   // A pass's events; they wait (merged) for the next world frame. Returns what the pass
   // asks of the window (fullscreen, overlay); silences the sound while out of sight and

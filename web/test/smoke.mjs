@@ -278,6 +278,17 @@ try {
     check('a value at its limit: its ▶ looks disabled, a tap on it does nothing, quick taps on ◀ and ▶ each count',
           up.disabled && !down.disabled && dim < lit * 0.8 && refused && movedOff && backAtLimit,
           `▶'s caption ${dim.toFixed(0)} bright against ◀'s ${lit.toFixed(0)}; ${steps.join(', ')}`);
+    // The controls at their other limits for the rest of the run: left-handed, and the pads
+    // at their least size (each quick tap on ◀ counts, down to where it is disabled).
+    await quickTap(panelControl(t, 'LeftHanded'), phone);
+    t = await until('left-handed', async () => { const s = await probe(); return s.prefs.solak === 1 ? s : null; }, 2000).catch(() => probe());
+    for (let i = 0; i < 10 && !panelControl(t, 'PadSizeDown').disabled; ++i) {
+      const was = t.prefs.pedboyu ?? 100;
+      await quickTap(panelControl(t, 'PadSizeDown'), phone);
+      t = await until('a smaller pad size', async () => { const s = await probe(); return (s.prefs.pedboyu ?? 100) < was ? s : null; }, 2000).catch(() => probe());
+    }
+    check('quick taps set left-handed and the least pad size', t.prefs.solak === 1 && t.prefs.pedboyu === 70 && panelControl(t, 'PadSizeDown').disabled,
+          `left-handed ${t.prefs.solak}, pad size ${t.prefs.pedboyu} %${panelControl(t, 'PadSizeDown').disabled ? ' (◀ disabled)' : ''}`);
     await quickTap(panelControl(t, 'Back'), phone);
     state = await until('the menu again', async () => { const s = await probe(); return control(s, 'PLAY') && !panelControl(s, 'Back') ? s : null; }, 5000).catch(() => null);
     check('a quick tap on BACK returns to the menu', !!state);
@@ -325,6 +336,14 @@ try {
     check('FIRE under the second finger creates bullets', bullets > 0 || ammoSpent > 0,
           `up to ${bullets} bullets in flight, ammunition ${before.gauges.AMMO} -> ${after.gauges.AMMO}`);
     check('forward under the first finger moves the craft', moved > 5, `${moved.toFixed(1)} units off its idle drift in 1 s`);
+    // Left-handed at the least pad size: the page's readout has the pads where they are
+    // drawn (FIRE in the lower left, under the left thumb), and every control of the level
+    // is still a fingertip across.
+    const small = state.controls.filter((c) => c.visible).map((c) => [c.caption, c.rect[2] * phone.width, c.rect[3] * phone.height])
+      .filter(([, w, h]) => Math.min(w, h) < 44);
+    check('left-handed with the least pads: FIRE is drawn, and found, in the lower left, and every control is 44 px or more',
+          fire.rect[0] + fire.rect[2] < 0.5 && fire.rect[1] > 0.5 && bothHeld && !small.length,
+          `FIRE at ${JSON.stringify(fire.rect.map((v) => +v.toFixed(3)))}; ${small.length ? `too small: ${small.map(([c, w, h]) => `${c} ${w.toFixed(0)}x${h.toFixed(0)}`).join(', ')}` : 'none under 44 px'}`);
 
     // --- Pause by touch.
     state = await probe();
