@@ -58,6 +58,39 @@ TEST(Screenshots, PausePanelDimsTheLevelAndOffersItsButtons) {
   EXPECT_GT(img.variety(0.1f, 0.0f, 0.35f, 0.1f), 0.2f) << "the gauges still show under the dim";
 }
 
+// The arcade's round over (its clock started at one second in a copy of the content),
+// then paused: TIME UP and its hint still read above the pause card, and nothing shows
+// through the card (they once sat behind it, showing between PAUSED and RESUME and
+// peeking out at its sides).
+TEST(Screenshots, ThePauseCardHidesTheRoundOverBehindIt) {
+  const fs::path content = fs::temp_directory_path() / ("skyfront-timeup-" + std::to_string(::getpid()));
+  fs::remove_all(content);
+  fs::copy(SKYFRONT_SOURCE_DIR "/content", content, fs::copy_options::recursive);
+  nlohmann::json arcade = nlohmann::json::parse(std::ifstream(content / "scenes/arcade.json"));
+  for (auto& o : arcade["objects"])
+    if (o.value("name", "") == "ArcadeCraft") o["behaviours"][0]["fields"]["timeLeft"] = 1;
+  std::ofstream(content / "scenes/arcade.json") << arcade.dump();
+  std::ofstream(content / "pause.json")
+      << R"([{"frame": 90, "control": "Pause", "held": true}, {"frame": 91, "control": "Pause", "held": false}])";
+  Image over, paused;
+  const std::vector<std::string> common = {"--scene", "arcade", "--seed", "3", "--content", content.string(), "--script",
+                                           (content / "pause.json").string()};
+  auto with = [&](const char* frame) {
+    std::vector<std::string> args = common;
+    args.insert(args.end(), {"--screenshot-frame", frame});
+    return args;
+  };
+  const bool shot = shoot("arcade-time-up", with("85"), over) && shoot("arcade-time-up-paused", with("100"), paused);
+  fs::remove_all(content);
+  if (!shot) GTEST_SKIP() << "no GL context";
+  auto amber = [](glm::vec3 c) { return c.x > 0.8f && c.y > 0.6f && c.z < 0.5f; };
+  ASSERT_GT(over.share(0.38f, 0.13f, 0.62f, 0.21f, amber), 0.02f) << "TIME UP is up before the pause";
+  EXPECT_GT(paused.variety(0.38f, 0.13f, 0.62f, 0.21f), 0.4f) << "and still there, dimmed, above the card";
+  // Between PAUSED and RESUME, over the words TIME UP: the card's own colour and nothing else.
+  EXPECT_LT(paused.variety(0.36f, 0.365f, 0.64f, 0.405f), 0.08f) << "something shows through the card";
+  EXPECT_GT(paused.share(0.37f, 0.46f, 0.63f, 0.52f, button_face), 0.3f) << "RESUME";
+}
+
 // A real shot: a copy of the shipped content with one asteroid placed in the craft's line
 // of fire; FIRE is held from the start and the asteroid bursts close in front.
 TEST(Screenshots, AnExplosionLeavesTheHudReadable) {
