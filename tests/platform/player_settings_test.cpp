@@ -196,15 +196,23 @@ TEST_F(PlayerSettings, AButtonFiredFromTheKeyboardLightsUp) {
 namespace sf::platform::test {
 namespace {
 
-// However large or small the player makes the pads, and with either hand, no two pads of
-// a shipped scene overlap (a thumb on one would hold both) and none leaves the screen.
-TEST(PadLayouts, PadsNeverOverlapOrLeaveTheScreen) {
+// Every shipped scene, loaded in a world of its own, handed to `play`.
+template <class F>
+void for_each_shipped_scene(F play) {
   auto content = Content::load(std::string(SKYFRONT_SOURCE_DIR) + "/content");
   Prefs prefs;
-  int pairs = 0;
   for (const std::string& scene : content->build_order()) {
     World world(*content, prefs);
     world.load_scene_now(scene);
+    play(scene, world);
+  }
+}
+
+// However large or small the player makes the pads, and with either hand, no two pads of
+// a shipped scene overlap (a thumb on one would hold both) and none leaves the screen.
+TEST(PadLayouts, PadsNeverOverlapOrLeaveTheScreen) {
+  int pairs = 0;
+  for_each_shipped_scene([&](const std::string& scene, World& world) {
     std::vector<const Control*> pads;
     for (const auto& o : world.objects())
       if (const Control* c = o->get<Control>().get(); c && !c->is_button()) pads.push_back(c);
@@ -244,7 +252,7 @@ TEST(PadLayouts, PadsNeverOverlapOrLeaveTheScreen) {
           }
         }
       }
-  }
+  });
   EXPECT_GT(pairs, 100) << "the levels' and the arcade's pads were all compared";
 }
 
@@ -259,12 +267,8 @@ TEST(PadLayouts, AtTheLeastSizeEveryPadIsStillAFingertipAcross) {
   };
   constexpr Screen kScreens[] = {{"phone in the browser", 1688, 780, 2}, {"phone at 3x", 2532, 1170, 3},
                                  {"desktop 1280x720", 1280, 720, 1}};
-  auto content = Content::load(std::string(SKYFRONT_SOURCE_DIR) + "/content");
-  Prefs prefs;
   int pads_seen = 0;
-  for (const std::string& scene : content->build_order()) {
-    World world(*content, prefs);
-    world.load_scene_now(scene);
+  for_each_shipped_scene([&](const std::string& scene, World& world) {
     for (const Screen& s : kScreens)
       for (const bool mirrored : {false, true}) {
         PlayerInput input;
@@ -288,7 +292,7 @@ TEST(PadLayouts, AtTheLeastSizeEveryPadIsStillAFingertipAcross) {
           ++pads_seen;
         }
       }
-  }
+  });
   EXPECT_GT(pads_seen, 3 * 2 * 2 * 7) << "every pad of both levels and the arcade";
 }
 
