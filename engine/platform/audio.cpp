@@ -137,7 +137,7 @@ bool Audio::recover() {
 }
 
 void Audio::apply_gains() {
-  const float effects = muted_ ? 0.0f : effects_volume_, music = muted_ ? 0.0f : music_volume_;
+  const float effects = muted_ ? 0.0f : effects_volume_, music = muted_ || paused_ ? 0.0f : music_volume_;
   if (device_) SDL_LockAudioDevice(device_);
   mixer_.set_gains(effects, music);
   if (device_) SDL_UnlockAudioDevice(device_);
@@ -154,6 +154,12 @@ void Audio::set_volumes(float effects, float music) {
 void Audio::set_muted(bool muted) {
   if (muted == muted_) return;
   muted_ = muted;
+  apply_gains();
+}
+
+void Audio::set_paused(bool paused) {
+  if (paused == paused_) return;
+  paused_ = paused;
   apply_gains();
 }
 

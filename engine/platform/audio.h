@@ -85,6 +85,10 @@ class Audio {
   // Silence while the game is out of sight; what plays keeps its place.
   void set_muted(bool muted);
   bool muted() const { return muted_; }
+  // The game stands still (a paused level): the music goes quiet, as when muted, and comes
+  // back with the game; effects still sound (the pause panel's own clicks).
+  void set_paused(bool paused);
+  bool paused() const { return paused_; }
   // After a device came or went: when ours is gone (or stopped), opens the default one
   // again and carries on with the music. True when a device was reopened.
   bool recover();
@@ -118,6 +122,7 @@ class Audio {
   std::string music_name_;
   float effects_volume_ = 1, music_volume_ = 0.6f;
   bool muted_ = false;
+  bool paused_ = false;
   Listener listener_;
 };
 

@@ -151,7 +151,10 @@ void Presenter::after_step(double now) {
   };
   feedback_.after_frame(world_, asked, scene_changed_ && !asked && !unseen, play);
   frames_in_scene_ = scene_changed_ ? 0 : frames_in_scene_ + 1;
-  if (audio_) audio_->set_music(feedback_.music_for(world_.scene_name()));
+  if (audio_) {
+    audio_->set_music(feedback_.music_for(world_.scene_name()));
+    audio_->set_paused(world_.time_scale() <= 0);
+  }
 }
 
 const RenderFrame& Presenter::picture(double now) {

@@ -184,5 +184,24 @@ TEST_F(PlayerSound, SilentOutOfSightAndHeardAgainWhenBack) {
   }
 }
 
+// A paused level is quiet: the music stops under the pause panel (the panel's presses
+// still click) and is heard again when the level runs on; the menu's music plays on.
+TEST_F(PlayerSound, APausedLevelIsQuietAndHeardAgainWhenItRunsOn) {
+  EXPECT_FALSE(audio.paused()) << "the menu";
+  tap("Panel1/Play");
+  p.ticks(30);
+  ASSERT_EQ(p.world().scene_name(), "1");
+  EXPECT_FALSE(audio.paused()) << "the level running";
+  tap("Pause");
+  ASSERT_EQ(p.world().time_scale(), 0);
+  EXPECT_TRUE(audio.paused()) << "the level paused";
+  EXPECT_FALSE(audio.music().empty()) << "its track keeps its place";
+  take();
+  tap("PausePanel/Resume");
+  EXPECT_GT(count(take(), "clip", "click"), 0) << "RESUME still clicks";
+  EXPECT_EQ(p.world().time_scale(), 1);
+  EXPECT_FALSE(audio.paused()) << "the level running again";
+}
+
 }  // namespace
 }  // namespace sf::platform::test

@@ -375,14 +375,16 @@ try {
       await sleep(300);  // what was mixed before the pause has played out
       const silent = await loudest(600);
       await tabHidden(false);
-      await sleep(300);
-      const back = await loudest(600);
       state = await until('the pause panel', async () => { const s = await probe(); return control(s, 'RESUME') ? s : null; }, 3000).catch(() => null);
-      check('a tab left mid-level pauses the level and goes silent, and is heard again when the player is back',
-            playing > 0.01 && !!away && silent === 0 && back > 0.01 && !!state,
-            `loudest sample ${playing.toFixed(3)} playing, ${silent.toFixed(3)} away, ${back.toFixed(3)} back; level ${away ? 'paused' : 'ran on'}; panel ${state ? 'up' : 'missing'}`);
+      await sleep(300);
+      const behind = await loudest(600);
       if (state) await tap(control(state, 'RESUME'), phone);
       await until('the level running', async () => (await probe()).time_scale === 1, 3000).catch(() => {});
+      await sleep(300);
+      const back = await loudest(600);
+      check('a tab left mid-level pauses the level and goes silent, stays quiet behind the pause panel, and is heard again when the player resumes',
+            playing > 0.01 && !!away && silent === 0 && behind < 0.005 && back > 0.01 && !!state,
+            `loudest sample ${playing.toFixed(3)} playing, ${silent.toFixed(3)} away, ${behind.toFixed(3)} back behind the panel, ${back.toFixed(3)} resumed; level ${away ? 'paused' : 'ran on'}; panel ${state ? 'up' : 'missing'}`);
     }
 
     // --- The phone turned upright mid-level: the hint covers the game, and the level
