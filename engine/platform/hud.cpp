@@ -556,7 +556,7 @@ void Hud::bar(glm::vec2 pos01, glm::vec2 size01, float fill, glm::vec4 color, st
     }
     dl->AddRect(im(p), im(p + sz), IM_COL32(255, 255, 255, 170), round, 0, 2.0f);
     if (!caption.empty()) {
-      const float size = std::clamp(sz.y * 0.72f, 14.0f, 48.0f);
+      const float size = bar_caption_pixels(sz.y);
       ImFont* font = font_for(size);
       const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, 0, caption.data(), caption.data() + caption.size());
       outlined_text(font, size, glm::round(glm::vec2(p.x + size * 0.4f, p.y + (sz.y - extent.y) * 0.5f)),

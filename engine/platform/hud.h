@@ -3,6 +3,7 @@
 // pads, the frame-time overlay, and the sf::Gui the behaviours draw their menus with.
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -47,6 +48,8 @@ class Hud : public sf::Gui {
             float wrap01 = 0);
   // A gauge; fill is clamped to 0..1 for drawing.
   void bar(glm::vec2 pos01, glm::vec2 size01, float fill, glm::vec4 color, std::string_view caption);
+  // The size of a gauge's caption, in pixels, for a bar this many pixels high.
+  static float bar_caption_pixels(float bar_height) { return std::clamp(bar_height * 0.72f, 14.0f, 48.0f); }
   // A translucent thumb pad; true while any pointer holds it this frame.
   bool touch_pad(std::string_view id, glm::vec2 pos01, glm::vec2 size01, std::string_view caption);
   // Draws an on-screen control; its caption shrinks or takes two lines to fit inside.

@@ -128,6 +128,34 @@ TEST_F(TextFit, TheSettingsPanelIsReadableAndTappableAtEverySize) {
   }
 }
 
+// The gauges' captions (FUEL, AMMO, EXIT) read on a phone in the browser (844 x 390 CSS
+// px drawn at 2x): at least 12 CSS px, inside their bar, in every scene that has them
+// (they were 7 to 8 px on bars 0.022 to 0.035 of the screen high).
+TEST_F(TextFit, EveryGaugeCaptionReadsOnAPhone) {
+  constexpr glm::vec2 kBuffer(1688, 780);
+  constexpr float kRatio = 2;
+  auto content = Content::load(std::string(SKYFRONT_SOURCE_DIR) + "/content");
+  Prefs prefs;
+  int gauges = 0;
+  for (const std::string& scene : content->build_order()) {
+    World world(*content, prefs);
+    world.load_scene_now(scene);
+    hud_->set_screen_for_layout(kBuffer);
+    for (const auto& o : world.objects()) {
+      const Gauge* g = o->get<Gauge>().get();
+      if (!g || g->caption.empty()) continue;
+      const PixelRect bar = hud_rect({g->rect.x, g->rect.y}, {g->rect.z, g->rect.w}, kBuffer);
+      const float size = Hud::bar_caption_pixels(bar.size.y);
+      const Hud::TextFit fit = hud_->fit_text(g->caption, {0.5f, 0.5f}, size, 0);
+      EXPECT_GE(size / kRatio, 12.0f) << scene << ": " << o->path() << " \"" << g->caption << "\"";
+      EXPECT_LE(fit.height, bar.size.y) << scene << ": " << o->path() << " taller than its bar";
+      EXPECT_LE(fit.widest + size * 0.4f, bar.size.x) << scene << ": " << o->path() << " wider than its bar";
+      ++gauges;
+    }
+  }
+  EXPECT_GE(gauges, 3 + 3 + 2) << "FUEL, AMMO and EXIT of both levels, FUEL and AMMO of the arcade";
+}
+
 // The captions that overflowed once: "TURN ▶" in its pad at 960×720, "FIRE" broken in two.
 TEST_F(TextFit, APadCaptionShrinksRatherThanBreakAWord) {
   hud_->set_screen_for_layout({960, 720});
