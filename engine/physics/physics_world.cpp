@@ -1,10 +1,14 @@
 #include "engine/physics/physics_world.h"
 
+#include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <LinearMath/btAabbUtil2.h>
 #include <LinearMath/btTransformUtil.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <bit>
+#include <limits>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -51,6 +55,9 @@ constexpr int kTreeLeafGroup = 8;
 // on: the Boundary round it, the ground, the walls. Nearly every moving body would be in
 // a broadphase pair with it, tested every step; the world settles those pairs itself.
 constexpr btScalar kLargeVolume = 1e8f;
+// Drifting triggers up to this bounding radius find their pairs in the world's own grid
+// instead of Bullet's tree (see TriggerGrid); larger ones stay in the tree.
+constexpr btScalar kGriddedRadius = 2000;
 
 using PairKey = std::uint64_t;
 
@@ -113,7 +120,8 @@ struct RotationMemo {
 struct PairRecord {
   detail::PlacedPrimitive placed;  // the collider's primitive where the step finds its pairs
   BodyId id = 0;
-  int group = 0;  // its PairGroup
+  int group = 0;             // its PairGroup
+  std::uint32_t joined = 0;  // when it last joined the broadphase: Bullet puts the earlier first in a pair
 };
 
 // The slot of the record of a proxy's body, kept in its Bullet object's user index.
@@ -160,6 +168,12 @@ struct Body {
   btTransform step_start = btTransform::getIdentity();
   std::size_t dynamic_index = 0;  // slot in Impl::dynamic_bodies while dynamic
   std::size_t volume_index = 0;   // slot in Impl::volumes while large
+  bool gridded = false;           // a drifting trigger in the world's grid, not in Bullet's tree
+  std::size_t grid_index = 0;     // its slot in TriggerGrid::entries while gridded
+  std::size_t partner_index = 0;  // slot in Impl::partners while in the tree and not large
+  // What rays and sweeps hand Bullet's callbacks for a gridded body, as the tree hands them
+  // a proxy of its own.
+  btBroadphaseProxy grid_proxy;
 
   bool is_dynamic() const { return desc.has_rigidbody && !desc.kinematic; }
   // A dynamic trigger pushes nothing and is pushed by nothing, so it skips Bullet's solver
@@ -465,6 +479,335 @@ inline void fetch(const void* at, int lines = 1) {
   for (int i = 0; i < lines; ++i) __builtin_prefetch(p + 64 * i);
 }
 
+// The drifting triggers of a level (thousands of small bodies flying through it,
+// each moving every step) find their pairs here, in a grid of cubes rebuilt each step,
+// instead of in Bullet's tree, whose cost per moving body grows with the number of
+// bodies (each reinsertion walks a deeper tree, scattered through memory). The grid
+// costs the same per body at any count. Bodies in the tree (the static ground, hills and
+// walls, kinematic and solid bodies, and triggers too large for the grid) are looked up
+// in the grid as each step starts; rays and sweeps see the gridded bodies through the
+// broadphase's ray test (Broadphase below), with the same bounds Bullet's tree would give
+// them, so they find exactly what they found while every body was in the tree.
+class TriggerGrid {
+ public:
+  struct Entry {
+    // The bounds Bullet's tree would hold for the body: set from its box as each step
+    // starts (and by set_pose), grown ahead the way btDbvtBroadphase::setAabb grows them.
+    btDbvtVolume bounds;
+    btVector3 box_min, box_max;    // the box the bounds were last set from
+    btVector3 next_min, next_max;  // the box at its pose now, which the next step sets
+    Body* body = nullptr;
+    std::uint32_t record = 0;
+    btScalar reach = 0;  // its primitive's bounding radius
+  };
+
+  // A new body's bounds are its shape's box, without Bullet's contact threshold, as
+  // Bullet's world makes a proxy; each step then sets them from its box with it.
+  void add(Body& body, const btCollisionObject& object, btScalar reach) {
+    Entry& e = entries.emplace_back();
+    object.getCollisionShape()->getAabb(object.getWorldTransform(), e.box_min, e.box_max);
+    e.bounds = btDbvtVolume::FromMM(e.box_min, e.box_max);
+    box_of(object, e.next_min, e.next_max);
+    e.body = &body;
+    e.record = body.record;
+    e.reach = reach;
+    body.grid_index = entries.size() - 1;
+  }
+
+  void remove(const Body& body) {
+    const std::size_t at = body.grid_index;
+    entries[at] = entries.back();
+    entries[at].body->grid_index = at;
+    entries.pop_back();
+  }
+
+  // The box Bullet's world sets a body's bounds from: its shape's box, grown by the
+  // contact threshold.
+  static void box_of(const btCollisionObject& object, btVector3& min, btVector3& max) {
+    object.getCollisionShape()->getAabb(object.getWorldTransform(), min, max);
+    const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+    min -= threshold;
+    max += threshold;
+  }
+
+  // A body moved: the step to come sets its bounds from where it is now.
+  void moved(const Body& body, const btCollisionObject& object) {
+    Entry& e = entries[body.grid_index];
+    box_of(object, e.next_min, e.next_max);
+  }
+
+  // A body placed by set_pose: its bounds follow at once, as Bullet's do.
+  void placed(const Body& body, const btCollisionObject& object) {
+    moved(body, object);
+    Entry& e = entries[body.grid_index];
+    set_bounds(e, e.next_min, e.next_max);
+  }
+
+  // What btDbvtBroadphase::setAabb does to the leaf of a proxy in its moving set, with
+  // velocity prediction `lookahead` (gridded bodies move every step, so they never reach
+  // its resting set). Setting the same box twice changes nothing.
+  static void set_bounds(Entry& e, const btVector3& min, const btVector3& max) {
+    btDbvtVolume box = btDbvtVolume::FromMM(min, max);
+    if (Intersect(e.bounds, box)) {
+      const btVector3 delta = min - e.box_min;
+      btVector3 velocity(((e.box_max - e.box_min) / 2) * kBoundsLookahead);
+      for (int k = 0; k < 3; ++k)
+        if (delta[k] < 0) velocity[k] = -velocity[k];
+      if (!e.bounds.Contain(box)) {
+        box.SignedExpand(velocity);
+        e.bounds = box;
+      }
+    } else {
+      e.bounds = box;  // a jump clear of the old bounds: no growth
+    }
+    e.box_min = min;
+    e.box_max = max;
+  }
+
+  // As a step starts: every body's bounds set from its box, and the grid built from the
+  // centres of the bodies' primitives in `records` (their poses as the step starts): the
+  // bodies sorted by cell, row by row, so that the bodies of neighbouring cells along a
+  // row are neighbours in memory and each row is read front to back.
+  void build(const std::vector<PairRecord>& records) {
+    const std::size_t n = entries.size();
+    largest = 0;
+    spread = btVector3(0, 0, 0);
+    items.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      Entry& e = entries[i];
+      set_bounds(e, e.next_min, e.next_max);
+      const btVector3& centre = records[e.record].placed.pose.getOrigin();
+      largest = std::max(largest, e.reach);
+      spread.setMax(e.bounds.Maxs() - centre);
+      spread.setMax(centre - e.bounds.Mins());
+      items[i].centre = centre;
+      items[i].reach = e.reach;
+      items[i].entry = static_cast<std::uint32_t>(i);
+    }
+    // Two primitives that touch have their centres at most this far apart, with room for
+    // rounding: they lie in the same or neighbouring cells.
+    cell = (2 * largest + kTouchSlop + 1) * btScalar(1.001) + 1;
+    inverse = 1 / cell;
+    place_window();
+    for (Item& item : items) item.key = key_of(cell_in_window(item.centre));
+    sort_items();
+    live = true;
+  }
+
+  // Every touching pair of two gridded bodies, and of a gridded body with each of
+  // `partners` (bodies in the tree), as keys on the end of `out`. A pair may come twice.
+  void collect_pairs(const std::vector<PairRecord>& records, const std::vector<Body*>& partners,
+                     std::vector<PairKey>& out) const {
+    // Each body meets the rest of its own cell and the next along its row by reading on,
+    // and three cells of each of four rows further on in the order (one row up in its own
+    // layer, three in the next layer), each read by a cursor that only moves forward.
+    static constexpr int kRows[4][2] = {{1, 0}, {-1, 1}, {0, 1}, {1, 1}};  // {dy, dz}
+    const std::size_t n = items.size();
+    std::array<std::size_t, 4> cursor{};
+    for (std::size_t p = 0; p < n; ++p) {
+      const Item& a = items[p];
+      const Cell c = cell_of_key(a.key);
+      const std::uint64_t own_end = key_of({std::min(c.x + 1, span.x - 1), c.y, c.z});
+      for (std::size_t q = p + 1; q < n && items[q].key <= own_end; ++q) test(a, items[q], records, out);
+      for (int r = 0; r < 4; ++r) {
+        const std::int32_t y = c.y + kRows[r][0], z = c.z + kRows[r][1];
+        if (y < 0 || y >= span.y || z >= span.z) continue;
+        const std::uint64_t from = key_of({std::max(c.x - 1, 0), y, z});
+        const std::uint64_t to = key_of({std::min(c.x + 1, span.x - 1), y, z});
+        std::size_t& at = cursor[r];
+        while (at < n && items[at].key < from) ++at;
+        for (std::size_t q = at; q < n && items[q].key <= to; ++q) test(a, items[q], records, out);
+      }
+    }
+    for (const Body* partner : partners) {
+      const PairRecord& record = records[partner->record];
+      const btVector3& centre = record.placed.pose.getOrigin();
+      const btScalar bound = bounding_radius(record.placed.shape);
+      const btScalar reach = bound + largest + kTouchSlop + 1 + btScalar(1e-5) * centre.length();
+      const btScalar near = bound + kTouchSlop + 1;
+      visit_near(centre - btVector3(reach, reach, reach), centre + btVector3(reach, reach, reach), [&](const Item& item) {
+        const btScalar apart = near + item.reach;
+        if ((item.centre - centre).length2() > apart * apart) return;
+        add_if_touching(records[entries[item.entry].record], record, out);
+      });
+    }
+  }
+
+  // The gridded bodies a ray or sweep meets by Bullet's own test of a tree's leaf, handed
+  // to `callback` as the tree would hand them.
+  void ray_test(const btVector3& from, const btVector3& to, btBroadphaseRayCallback& callback,
+                const btVector3& aabb_min, const btVector3& aabb_max) const {
+    const auto consider = [&](const Entry& e) {
+      btVector3 bounds[2] = {e.bounds.Mins() - aabb_max, e.bounds.Maxs() - aabb_min};
+      btScalar tmin = 1, lambda_min = 0;
+      if (btRayAabb2(from, callback.m_rayDirectionInverse, callback.m_signs, bounds, tmin, lambda_min, callback.m_lambda_max))
+        callback.process(&e.body->grid_proxy);
+    };
+    if (live) {
+      // Within a step (a fast body's sweep) the grid holds the centres the bounds were set
+      // at; a leaf reaches at most `spread` from its centre.
+      btVector3 lo = from, hi = from;
+      lo.setMin(to);
+      hi.setMax(to);
+      const btScalar margin = 1 + btScalar(1e-5) * (from.length() + to.length());
+      const btVector3 grow = spread + btVector3(margin, margin, margin);
+      lo += aabb_min - grow;
+      hi += aabb_max + grow;
+      if (visit_near(lo, hi, [&](const Item& item) { consider(entries[item.entry]); })) return;
+    }
+    for (const Entry& e : entries) consider(e);
+  }
+
+  void end_step() { live = false; }
+  std::size_t size() const { return entries.size(); }
+
+  std::vector<Entry> entries;
+
+ private:
+  struct Cell {
+    std::int32_t x, y, z;
+  };
+  struct Item {
+    btVector3 centre;
+    std::uint64_t key = 0;  // its cell: layer, row, then place along the row
+    std::uint32_t entry = 0;
+    btScalar reach = 0;
+  };
+  static constexpr std::int32_t kWindow = 1 << 20;  // cells along each axis that keys can tell apart
+
+  std::int32_t cell_of(btScalar v) const {
+    const btScalar c = std::floor(v * inverse);
+    if (!(c > -1e9f)) return -1000000000;  // and NaN
+    if (c > 1e9f) return 1000000000;
+    return static_cast<std::int32_t>(c);
+  }
+
+  // The cells are counted from the window's corner; a body outside the window (far from
+  // the rest) is kept at its edge, which stays correct (neighbouring cells stay the same
+  // or neighbours) and only makes the edge crowded.
+  Cell cell_in_window(const btVector3& v) const {
+    const auto at = [&](btScalar coordinate, int axis) {
+      return std::clamp(cell_of(coordinate) - corner[axis], 0, size_of(axis) - 1);
+    };
+    return {at(v.x(), 0), at(v.y(), 1), at(v.z(), 2)};
+  }
+  std::int32_t size_of(int axis) const { return axis == 0 ? span.x : axis == 1 ? span.y : span.z; }
+
+  // The window round the bodies: from their lowest cell to their highest on each axis, or
+  // kWindow cells centred on the middle body where they spread further.
+  void place_window() {
+    std::array<std::int32_t, 3> lo{}, hi{};
+    lo.fill(std::numeric_limits<std::int32_t>::max());
+    hi.fill(std::numeric_limits<std::int32_t>::min());
+    for (const Item& item : items)
+      for (int k = 0; k < 3; ++k) {
+        const std::int32_t c = cell_of(item.centre[k]);
+        lo[k] = std::min(lo[k], c);
+        hi[k] = std::max(hi[k], c);
+      }
+    std::array<std::int32_t, 3> extent{};
+    for (int k = 0; k < 3; ++k) {
+      if (items.empty()) lo[k] = hi[k] = 0;
+      if (static_cast<std::int64_t>(hi[k]) - lo[k] < kWindow) {
+        corner[k] = lo[k];
+        extent[k] = hi[k] - lo[k] + 1;
+        continue;
+      }
+      std::vector<std::int32_t> cells;
+      for (const Item& item : items) cells.push_back(cell_of(item.centre[k]));
+      std::nth_element(cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(cells.size() / 2), cells.end());
+      corner[k] = static_cast<std::int32_t>(std::max<std::int64_t>(std::int64_t{cells[cells.size() / 2]} - kWindow / 2, -1000000000));
+      extent[k] = kWindow;
+    }
+    span = {extent[0], extent[1], extent[2]};
+    for (int k = 0; k < 3; ++k) bits[k] = static_cast<unsigned>(std::bit_width(static_cast<std::uint32_t>(extent[k] - 1)));
+  }
+
+  std::uint64_t key_of(const Cell& c) const {
+    return (static_cast<std::uint64_t>(c.z) << (bits[0] + bits[1])) | (static_cast<std::uint64_t>(c.y) << bits[0]) |
+           static_cast<std::uint64_t>(c.x);
+  }
+  Cell cell_of_key(std::uint64_t key) const {
+    const auto field = [](std::uint64_t v, unsigned width) { return static_cast<std::int32_t>(v & ((std::uint64_t{1} << width) - 1)); };
+    return {field(key, bits[0]), field(key >> bits[0], bits[1]), static_cast<std::int32_t>(key >> (bits[0] + bits[1]))};
+  }
+
+  // By key, a byte at a time from the lowest, over the bytes keys use.
+  void sort_items() {
+    const unsigned used = bits[0] + bits[1] + bits[2];
+    if (items.size() < 256) {
+      std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.key < b.key; });
+      return;
+    }
+    scratch.resize(items.size());
+    std::array<std::uint32_t, 256> at;
+    for (unsigned shift = 0; shift < used; shift += 8) {
+      at.fill(0);
+      for (const Item& item : items) ++at[(item.key >> shift) & 0xffu];
+      std::uint32_t sum = 0;
+      for (std::uint32_t& c : at) sum += std::exchange(c, sum);
+      for (const Item& item : items) scratch[at[(item.key >> shift) & 0xffu]++] = item;
+      items.swap(scratch);
+    }
+  }
+
+  // Calls `visit` for every gridded body whose centre may lie in the box; false, visiting
+  // none, when the box crosses more rows than are worth looking up.
+  template <typename Visit>
+  bool visit_near(const btVector3& lo, const btVector3& hi, Visit visit) const {
+    if (!live) return false;
+    const Cell a = cell_in_window(lo), b = cell_in_window(hi);
+    const double rows = (double(b.y) - a.y + 1) * (double(b.z) - a.z + 1);
+    if (rows * 16 > static_cast<double>(items.size()) + 64) {
+      for (const Item& item : items) visit(item);
+      return true;
+    }
+    const auto before = [](const Item& item, std::uint64_t key) { return item.key < key; };
+    for (std::int32_t z = a.z; z <= b.z; ++z)
+      for (std::int32_t y = a.y; y <= b.y; ++y) {
+        const std::uint64_t end = key_of({b.x, y, z});
+        for (auto it = std::lower_bound(items.begin(), items.end(), key_of({a.x, y, z}), before);
+             it != items.end() && it->key <= end; ++it)
+          visit(*it);
+      }
+    return true;
+  }
+
+  void test(const Item& a, const Item& b, const std::vector<PairRecord>& records, std::vector<PairKey>& out) const {
+    const btScalar apart = a.reach + b.reach + kTouchSlop + 1;
+    if ((a.centre - b.centre).length2() > apart * apart) return;
+    add_if_touching(records[entries[a.entry].record], records[entries[b.entry].record], out);
+  }
+
+  // The exact test, its sides in the order Bullet's pair would give them.
+  static void add_if_touching(const PairRecord& a, const PairRecord& b, std::vector<PairKey>& out) {
+    const bool touching = a.joined < b.joined ? detail::overlaps(a.placed, b.placed, kTouchSlop)
+                                              : detail::overlaps(b.placed, a.placed, kTouchSlop);
+    if (touching) out.push_back(pair_key(a.id, b.id));
+  }
+
+  std::vector<Item> items, scratch;  // sorted by key once built
+  btScalar largest = 0, cell = 1, inverse = 1;
+  btVector3 spread{0, 0, 0};
+  std::array<std::int32_t, 3> corner{};
+  Cell span{1, 1, 1};  // cells in the window along each axis
+  std::array<unsigned, 3> bits{};
+  bool live = false;  // built for the step under way
+};
+
+// Bullet's tree, whose ray test (rays and sweeps alike) also meets the gridded bodies.
+struct Broadphase : btDbvtBroadphase {
+  using btDbvtBroadphase::btDbvtBroadphase;
+
+  void rayTest(const btVector3& from, const btVector3& to, btBroadphaseRayCallback& callback,
+               const btVector3& aabb_min = btVector3(0, 0, 0), const btVector3& aabb_max = btVector3(0, 0, 0)) override {
+    btDbvtBroadphase::rayTest(from, to, callback, aabb_min, aabb_max);
+    if (grid && grid->size() > 0) grid->ray_test(from, to, callback, aabb_min, aabb_max);
+  }
+
+  const TriggerGrid* grid = nullptr;
+};
+
 // Bullet's world with its pass over the bounds of every active object unchanged (the
 // same objects, order and calls) but for reading ahead: each object, then its shape and
 // broadphase proxy, then the proxy's tree leaf, a few objects before it is reached.
@@ -511,6 +854,7 @@ struct PhysicsWorld::Impl {
     // travels, so it is reinserted into the tree every few steps instead of every step.
     // The looser bounds cost little: sphere pairs are settled by a distance test.
     broadphase.setVelocityPrediction(kBoundsLookahead);
+    broadphase.grid = &grid;
   }
 
   ~Impl() {
@@ -545,7 +889,7 @@ struct PhysicsWorld::Impl {
     body.primitive_centred = !body.shape.offset;
     body.pose_sink = d.pose_sink;
     body.watch.reach2 = -1;
-    records[body.record] = {body.placed(rigid), body.id, pair_group(d)};
+    records[body.record] = {body.placed(rigid), body.id, pair_group(d), records[body.record].joined};
   }
 
   // The record follows the body's pose wherever it changes: set_pose, and each moving
@@ -626,8 +970,17 @@ struct PhysicsWorld::Impl {
       volumes.push_back(&body);
       ++volumes_version;
     }
+    body.gridded = body.desc.collides && body.drifts() && bounding_radius(body.primitive) <= kGriddedRadius;
+    if (body.desc.collides) records[body.record].joined = ++joins;
     if (!body.desc.collides) {
       // Moved by the world alone, outside Bullet.
+    } else if (body.gridded) {
+      // Outside Bullet's tree, but rays and sweeps still meet it through its proxy.
+      body.grid_proxy.m_clientObject = &rigid;
+      body.grid_proxy.m_collisionFilterGroup = pair_group(body.desc);
+      body.grid_proxy.m_collisionFilterMask = mask;
+      rigid.setBroadphaseHandle(&body.grid_proxy);
+      grid.add(body, rigid, bounding_radius(body.primitive));
     } else if (body.drifts()) {
       world.addCollisionObject(&rigid, pair_group(body.desc), mask);
     } else {
@@ -639,8 +992,12 @@ struct PhysicsWorld::Impl {
       body.dynamic_index = dynamic_bodies.size();
       dynamic_bodies.push_back(&body);
     }
+    if (body.desc.collides && !body.gridded && !body.large) {
+      body.partner_index = partners.size();
+      partners.push_back(&body);
+    }
     count_kind(body, +1);
-    if (body.desc.collides && ++added_since_step >= kBatchedAdds && added_since_step * 4 >= bodies.size())
+    if (body.desc.collides && !body.gridded && ++added_since_step >= kBatchedAdds && added_since_step * 4 >= bodies.size())
       broadphase.m_deferedcollide = true;
   }
 
@@ -661,6 +1018,14 @@ struct PhysicsWorld::Impl {
   // Out of the world's own lists of bodies by kind.
   void unlist(Body& body) {
     count_kind(body, -1);
+    if (body.gridded) {
+      grid.remove(body);
+    } else if (body.desc.collides && !body.large) {
+      Body* last = partners.back();
+      partners[body.partner_index] = last;
+      last->partner_index = body.partner_index;
+      partners.pop_back();
+    }
     if (body.large) {
       Body* last = volumes.back();
       volumes[body.volume_index] = last;
@@ -680,7 +1045,8 @@ struct PhysicsWorld::Impl {
   void leave_bullet(Body& body) {
     // A drifting body never joined the dynamics world's own list, which removeRigidBody
     // searches from end to end.
-    if (body.drifts() && body.desc.collides) world.btCollisionWorld::removeCollisionObject(&*body.rigid);
+    if (body.gridded) body.rigid->setBroadphaseHandle(nullptr);
+    else if (body.drifts() && body.desc.collides) world.btCollisionWorld::removeCollisionObject(&*body.rigid);
     else if (body.desc.collides) world.removeRigidBody(&*body.rigid);
   }
 
@@ -771,6 +1137,7 @@ struct PhysicsWorld::Impl {
       rigid.setInterpolationWorldTransform(next);
       rigid.clearForces();
       refresh_record(*body);
+      if (body->gridded) grid.moved(*body, rigid);
       if (went_far(*body, start, next)) {
         body->step_start = start;
         fast_bodies.push_back(body);
@@ -935,6 +1302,10 @@ struct PhysicsWorld::Impl {
     }
     now.clear();
     collect_volume_pairs(now);
+    if (grid.size() > 0) {
+      grid.build(records);
+      grid.collect_pairs(records, partners, now);
+    }
     // The other trigger pairs land in `now` on the way.
     if (pushed_bodies > 0) {
       world.stepSimulation(dt, 0, dt);
@@ -949,6 +1320,7 @@ struct PhysicsWorld::Impl {
     added_since_step = 0;
     move_bodies(dt);
     collect_swept_pairs(now);
+    grid.end_step();
     sort_keys(now, sort_scratch);
     now.erase(std::unique(now.begin(), now.end()), now.end());
     make_events();
@@ -958,7 +1330,10 @@ struct PhysicsWorld::Impl {
   btDefaultCollisionConfiguration configuration;
   TriggerDispatcher dispatcher;
   PairCache pairs;
-  btDbvtBroadphase broadphase;
+  Broadphase broadphase;
+  TriggerGrid grid;              // the drifting triggers that are not in Bullet's tree
+  std::vector<Body*> partners;   // the bodies in the tree that pair with gridded ones (all but the large volumes)
+  std::uint32_t joins = 0;       // bodies that joined the broadphase so far
   btSequentialImpulseConstraintSolver solver;
   DynamicsWorld world;
   BodyTable bodies;  // each in its slot of `store`
@@ -1025,7 +1400,8 @@ void PhysicsWorld::set_pose(BodyId id, glm::vec3 pos, glm::quat rot) {
   impl_->refresh_record(*body);
   // A kinematic body keeps its last pose so Bullet can derive the velocity it pushes with.
   if (!body->desc.kinematic || !body->desc.has_rigidbody) rigid.setInterpolationWorldTransform(pose);
-  if (body->desc.collides) impl_->world.updateSingleAabb(&rigid);
+  if (body->gridded) impl_->grid.placed(*body, rigid);
+  else if (body->desc.collides) impl_->world.updateSingleAabb(&rigid);
 }
 
 glm::vec3 PhysicsWorld::position(BodyId id) const {

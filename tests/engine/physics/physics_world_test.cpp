@@ -828,6 +828,56 @@ INSTANTIATE_TEST_SUITE_P(
                     TurnCase{"LongerStep", kTurned, {}, -1, 0.1f}),
     [](const testing::TestParamInfo<TurnCase>& info) { return info.param.name; });
 
+// A sphere in a test's crowd and what judging its pairs needs.
+struct LiveSphere {
+  BodyId id;
+  std::uint64_t user;
+  float radius;
+};
+
+// The pairs that each step's events say touch, against the pairs that do: every touching
+// pair reported and none apart, no pair entered twice or left without entering. Pairs
+// within a hair of touching may fall either way.
+class PairLedger {
+ public:
+  using Pair = std::pair<std::uint64_t, std::uint64_t>;
+  static Pair ordered(std::uint64_t a, std::uint64_t b) { return {std::min(a, b), std::max(a, b)}; }
+
+  // Before the step: a pair `gap` apart (negative: overlapping).
+  void judge(Pair pair, float gap, float hair) {
+    if (gap <= -hair) touching_.insert(pair);
+    else if (gap <= hair) either_.insert(pair);
+  }
+  void forget(Pair pair) {
+    touching_.erase(pair);
+    either_.erase(pair);
+  }
+
+  // After the step: its events taken in and the judged pairs checked; the enters counted.
+  void take(const std::vector<TriggerEvent>& events, int step) {
+    for (const TriggerEvent& e : events) {
+      if (e.enter) {
+        EXPECT_TRUE(reported_.insert(ordered(e.a, e.b)).second) << "enter twice at step " << step;
+        ++entered_;
+      } else {
+        EXPECT_EQ(reported_.erase(ordered(e.a, e.b)), 1u) << "exit without enter at step " << step;
+      }
+    }
+    for (const Pair& p : touching_) ASSERT_TRUE(reported_.count(p)) << p.first << "-" << p.second << " missing at step " << step;
+    for (const Pair& p : reported_)
+      ASSERT_TRUE(touching_.count(p) || either_.count(p)) << p.first << "-" << p.second << " apart at step " << step;
+    touching_.clear();
+    either_.clear();
+  }
+
+  const std::set<Pair>& reported() const { return reported_; }
+  std::size_t entered() const { return entered_; }
+
+ private:
+  std::set<Pair> reported_, touching_, either_;
+  std::size_t entered_ = 0;
+};
+
 struct BatchCase {
   std::string name;
   int bodies;          // added at once before the first step
@@ -844,12 +894,7 @@ class AddedAtOnce : public testing::TestWithParam<BatchCase> {};
 TEST_P(AddedAtOnce, FindExactlyTheTouchingPairs) {
   const BatchCase& c = GetParam();
   PhysicsWorld world(kNoGravity);
-  struct Live {
-    BodyId id;
-    std::uint64_t user;
-    float radius;
-  };
-  std::vector<Live> live;
+  std::vector<LiveSphere> live;
   const float side = 6 * std::cbrt(static_cast<float>(c.bodies + c.later_bodies));
   const glm::vec3 volume_half{side / 2};
   if (c.volume) world.add(static_collider(box(volume_half * 2.0f), {0, 0, 0}, 1, true));
@@ -872,19 +917,12 @@ TEST_P(AddedAtOnce, FindExactlyTheTouchingPairs) {
   EXPECT_TRUE(hit.hit);
   EXPECT_EQ(hit.user, 3u);
 
-  // Pairs within a hair of touching may fall either way.
-  using Pair = std::pair<std::uint64_t, std::uint64_t>;
-  auto ordered = [](std::uint64_t a, std::uint64_t b) { return Pair{std::min(a, b), std::max(a, b)}; };
-  std::set<Pair> reported;
-  std::size_t entered = 0;
+  PairLedger ledger;
+  const auto ordered = PairLedger::ordered;
+  const auto judge = [&](PairLedger::Pair pair, float gap) { ledger.judge(pair, gap, 1e-3f); };
   for (int step = 0; step < 7; ++step) {
     if (step > 0)
       for (int k = 0; k < c.later_bodies / 6; ++k) spawn();
-    std::set<Pair> touching, either;
-    auto judge = [&](Pair pair, float gap) {
-      if (gap <= -1e-3f) touching.insert(pair);
-      else if (gap <= 1e-3f) either.insert(pair);
-    };
     for (std::size_t i = 0; i < live.size(); ++i) {
       const glm::vec3 p = world.position(live[i].id);
       const float reach = live[i].radius + 0.01f;
@@ -894,19 +932,9 @@ TEST_P(AddedAtOnce, FindExactlyTheTouchingPairs) {
         judge(ordered(live[i].user, live[j].user), glm::distance(p, world.position(live[j].id)) - reach - live[j].radius);
     }
     world.step(kStep);
-    for (const TriggerEvent& e : world.events()) {
-      if (e.enter) {
-        EXPECT_TRUE(reported.insert(ordered(e.a, e.b)).second) << "enter twice at step " << step;
-        ++entered;
-      } else {
-        EXPECT_EQ(reported.erase(ordered(e.a, e.b)), 1u) << "exit without enter at step " << step;
-      }
-    }
-    for (const Pair& p : touching) ASSERT_TRUE(reported.count(p)) << p.first << "-" << p.second << " missing at step " << step;
-    for (const Pair& p : reported)
-      ASSERT_TRUE(touching.count(p) || either.count(p)) << p.first << "-" << p.second << " apart at step " << step;
+    ASSERT_NO_FATAL_FAILURE(ledger.take(world.events(), step));
   }
-  EXPECT_GT(entered, static_cast<std::size_t>(c.bodies) / 10);
+  EXPECT_GT(ledger.entered(), static_cast<std::size_t>(c.bodies) / 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(PhysicsWorldTriggers, AddedAtOnce,
@@ -1176,6 +1204,109 @@ TEST(RaycastHugeBox, HitsAWallOfThreeHundredThousandUnitsAnywhereAlongIt) {
     ASSERT_TRUE(h.hit) << "direction x " << dir.x;
     EXPECT_NEAR(h.point.z, 149500, 1.0f);
   }
+}
+
+}  // namespace
+}  // namespace sf::physics
+
+namespace sf::physics {
+namespace {
+
+// ---------------------------------------------------------------- crowds of drifting triggers
+
+struct CrowdCase {
+  std::string name;
+  float small;   // the crowd's radii run from this to twice it
+  float large;   // a few bodies this large among them
+  bool far_off;  // a touching pair and a lone body far from the rest, beyond any grid round the crowd
+};
+void PrintTo(const CrowdCase& c, std::ostream* os) { *os << c.name; }
+
+class DriftingCrowd : public testing::TestWithParam<CrowdCase> {};
+
+// Drifting triggers of mixed sizes, with the other kinds of body among them (a static box
+// and sphere, a kinematic trigger moved each step, a drifting trigger too large to be kept
+// with the small ones), report exactly the touching pairs every step, far-off ones too.
+TEST_P(DriftingCrowd, ReportsExactlyTheTouchingPairs) {
+  const CrowdCase& c = GetParam();
+  PhysicsWorld world(kNoGravity);
+  std::vector<LiveSphere> spheres;
+  const float side = 8 * c.small * std::cbrt(400.0f) + 4 * c.large;
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> pos(-side / 2, side / 2), unit(-1, 1), radius(c.small, 2 * c.small);
+  std::uint64_t next_user = 100;
+  auto add_sphere = [&](BodyDesc d, float r) {
+    d.user = next_user++;
+    spheres.push_back({world.add(d), d.user, r});
+    return spheres.back().id;
+  };
+  for (int i = 0; i < 400; ++i) {
+    const float r = i % 50 == 0 ? c.large : radius(rng);
+    const BodyId id = add_sphere(dynamic_body(sphere(r), {pos(rng), pos(rng), pos(rng)}, 0, true), r);
+    world.set_velocity(id, glm::vec3(unit(rng), unit(rng), unit(rng)) * (0.4f * r / kStep));  // never swept
+  }
+  const float huge = 2500;  // larger than the drifting triggers the world keeps apart from the tree
+  world.set_velocity(add_sphere(dynamic_body(sphere(huge), {side / 2 + huge / 2, 0, 0}, 0, true), huge), {-side, 0, 0});
+  add_sphere(static_collider(sphere(3 * c.small), {0, 0, 0}, 0), 3 * c.small);
+  const BodyId craft = add_sphere(kinematic_body(sphere(2 * c.small), {0, -side / 4, 0}, 0, true), 2 * c.small);
+  const glm::vec3 box_half{side / 8, c.small, side / 3};
+  world.add(static_collider(box(box_half * 2.0f), {0, side / 4, 0}, 1));
+  if (c.far_off) {
+    // Exactly representable places so far out; they do not move.
+    add_sphere(dynamic_body(sphere(5), {1e8f, 1e8f, 1e8f}, 0, true), 5);
+    add_sphere(dynamic_body(sphere(5), {1e8f + 8, 1e8f, 1e8f}, 0, true), 5);
+    add_sphere(dynamic_body(sphere(5), {-1e8f, -1e8f, -1e8f}, 0, true), 5);
+  }
+
+  PairLedger ledger;
+  const auto ordered = PairLedger::ordered;
+  const auto judge = [&](PairLedger::Pair pair, float gap) { ledger.judge(pair, gap, 1e-3f * c.small); };
+  for (int step = 0; step < 8; ++step) {
+    world.set_pose(craft, {side / 4 * unit(rng), -side / 4, 0}, glm::quat(1, 0, 0, 0));
+    for (std::size_t i = 0; i < spheres.size(); ++i) {
+      const glm::vec3 p = world.position(spheres[i].id);
+      const float reach = spheres[i].radius + 0.01f;
+      const glm::vec3 to_box = glm::abs(p - glm::vec3(0, side / 4, 0)) - box_half;
+      judge(ordered(1, spheres[i].user), glm::length(glm::max(to_box, glm::vec3(0))) - reach);
+      for (std::size_t j = i + 1; j < spheres.size(); ++j)
+        judge(ordered(spheres[i].user, spheres[j].user), glm::distance(p, world.position(spheres[j].id)) - reach - spheres[j].radius);
+    }
+    // Static and kinematic bodies never pair with each other.
+    for (auto p : {ordered(1, spheres[401].user), ordered(1, spheres[402].user), ordered(spheres[401].user, spheres[402].user)})
+      ledger.forget(p);
+    world.step(kStep);
+    ASSERT_NO_FATAL_FAILURE(ledger.take(world.events(), step));
+  }
+  EXPECT_GT(ledger.reported().size(), 20u);
+  if (c.far_off) {
+    EXPECT_TRUE(ledger.reported().count(ordered(spheres[403].user, spheres[404].user)));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(PhysicsWorldTriggers, DriftingCrowd,
+                         testing::Values(CrowdCase{"AlikeSmall", 1, 2, false}, CrowdCase{"AFewLargeAmongSmall", 0.5f, 60, false},
+                                         CrowdCase{"LevelSized", 100, 200, false}, CrowdCase{"WithAFarPair", 1, 2, true}),
+                         [](const testing::TestParamInfo<CrowdCase>& info) { return info.param.name; });
+
+// A drifting trigger is met by rays before its first step, after it has moved, after
+// set_pose, and no longer once removed.
+TEST(PhysicsWorldRaycast, MeetsADriftingTriggerWhereverItIs) {
+  PhysicsWorld world(kNoGravity);
+  const BodyId rock = world.add(dynamic_body(sphere(2), {10, 0, 0}, 5, true));
+  world.set_velocity(rock, {0, 0, 30});
+  EXPECT_EQ(world.raycast({0, 0, 0}, {1, 0, 0}, 100).user, 5u);
+  for (int i = 0; i < 5; ++i) world.step(kStep);
+  const glm::vec3 at = world.position(rock);
+  ASSERT_GT(at.z, 2.5f);
+  EXPECT_FALSE(world.raycast({0, 0, 0}, {1, 0, 0}, 100).hit);
+  const RayHit moved = world.raycast({0, 0, at.z}, {1, 0, 0}, 100);
+  EXPECT_EQ(moved.user, 5u);
+  EXPECT_NEAR(moved.distance, 8, 1e-3f);
+  world.set_pose(rock, {10, 50, 0}, glm::quat(1, 0, 0, 0));
+  EXPECT_FALSE(world.raycast({0, 0, at.z}, {1, 0, 0}, 100).hit);
+  EXPECT_EQ(world.raycast({0, 50, 0}, {1, 0, 0}, 100).user, 5u);
+  world.remove(rock);
+  EXPECT_FALSE(world.raycast({0, 50, 0}, {1, 0, 0}, 100).hit);
 }
 
 }  // namespace
