@@ -8,9 +8,15 @@
 //   LoadAsteroids  a world made, N asteroids brought into it and stepped once, then the
 //                  world torn down
 //   PhysicsLoad    the physics part of that alone: N bodies added, one step, all removed
+//   GridFloor      the same frames' pairs found by a plain uniform grid on one thread (exact
+//                  distance tests, the pair diff, the moves; no bodies, sweeps or events'
+//                  delivery): what a broadphase flat in N costs at the level's density
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <deque>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -173,6 +179,91 @@ struct Level {
   }
 };
 
+// ---------------------------------------------------------------- the grid floor
+
+struct FloorSphere {
+  vec3 at, velocity;
+  float radius;
+};
+
+struct GridFloor {
+  std::vector<FloorSphere> spheres;
+  std::vector<FloorSphere> sorted;  // in bucket order, for reading neighbours from neighbouring memory
+  std::vector<std::uint32_t> bucket_of, starts, fill, index;
+  std::vector<std::uint64_t> now, before, changed;
+  float cell = 0;
+  std::uint32_t mask = 0;
+  // The Boundary box, which every sphere inside it pairs with.
+  const vec3 lo{-50000, -2000, -5000}, hi{45000, 3000, 110000};
+
+  explicit GridFloor(int n) {
+    Spread spread;
+    const auto add = [&](const Kind& kind, int count) {
+      for (int i = 0; i < count; ++i) spheres.push_back({spread.place(), spread.heading() * kind.speed, kind.sphere.radius});
+    };
+    add(kAsteroid, n);
+    add(kJet, n / 20);
+    add(kBullet, n / 50);
+    cell = 2 * kAsteroid.sphere.radius + 0.01f;
+    std::uint32_t buckets = 1;
+    while (buckets < 2 * spheres.size()) buckets *= 2;
+    mask = buckets - 1;
+  }
+
+  std::uint32_t bucket(glm::ivec3 c) const {
+    return (static_cast<std::uint32_t>(c.x) * 73856093u ^ static_cast<std::uint32_t>(c.y) * 19349663u ^
+            static_cast<std::uint32_t>(c.z) * 83492791u) & mask;
+  }
+  glm::ivec3 cell_at(vec3 p) const { return glm::ivec3(glm::floor(p / cell)); }
+
+  std::size_t step() {
+    const auto n = static_cast<std::uint32_t>(spheres.size());
+    bucket_of.resize(n);
+    index.resize(n);
+    sorted.resize(n);
+    starts.assign(mask + 2, 0);
+    for (std::uint32_t i = 0; i < n; ++i) ++starts[(bucket_of[i] = bucket(cell_at(spheres[i].at))) + 1];
+    for (std::size_t b = 1; b < starts.size(); ++b) starts[b] += starts[b - 1];
+    fill.assign(starts.begin(), starts.end() - 1);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const std::uint32_t slot = fill[bucket_of[i]]++;
+      sorted[slot] = spheres[i];
+      index[slot] = i + 1;  // 0 is the Boundary
+    }
+    static constexpr int kAhead[13][3] = {{1, 0, 0},  {-1, 1, 0}, {0, 1, 0},  {1, 1, 0},  {-1, -1, 1}, {0, -1, 1}, {1, -1, 1},
+                                          {-1, 0, 1}, {0, 0, 1},  {1, 0, 1},  {-1, 1, 1}, {0, 1, 1},   {1, 1, 1}};
+    const auto touch = [&](std::uint32_t a, std::uint32_t b) {
+      const vec3 d = sorted[a].at - sorted[b].at;
+      const float reach = sorted[a].radius + sorted[b].radius + 0.01f;
+      if (glm::dot(d, d) <= reach * reach)
+        now.push_back((std::uint64_t{std::min(index[a], index[b])} << 32) | std::max(index[a], index[b]));
+    };
+    for (std::uint32_t a = 0; a < n; ++a) {
+      const glm::ivec3 c = cell_at(sorted[a].at);
+      for (std::uint32_t b = a + 1; b < starts[bucket(c) + 1]; ++b) touch(a, b);
+      for (const auto& d : kAhead) {
+        const std::uint32_t k = bucket(c + glm::ivec3(d[0], d[1], d[2]));
+        for (std::uint32_t b = starts[k]; b < starts[k + 1]; ++b) touch(a, b);
+      }
+      if (glm::all(glm::greaterThan(sorted[a].at, lo)) && glm::all(glm::lessThan(sorted[a].at, hi))) now.push_back(index[a]);
+    }
+    // The moves, wrapping round the Boundary so that the field keeps its density.
+    for (FloorSphere& s : spheres) {
+      s.at += s.velocity * kFixedStep;
+      for (int k = 0; k < 3; ++k)
+        if (s.at[k] < lo[k]) s.at[k] += hi[k] - lo[k];
+        else if (s.at[k] > hi[k]) s.at[k] -= hi[k] - lo[k];
+    }
+    std::sort(now.begin(), now.end());
+    now.erase(std::unique(now.begin(), now.end()), now.end());
+    changed.clear();
+    std::set_symmetric_difference(now.begin(), now.end(), before.begin(), before.end(), std::back_inserter(changed));
+    std::swap(now, before);
+    now.clear();
+    return changed.size();
+  }
+};
+
 // The frames the benchmark times, in a function of their own so that a profiler can be
 // told to count them alone (callgrind's --toggle-collect=*timed_frame*).
 [[gnu::noinline]] void timed_frame(Level& level) { level.frame_of_play(); }
@@ -184,6 +275,21 @@ void BM_LevelFrame(benchmark::State& state) {
   for (auto _ : state) timed_frame(level);
   state.counters["bodies"] = static_cast<double>(level.world.physics().body_count());
   // Seconds of frame per asteroid.
+  state.counters["per_asteroid"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * n, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_GridFloor(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  GridFloor floor(n);
+  double behind = 0;  // the engine's fixed steps: 0.02 s of physics per step, 1/60 s per frame
+  std::size_t changes = 0;
+  const auto frame = [&] {
+    for (behind += kFrame; behind >= kFixedStep; behind -= kFixedStep) changes += floor.step();
+  };
+  for (int i = 0; i < 31; ++i) frame();
+  for (auto _ : state) frame();
+  benchmark::DoNotOptimize(changes);
   state.counters["per_asteroid"] = benchmark::Counter(
       static_cast<double>(state.iterations()) * n, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
@@ -229,6 +335,7 @@ void BM_PhysicsLoad(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_LevelFrame)->ArgName("asteroids")->Arg(182)->Arg(1000)->Arg(5000)->Arg(20000)->Arg(50000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GridFloor)->ArgName("asteroids")->Arg(1000)->Arg(50000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadAsteroids)->ArgName("asteroids")->Arg(5000)->Arg(20000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PhysicsLoad)->ArgName("asteroids")->Arg(5000)->Arg(20000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
