@@ -1,7 +1,7 @@
 // Every caption and label of every shipped scene fits at the window sizes players use: a
-// 4:3 desktop, 720p, a phone in landscape (844×390) and a 1440p monitor. Captions fit
-// inside their control on at most two lines without breaking a word; labels stay on the
-// screen. Measured with the HUD's own layout and fonts.
+// 4:3 desktop, 720p, a large and a small phone in landscape (844×390, 667×375) and a
+// 1440p monitor. Captions fit inside their control on at most two lines without breaking
+// a word; labels stay on the screen. Measured with the HUD's own layout and fonts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,7 +30,7 @@ std::vector<std::string> words_of(const std::string& s) {
 struct Screen {
   int w, h;
 };
-constexpr Screen kScreens[] = {{960, 720}, {1280, 720}, {844, 390}, {2560, 1440}};
+constexpr Screen kScreens[] = {{960, 720}, {1280, 720}, {844, 390}, {667, 375}, {2560, 1440}};
 
 class TextFit : public OffscreenHud {};
 
