@@ -190,6 +190,10 @@ struct Codec<std::vector<T>> {
 // How a behaviour field is set from its scene value. The value is decoded once, when the
 // content is compiled; every instance then gets a copy. Object references are compiled to
 // indices and looked up among the instance's own objects.
+//
+// `bind` makes the setter of a behaviour's member straight away (one function object that
+// writes the member, where `compile`'s setter would need another to reach it); a type
+// without `bind` is set through `compile`.
 template <class T>
 struct FieldCompiler {
   using Setter = std::function<void(T&, const BuiltObjects&)>;
@@ -197,6 +201,12 @@ struct FieldCompiler {
     T value{};
     Codec<T>::from_json(j, value, ctx);
     return [value = std::move(value)](T& out, const BuiltObjects&) { out = value; };
+  }
+  template <class B>
+  static FieldSetter bind(T B::*member, const nlohmann::json& j, LoadContext& ctx) {
+    T value{};
+    Codec<T>::from_json(j, value, ctx);
+    return [member, value = std::move(value)](Behaviour& b, const BuiltObjects&) { static_cast<B&>(b).*member = value; };
   }
 };
 
@@ -210,26 +220,46 @@ inline int compile_object_path(const nlohmann::json& j, LoadContext& ctx) {
 template <class T>
 struct FieldCompiler<Ref<T>> {
   using Setter = std::function<void(Ref<T>&, const BuiltObjects&)>;
-  static Setter compile(const nlohmann::json& j, LoadContext& ctx) {
+  // The object a reference names, among those of the instance being built.
+  static Ref<T> resolve(int index, const BuiltObjects& objects) {
+    if (index < 0) return {};
+    if constexpr (std::is_same_v<T, SceneObject>) return Ref<SceneObject>(objects[index]);
+    else return objects[index]->template get<T>();
+  }
+  // Null (-1), or the index of the object the value names, with what it must carry checked.
+  static int index_of(const nlohmann::json& j, LoadContext& ctx) {
     const int index = compile_object_path(j, ctx);
-    if (index < 0) return [](Ref<T>& out, const BuiltObjects&) { out = {}; };
-    if constexpr (std::is_same_v<T, SceneObject>) {
-      return [index](Ref<T>& out, const BuiltObjects& objects) { out = Ref<SceneObject>(objects[index]); };
-    } else {
-      if (!ctx.object_has(index, +[](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; }))
+    if constexpr (!std::is_same_v<T, SceneObject>) {
+      if (index >= 0 && !ctx.object_has(index, +[](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; }))
         ctx.fail("an object with a " + type_label<T>(), j);
-      return [index](Ref<T>& out, const BuiltObjects& objects) { out = objects[index]->template get<T>(); };
     }
+    return index;
+  }
+  static Setter compile(const nlohmann::json& j, LoadContext& ctx) {
+    return [index = index_of(j, ctx)](Ref<T>& out, const BuiltObjects& objects) { out = resolve(index, objects); };
+  }
+  template <class B>
+  static FieldSetter bind(Ref<T> B::*member, const nlohmann::json& j, LoadContext& ctx) {
+    return [member, index = index_of(j, ctx)](Behaviour& b, const BuiltObjects& objects) {
+      static_cast<B&>(b).*member = resolve(index, objects);
+    };
   }
 };
 
 template <>
 struct FieldCompiler<TransformRef> {
   using Setter = std::function<void(TransformRef&, const BuiltObjects&)>;
+  static TransformRef resolve(int index, const BuiltObjects& objects) {
+    return index < 0 ? TransformRef{} : TransformRef(Ref<SceneObject>(objects[index]));
+  }
   static Setter compile(const nlohmann::json& j, LoadContext& ctx) {
-    const int index = compile_object_path(j, ctx);
-    if (index < 0) return [](TransformRef& out, const BuiltObjects&) { out = {}; };
-    return [index](TransformRef& out, const BuiltObjects& objects) { out = TransformRef(Ref<SceneObject>(objects[index])); };
+    return [index = compile_object_path(j, ctx)](TransformRef& out, const BuiltObjects& objects) { out = resolve(index, objects); };
+  }
+  template <class B>
+  static FieldSetter bind(TransformRef B::*member, const nlohmann::json& j, LoadContext& ctx) {
+    return [member, index = compile_object_path(j, ctx)](Behaviour& b, const BuiltObjects& objects) {
+      static_cast<B&>(b).*member = resolve(index, objects);
+    };
   }
 };
 

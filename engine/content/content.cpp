@@ -1,6 +1,7 @@
 #include "engine/content/content.h"
 
 #include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <unordered_map>
@@ -271,11 +272,12 @@ const FieldTable<BehaviourKeys>& behaviour_fields() {
 }
 
 // One object of a scene as written: in the scene file itself or in a fragment it includes.
+// The file and the origin are the Content's and the Expander's own strings, not copies.
 struct SourcedObject {
   const nlohmann::json* object;
-  std::string file;           // the file it is written in
-  std::string pointer;        // its place in that file
-  std::string included_from;  // "included at content/scenes/1.json: /objects/12" for a fragment's object
+  const std::string* file;           // the file it is written in
+  std::string pointer;               // its place in that file
+  const std::string* included_from;  // "included at content/scenes/1.json: /objects/12" for a fragment's object
 };
 
 // Applies a merge patch to an object as written. Nested objects merge key by key, null
@@ -365,15 +367,16 @@ class Expander {
  public:
   Expander(const Content& content, LoadContext& ctx) : content_(content), ctx_(ctx) {}
 
+  // `file` and `included_from` outlive the expander's list (they are the Content's or its own).
   void expand(const nlohmann::json& objects, const std::string& file, const std::string& base,
               const std::string& included_from) {
     for (std::size_t i = 0; i < objects.size(); ++i) {
       const nlohmann::json& entry = objects[i];
-      const std::string pointer = base + "/" + std::to_string(i);
+      std::string pointer = base + "/" + std::to_string(i);
       if (entry.is_object() && entry.contains("include"))
         include(entry, file + ": " + pointer, included_from);
       else
-        out.push_back({&entry, file, pointer, included_from});
+        out.push_back({&entry, &file, std::move(pointer), &included_from});
     }
   }
 
@@ -395,7 +398,7 @@ class Expander {
     if (keys.overrides)
       objects = patched_.emplace_back(std::make_unique<nlohmann::json>(with_overrides(fragment->data, *keys.overrides, where + "/overrides", path))).get();
     stack_.push_back(path);
-    expand(*objects, fragment->file, "", included_from.empty() ? "included at " + where : included_from);
+    expand(*objects, fragment->file, "", included_from.empty() ? origins_.emplace_back("included at " + where) : included_from);
     stack_.pop_back();
   }
 
@@ -403,6 +406,7 @@ class Expander {
   LoadContext& ctx_;
   std::vector<std::string> stack_;
   std::vector<std::unique_ptr<nlohmann::json>> patched_;  // fragments with their overrides
+  std::deque<std::string> origins_;                        // "included at ..." of each include in the scene file
 };
 
 // Runs `build`; a mistake in objects written elsewhere (an included fragment, a template's
@@ -428,7 +432,10 @@ class Compiler : public LoadContext {
   int add(const nlohmann::json& j, const std::string& file, const std::string& pointer, int parent);
   // Compiles every behaviour's field values, now that every object of the file is known.
   void compile_fields();
-  std::string origin;  // where the objects being added were taken in from another file, if they were
+  // Where the objects being added were taken in from another file, if they were (a string
+  // that outlives the compiler's work).
+  const std::string* origin = &kNoOrigin;
+  static inline const std::string kNoOrigin;
 
   // Each name of the path is the first object of that name in the file's roots, then among
   // the children of the one before ("Cart/Wheel"); a final "/" adds nothing.
@@ -437,8 +444,9 @@ class Compiler : public LoadContext {
     int found = -1;
     for (std::size_t from = 0; from < path.size();) {
       const std::size_t slash = std::min(path.find('/', from), path.size());
-      auto it = by_name_.find({found, std::string_view(path).substr(from, slash - from)});
-      found = it == by_name_.end() ? -1 : it->second;
+      const NameKey key{found, std::string_view(path).substr(from, slash - from), 0};
+      auto it = std::lower_bound(by_name_.begin(), by_name_.end(), key);
+      found = it == by_name_.end() || it->parent != key.parent || it->name != key.name ? -1 : it->index;
       if (found < 0) break;
       from = slash + 1;
     }
@@ -467,7 +475,7 @@ class Compiler : public LoadContext {
     std::size_t behaviour;
     const nlohmann::json* fields;
     std::string where;
-    std::string origin;
+    const std::string* origin;
   };
   void compile_fields(const PendingFields& p);
   ObjectPrototype& object(int i) { return out_.objects[static_cast<std::size_t>(i)]; }
@@ -476,25 +484,24 @@ class Compiler : public LoadContext {
     where.assign(file).append(": ").append(pointer).append(tail).append(more);
   }
 
-  // The first object of each name under each parent (-1: the roots), for object_index:
-  // a file whose every object names another costs their number, not its square.
+  // Every object by its parent (-1: the roots) and name, for object_index: a file whose
+  // every object names another costs their number times its logarithm, not its square.
+  // Sorted stably, so the first of equal names under one parent stays first.
   struct NameKey {
     int parent;
     std::string_view name;
-    bool operator==(const NameKey&) const = default;
-  };
-  struct NameHash {
-    std::size_t operator()(const NameKey& k) const {
-      return std::hash<std::string_view>{}(k.name) * 31 + static_cast<std::size_t>(k.parent + 1);
-    }
+    int index;
+    bool operator<(const NameKey& o) const { return parent != o.parent ? parent < o.parent : name < o.name; }
   };
   void index_names() {
     if (indexed_ == out_.objects.size() && indexed_roots_ == out_.roots.size()) return;
     by_name_.clear();
-    for (int r : out_.roots) by_name_.emplace(NameKey{-1, out_.objects[static_cast<std::size_t>(r)].name}, r);
+    by_name_.reserve(out_.objects.size());
+    for (int r : out_.roots) by_name_.push_back({-1, out_.objects[static_cast<std::size_t>(r)].name, r});
     for (std::size_t i = 0; i < out_.objects.size(); ++i)
       for (int c : out_.objects[i].children)
-        by_name_.emplace(NameKey{static_cast<int>(i), out_.objects[static_cast<std::size_t>(c)].name}, c);
+        by_name_.push_back({static_cast<int>(i), out_.objects[static_cast<std::size_t>(c)].name, c});
+    std::stable_sort(by_name_.begin(), by_name_.end());
     indexed_ = out_.objects.size();
     indexed_roots_ = out_.roots.size();
   }
@@ -502,7 +509,7 @@ class Compiler : public LoadContext {
   const Content& content_;
   Prototype& out_;
   std::vector<PendingFields> pending_;
-  std::unordered_map<NameKey, int, NameHash> by_name_;
+  std::vector<NameKey> by_name_;
   std::size_t indexed_ = 0, indexed_roots_ = 0;
 };
 
@@ -556,7 +563,7 @@ int Compiler::add(const nlohmann::json& j, const std::string& file, const std::s
 }
 
 void Compiler::compile_fields() {
-  for (const auto& p : pending_) with_origin(p.origin, [&] { compile_fields(p); });
+  for (const auto& p : pending_) with_origin(*p.origin, [&] { compile_fields(p); });
 }
 
 void Compiler::compile_fields(const PendingFields& p) {
@@ -599,9 +606,9 @@ const Prototype& Content::scene_prototype(std::string_view name) const {
   scene_fields().read(file.data, c, keys);
   if (!keys.objects || !keys.objects->is_array()) throw LoadError(file.file + ": expected \"objects\": a list of objects");
   Expander scene(*this, c);
-  scene.expand(*keys.objects, file.file, "/objects", "");
+  scene.expand(*keys.objects, file.file, "/objects", Compiler::kNoOrigin);
   for (const SourcedObject& o : scene.out)
-    p->roots.push_back(with_origin(c.origin = o.included_from, [&] { return c.add(*o.object, o.file, o.pointer, -1); }));
+    p->roots.push_back(with_origin(*(c.origin = o.included_from), [&] { return c.add(*o.object, *o.file, o.pointer, -1); }));
   c.compile_fields();
   return *compiled_scenes_.emplace(std::string(name), std::move(p)).first->second;
 }
@@ -660,8 +667,8 @@ const Prototype& Content::template_prototype(const TemplateEntry& entry, std::st
   TemplateSource source;
   std::vector<const TemplateEntry*> chain;
   resolve_template(*this, entry, chain, source, c);
-  c.origin = source.origin;
-  p->roots.push_back(with_origin(c.origin, [&] { return c.add(*source.object, source.file, "", -1); }));
+  c.origin = &source.origin;
+  p->roots.push_back(with_origin(source.origin, [&] { return c.add(*source.object, source.file, "", -1); }));
   c.compile_fields();
   entry.compiled = std::move(p);
   return *entry.compiled;

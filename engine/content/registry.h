@@ -65,9 +65,13 @@ class ClassBuilder {
     f.meaning = std::move(meaning);
     f.read = [member](const Behaviour& b) { return Codec<T>::to_json(static_cast<const B&>(b).*member); };
     f.compile = [member](const nlohmann::json& j, LoadContext& ctx) -> FieldSetter {
-      return [member, set = FieldCompiler<T>::compile(j, ctx)](Behaviour& b, const BuiltObjects& objects) {
-        set(static_cast<B&>(b).*member, objects);
-      };
+      if constexpr (requires { FieldCompiler<T>::template bind<B>(member, j, ctx); }) {
+        return FieldCompiler<T>::template bind<B>(member, j, ctx);
+      } else {
+        return [member, set = FieldCompiler<T>::compile(j, ctx)](Behaviour& b, const BuiltObjects& objects) {
+          set(static_cast<B&>(b).*member, objects);
+        };
+      }
     };
     c_.fields.push_back(std::move(f));
     return *this;

@@ -444,18 +444,21 @@ std::string get_string(const nlohmann::json& j, std::string_view where) {
 }
 
 std::int64_t get_integer(const nlohmann::json& j, std::string_view where, std::int64_t lo, std::int64_t hi) {
-  const std::string expected = "a whole number from " + std::to_string(lo) + " to " + std::to_string(hi);
+  // The range is written out only for a refusal.
+  auto refuse = [&]() -> std::int64_t {
+    input_fail(where, "a whole number from " + std::to_string(lo) + " to " + std::to_string(hi), j);
+  };
   if (j.is_number_unsigned()) {
     const std::uint64_t u = j.get<std::uint64_t>();
-    if (hi < 0 || u > static_cast<std::uint64_t>(hi) || static_cast<std::int64_t>(u) < lo) input_fail(where, expected, j);
+    if (hi < 0 || u > static_cast<std::uint64_t>(hi) || static_cast<std::int64_t>(u) < lo) return refuse();
     return static_cast<std::int64_t>(u);
   }
   if (j.is_number_integer()) {
     const std::int64_t v = j.get<std::int64_t>();
-    if (v < lo || v > hi) input_fail(where, expected, j);
+    if (v < lo || v > hi) return refuse();
     return v;
   }
-  input_fail(where, expected, j);
+  return refuse();
 }
 
 double get_number(const nlohmann::json& j, std::string_view where, double lo, double hi) {
