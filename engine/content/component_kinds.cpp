@@ -352,11 +352,11 @@ ComponentPrototype compile_control(const json& j, LoadContext& ctx) {
 
 }  // namespace
 
-// A kind, its meaning and its keys' table.
+// A kind, its meaning and its keys' table. Every kind here reads its value alone.
 template <class Table>
 ComponentKind kind(std::string name, ComponentPrototype (*compile)(const json&, LoadContext&), std::string meaning,
                    const Table& (*fields)()) {
-  return {std::move(name), compile, std::move(meaning), [fields] { return fields().docs(); }};
+  return {std::move(name), compile, std::move(meaning), [fields] { return fields().docs(); }, true};
 }
 
 void register_builtin_components(ComponentKinds& r) {

@@ -142,6 +142,7 @@ void Content::add_fragment(const std::string& path, nlohmann::json objects, std:
 
 void Content::forget_compiled() {
   compiled_scenes_.clear();
+  components_.clear();
   for (auto& [name, t] : templates_) t.compiled.reset();
 }
 
@@ -278,6 +279,7 @@ struct SourcedObject {
   const std::string* file;           // the file it is written in
   std::string pointer;               // its place in that file
   const std::string* included_from;  // "included at content/scenes/1.json: /objects/12" for a fragment's object
+  bool in_file;                      // as the file has it (not a copy with overrides merged in)
 };
 
 // Applies a merge patch to an object as written. Nested objects merge key by key, null
@@ -369,21 +371,21 @@ class Expander {
 
   // `file` and `included_from` outlive the expander's list (they are the Content's or its own).
   void expand(const nlohmann::json& objects, const std::string& file, const std::string& base,
-              const std::string& included_from) {
+              const std::string& included_from, bool in_file = true) {
     for (std::size_t i = 0; i < objects.size(); ++i) {
       const nlohmann::json& entry = objects[i];
       std::string pointer = base + "/" + std::to_string(i);
       if (entry.is_object() && entry.contains("include"))
-        include(entry, file + ": " + pointer, included_from);
+        include(entry, file + ": " + pointer, included_from, in_file);
       else
-        out.push_back({&entry, &file, std::move(pointer), &included_from});
+        out.push_back({&entry, &file, std::move(pointer), &included_from, in_file});
     }
   }
 
   std::vector<SourcedObject> out;
 
  private:
-  void include(const nlohmann::json& entry, const std::string& where, const std::string& included_from) {
+  void include(const nlohmann::json& entry, const std::string& where, const std::string& included_from, bool in_file) {
     TakenKeys keys;
     ctx_.where = where;
     include_fields().read(entry, ctx_, keys);
@@ -398,7 +400,8 @@ class Expander {
     if (keys.overrides)
       objects = patched_.emplace_back(std::make_unique<nlohmann::json>(with_overrides(fragment->data, *keys.overrides, where + "/overrides", path))).get();
     stack_.push_back(path);
-    expand(*objects, fragment->file, "", included_from.empty() ? origins_.emplace_back("included at " + where) : included_from);
+    expand(*objects, fragment->file, "", included_from.empty() ? origins_.emplace_back("included at " + where) : included_from,
+           in_file && !keys.overrides);
     stack_.pop_back();
   }
 
@@ -436,6 +439,7 @@ class Compiler : public LoadContext {
   // that outlives the compiler's work).
   const std::string* origin = &kNoOrigin;
   static inline const std::string kNoOrigin;
+  bool in_file = true;  // whether the objects being added are as their file has them (see Content::component)
 
   // Each name of the path is the first object of that name in the file's roots, then among
   // the children of the one before ("Cart/Wheel"); a final "/" adds nothing.
@@ -529,7 +533,7 @@ int Compiler::add(const nlohmann::json& j, const std::string& file, const std::s
       if (!kind)
         throw LoadError(where + ": unknown component kind \"" + kind_name +
                         "\" (expected rigidbody, collider, audio, label, mesh, camera, gauge, backdrop or control)");
-      o.components.push_back(kind->compile(value, *this));
+      o.components.push_back(content_.component(*kind, value, *this, in_file));
     }
   }
 
@@ -588,6 +592,15 @@ void Compiler::compile_fields(const PendingFields& p) {
 
 }  // namespace
 
+ComponentPrototype Content::component(const ComponentKind& kind, const nlohmann::json& value, LoadContext& ctx,
+                                      bool in_file) const {
+  if (!kind.reads_value_alone || !in_file) return kind.compile(value, ctx);
+  if (auto it = components_.find(&value); it != components_.end()) return it->second;
+  ComponentPrototype made = kind.compile(value, ctx);  // a refusal is never kept
+  components_.emplace(&value, made);
+  return made;
+}
+
 const Behaviour& Content::sample(const BehaviourClass& cls) const {
   auto& s = samples_[&cls];
   if (!s) s = cls.create();
@@ -608,7 +621,10 @@ const Prototype& Content::scene_prototype(std::string_view name) const {
   Expander scene(*this, c);
   scene.expand(*keys.objects, file.file, "/objects", Compiler::kNoOrigin);
   for (const SourcedObject& o : scene.out)
-    p->roots.push_back(with_origin(*(c.origin = o.included_from), [&] { return c.add(*o.object, *o.file, o.pointer, -1); }));
+    p->roots.push_back(with_origin(*(c.origin = o.included_from), [&] {
+      c.in_file = o.in_file;
+      return c.add(*o.object, *o.file, o.pointer, -1);
+    }));
   c.compile_fields();
   return *compiled_scenes_.emplace(std::string(name), std::move(p)).first->second;
 }
@@ -668,6 +684,7 @@ const Prototype& Content::template_prototype(const TemplateEntry& entry, std::st
   std::vector<const TemplateEntry*> chain;
   resolve_template(*this, entry, chain, source, c);
   c.origin = &source.origin;
+  c.in_file = !source.patched;
   p->roots.push_back(with_origin(source.origin, [&] { return c.add(*source.object, source.file, "", -1); }));
   c.compile_fields();
   entry.compiled = std::move(p);
@@ -725,6 +742,7 @@ SceneObject& Content::build_template(World& world, const Template& t) const {
 void Content::check_all() const {
   for (const auto& [name, entry] : templates_) template_prototype(entry, name);
   for (const auto& [name, file] : scenes_) scene_prototype(name);
+  components_.clear();  // everything is compiled: nothing is left to share them
 }
 
 }  // namespace sf

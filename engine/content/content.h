@@ -8,6 +8,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/content/codecs.h"
@@ -85,6 +86,10 @@ class Content : public SceneSource {
   const Prototype& template_prototype(const TemplateEntry& entry, std::string_view name) const;
   // A behaviour of each class, never attached: what references to behaviours are checked against.
   const Behaviour& sample(const BehaviourClass& cls) const;
+  // A "components" entry of `kind` compiled. For a kind that reads its value alone, an
+  // entry in one of the content's own files (`in_file`: not in a copy with overrides merged
+  // in) is compiled once, however many scenes include the fragment it is in. Throws LoadError.
+  ComponentPrototype component(const ComponentKind& kind, const nlohmann::json& value, LoadContext& ctx, bool in_file) const;
 
  private:
   std::vector<SceneObject*> instantiate(World& world, const Prototype& p) const;
@@ -96,6 +101,8 @@ class Content : public SceneSource {
   std::map<std::string, TemplateEntry, std::less<>> templates_;
   mutable std::map<std::string, std::unique_ptr<Prototype>, std::less<>> compiled_scenes_;
   mutable std::map<const BehaviourClass*, std::unique_ptr<Behaviour>> samples_;
+  // Components of the files compiled so far, by their entry in the file (see component()).
+  mutable std::unordered_map<const nlohmann::json*, ComponentPrototype> components_;
   std::map<std::string, nlohmann::json, std::less<>> resources_;
   nlohmann::json settings_ = nlohmann::json::object();
 };

@@ -74,9 +74,11 @@ class FieldTable {
     by_name_.resize(rows_.size());
     for (std::size_t i = 0; i < rows_.size(); ++i) by_name_[i] = i;
     std::stable_sort(by_name_.begin(), by_name_.end(), [&](std::size_t a, std::size_t b) { return rows_[a].name < rows_[b].name; });
-    for (std::size_t i = 0; i < by_name_.size(); ++i)
+    for (std::size_t i = 0; i < by_name_.size(); ++i) {
+      names_.push_back(rows_[by_name_[i]].name);
       if (i == 0 || rows_[by_name_[i]].name != rows_[by_name_[i - 1]].name)
         expected_.append(expected_.empty() ? "" : ", ").append(rows_[by_name_[i]].name);
+    }
   }
 
   // Reads every key of `j` into `out` and `extras`, in the table's order, with ctx.where at
@@ -94,14 +96,15 @@ class FieldTable {
     if (rows_.size() > kInline) values = (more_values.assign(rows_.size(), nullptr), more_values.data());
     const std::string* unknown = nullptr;
     std::size_t r = 0;
+    const std::size_t n = names_.size();
     for (const auto& [key, value] : *j.get_ptr<const nlohmann::json::object_t*>()) {
-      while (r < by_name_.size() && rows_[by_name_[r]].name < key) ++r;
-      if (r == by_name_.size() || rows_[by_name_[r]].name != key) {
+      int order = 1;
+      while (r < n && (order = compare_names(names_[r], key)) < 0) ++r;
+      if (order != 0) {
         if (!unknown) unknown = &key;
         continue;
       }
-      for (std::size_t same = r; same < by_name_.size() && rows_[by_name_[same]].name == key; ++same)
-        values[by_name_[same]] = &value;
+      for (std::size_t same = r; same < n && names_[same] == key; ++same) values[by_name_[same]] = &value;
     }
     const std::size_t object_place = ctx.where.size();
     for (std::size_t i = 0; i < rows_.size(); ++i) {
@@ -153,9 +156,16 @@ class FieldTable {
   static std::string place(const std::string& where) {
     return where.size() >= 2 && where.ends_with(": ") ? where.substr(0, where.size() - 2) : where;
   }
+  // A key against a row's name: the first letters, where most keys differ, before the rest
+  // (the same order as comparing the whole names).
+  static int compare_names(std::string_view a, std::string_view b) {
+    if (!a.empty() && !b.empty() && a[0] != b[0]) return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]) ? -1 : 1;
+    return a.compare(b);
+  }
   std::string_view what_;
   std::vector<FieldRow<S, X>> rows_;
-  std::vector<std::size_t> by_name_;  // the rows in name order
+  std::vector<std::size_t> by_name_;   // the rows in name order
+  std::vector<std::string_view> names_;  // their names, in that order
   std::string expected_;              // "a, b, c": every key, in name order, for a message
 };
 

@@ -30,6 +30,10 @@ struct ComponentKind {
   std::function<ComponentPrototype(const nlohmann::json&, LoadContext&)> compile;
   std::string meaning;                             // what the component does, in plain English
   std::function<std::vector<FieldDoc>()> fields;  // its keys, for `skyfront describe`
+  // Whether what `compile` makes depends on the value alone (the context only names the
+  // place of a refusal): equal values then share one compiled component, so a fragment
+  // that several scenes include, or a template's base, is compiled once.
+  bool reads_value_alone = false;
 };
 
 // Every component kind, by the name scene files give it.

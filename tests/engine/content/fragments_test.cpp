@@ -76,6 +76,31 @@ TEST(Fragments, OverridesChangeValuesByObjectPathAndLeaveTheFragmentAlone) {
   EXPECT_EQ(game.behaviour<pointer>("Aim").speed, 1);
 }
 
+// A fragment several scenes include is compiled once and shared: each scene's objects still
+// get components of their own, as written, and an include with overrides gets its own values.
+TEST(Fragments, ScenesSharingAFragmentEachGetTheirOwnComponents) {
+  test::GameFixture game;
+  game.fragment("fragments/hud.json", hud_fragment());
+  game.scene("a", {{{"name", "Craft"}}, {{"include", "fragments/hud.json"}}});
+  game.scene("b", {{{"include", "fragments/hud.json"}}, {{"name", "Craft"}}});
+  game.scene("c", {{{"name", "Craft"}},
+                   {{"include", "fragments/hud.json"},
+                    {"overrides", {{"Gauge/Bar", {{"components", {{"label", {{"text", "ammo"}}}}}}}}}}});
+  game.start("a");
+  TextLabel& bar = *game.object("Gauge/Bar").get<TextLabel>();
+  EXPECT_EQ(bar.text(), "fuel");
+  EXPECT_EQ(bar.size, 20);
+  bar.size = 5;
+  for (const char* scene : {"b", "c", "a"}) {
+    SCOPED_TRACE(scene);
+    game.world->load_scene_now(scene);
+    const TextLabel& built = *game.object("Gauge/Bar").get<TextLabel>();
+    EXPECT_EQ(built.text(), std::string(scene) == "c" ? "ammo" : "fuel");
+    EXPECT_EQ(built.size, 20);
+    EXPECT_EQ(game.behaviour<pointer>("Aim").target.get(), &game.object("Craft"));
+  }
+}
+
 TEST(Fragments, AnOverrideMayRenameAnObjectWhileAnotherChangesItsChild) {
   test::GameFixture game;
   game.fragment("fragments/hud.json", hud_fragment());
