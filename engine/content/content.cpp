@@ -1,10 +1,14 @@
 #include "engine/content/content.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <deque>
 #include <filesystem>
-#include <fstream>
-#include <unordered_map>
+#include <system_error>
 
 #include "engine/content/asset_names.h"
 #include "engine/content/json_fields.h"
@@ -63,13 +67,91 @@ std::unique_ptr<Content> Content::load(const std::string& dir) {
   }
 }
 
+namespace {
+
+// A folder's entries, read with the few system calls a listing takes (the kind of each entry
+// comes with its name): the content's sixteen folders cost about four calls each, not eight.
+struct FolderEntry {
+  std::string name;
+  bool folder;  // a folder itself (a link to one counts only when `follow_links`)
+};
+
+std::string joined(const std::string& folder, std::string_view name) {
+  if (folder.empty()) return std::string(name);
+  std::string out = folder;
+  if (out.back() != '/') out += '/';
+  return out.append(name);
+}
+
+// The entries of `path` in name order; false when there is no such folder (nothing at the
+// path, or not a folder). A folder that cannot be listed is refused.
+bool list_folder(const std::string& content_dir, const std::string& path, bool follow_links, std::vector<FolderEntry>& out) {
+  out.clear();
+  DIR* d = ::opendir(path.c_str());
+  auto refuse = [&](int err) {
+    throw LoadError(content_dir + ": cannot read the content folder (" + std::generic_category().message(err) + ": " + path + ")");
+  };
+  if (!d) {
+    if (errno == ENOENT || errno == ENOTDIR) return false;
+    refuse(errno);
+  }
+  for (;;) {
+    errno = 0;
+    const dirent* e = ::readdir(d);
+    if (!e) {
+      const int err = errno;
+      ::closedir(d);
+      if (err != 0) refuse(err);
+      break;
+    }
+    const std::string_view name = e->d_name;
+    if (name == "." || name == "..") continue;
+    bool folder = e->d_type == DT_DIR;
+    if (e->d_type == DT_UNKNOWN || (follow_links && e->d_type == DT_LNK)) {
+      struct stat st {};
+      folder = ::fstatat(::dirfd(d), e->d_name, &st, follow_links ? 0 : AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+    }
+    out.push_back({std::string(name), folder});
+  }
+  std::sort(out.begin(), out.end(), [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+  return true;
+}
+
+// "name.json" -> "name"; empty for a name that is not a .json file's (".json" alone is a
+// hidden file without an extension).
+std::string_view json_stem(std::string_view name) {
+  constexpr std::string_view ext = ".json";
+  return name.size() > ext.size() && name.ends_with(ext) ? name.substr(0, name.size() - ext.size()) : std::string_view{};
+}
+
+// Every .json file under `folder` and the folders in it (links to folders are not followed),
+// with its path from `folder`: add(relative path without ".json", full path).
+template <class Add>
+void read_tree(const std::string& content_dir, const std::string& folder, const std::string& relative, Add&& add) {
+  std::vector<FolderEntry> entries;
+  if (!list_folder(content_dir, folder, false, entries)) return;
+  for (const FolderEntry& e : entries) {
+    const std::string path = joined(folder, e.name);
+    if (const std::string_view stem = json_stem(e.name); !stem.empty())
+      add(relative.empty() ? std::string(stem) : relative + "/" + std::string(stem), path);
+    if (e.folder) read_tree(content_dir, path, relative.empty() ? e.name : relative + "/" + e.name, add);
+  }
+}
+
+}  // namespace
+
 std::unique_ptr<Content> Content::load_files(const std::string& dir) {
   auto c = std::make_unique<Content>();
   c->dir_ = dir;
-  const fs::path root(dir);
-  if (!fs::is_directory(root)) throw LoadError(dir + ": not a content folder");
+  std::vector<FolderEntry> top;
+  if (!list_folder(dir, dir, true, top)) throw LoadError(dir + ": not a content folder");
+  auto has = [&](std::string_view name, bool folder) {
+    for (const FolderEntry& e : top)
+      if (e.name == name) return !folder || e.folder;
+    return false;
+  };
 
-  const std::string build_file = (root / "build.json").string();
+  const std::string build_file = joined(dir, "build.json");
   const nlohmann::json build = parse_json_file(build_file);
   if (!build.is_object() || !build.contains("scenes") || !build["scenes"].is_array())
     throw LoadError(build_file + ": expected {\"scenes\": [names in build order]}");
@@ -84,37 +166,42 @@ std::unique_ptr<Content> Content::load_files(const std::string& dir) {
     c->build_order_.push_back(s.get<std::string>());
   }
 
-  auto read_folder = [&](const fs::path& folder, auto add) {
-    if (!fs::is_directory(folder)) return;
-    std::vector<fs::path> files;
-    for (const auto& e : fs::directory_iterator(folder))
-      if (e.path().extension() == ".json") files.push_back(e.path());
-    std::sort(files.begin(), files.end());
-    for (const auto& f : files) add(f.stem().string(), parse_json_file(f.string()), f.string());
+  // scenes/ and templates/: their .json files, by name without ".json".
+  std::vector<FolderEntry> entries;
+  auto read_folder = [&](std::string_view name, auto add) {
+    const std::string folder = joined(dir, name);
+    if (!has(name, true) || !list_folder(dir, folder, true, entries)) return;
+    for (const FolderEntry& e : entries)
+      if (const std::string_view stem = json_stem(e.name); !stem.empty()) {
+        std::string file = joined(folder, e.name);
+        nlohmann::json data = parse_json_file(file);
+        add(std::string(stem), std::move(data), std::move(file));
+      }
   };
-  read_folder(root / "scenes", [&](const std::string& n, nlohmann::json j, std::string f) {
+  read_folder("scenes", [&](const std::string& n, nlohmann::json j, std::string f) {
     c->add_scene(n, std::move(j), std::move(f));
   });
-  read_folder(root / "templates", [&](const std::string& n, nlohmann::json j, std::string f) {
+  read_folder("templates", [&](const std::string& n, nlohmann::json j, std::string f) {
     c->add_template(n, std::move(j), std::move(f));
   });
-  if (fs::is_directory(root / "fragments"))
-    for (const auto& e : fs::recursive_directory_iterator(root / "fragments")) {
-      if (e.path().extension() != ".json") continue;
-      const std::string key = e.path().lexically_relative(root).generic_string();
-      c->add_fragment(key, parse_json_file(e.path().string()), e.path().string());
-    }
-  if (fs::is_directory(root / "resources"))
-    for (const auto& e : fs::recursive_directory_iterator(root / "resources")) {
-      if (e.path().extension() != ".json") continue;
-      std::string key = e.path().lexically_relative(root / "resources").replace_extension().generic_string();
-      nlohmann::json data = parse_json_file(e.path().string());
-      check_resource(data, e.path().string());
+  // fragments/ by path from the content folder with ".json" ("fragments/hud.json"),
+  // resources/ by path from resources/ without it ("skies/dusk").
+  if (has("fragments", true))
+    read_tree(dir, joined(dir, "fragments"), "fragments", [&](const std::string& key, const std::string& file) {
+      c->add_fragment(key + ".json", parse_json_file(file), file);
+    });
+  if (has("resources", true))
+    read_tree(dir, joined(dir, "resources"), "", [&](const std::string& key, const std::string& file) {
+      nlohmann::json data = parse_json_file(file);
+      check_resource(data, file);
       c->resources_[key] = std::move(data);
+    });
+  if (has("settings.json", false)) {
+    const std::string settings_file = joined(dir, "settings.json");
+    if (struct stat st {}; ::stat(settings_file.c_str(), &st) == 0 || errno != ENOENT) {  // not a dangling link
+      c->settings_ = parse_json_file(settings_file);
+      check_settings(c->settings_, settings_file);
     }
-  if (fs::exists(root / "settings.json")) {
-    c->settings_ = parse_json_file((root / "settings.json").string());
-    check_settings(c->settings_, (root / "settings.json").string());
   }
 
   for (const auto& name : c->build_order_)

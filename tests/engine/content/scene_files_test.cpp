@@ -129,6 +129,42 @@ TEST(Prototypes, LoadingContentChecksTemplatesNothingHasCreatedYet) {
   std::filesystem::remove_all(dir);
 }
 
+// A content folder: every .json file of scenes/ and templates/ by its name, of fragments/
+// and resources/ and the folders under them by its path; other files, a hidden ".json" and a
+// link to a folder inside are left alone, and a folder where a file should be is refused.
+TEST(ContentFolder, EveryJsonFileIsReadByItsPathAndNothingElse) {
+  namespace fs = std::filesystem;
+  const auto dir = fs::temp_directory_path() / "skyfront-content-folder";
+  fs::remove_all(dir);
+  for (const char* sub : {"scenes", "fragments/deep", "resources/skies"}) fs::create_directories(dir / sub);
+  std::ofstream(dir / "build.json") << R"({"scenes": ["s"]})";
+  std::ofstream(dir / "scenes" / "s.json") << R"({"objects": [{"include": "fragments/deep/bar.json"}]})";
+  std::ofstream(dir / "scenes" / "notes.txt") << "not JSON";
+  std::ofstream(dir / "scenes" / ".json") << "not JSON either";
+  std::ofstream(dir / "fragments" / "deep" / "bar.json") << R"([{"name": "Bar"}])";
+  fs::create_directory_symlink(dir / "fragments" / "deep", dir / "fragments" / "linked");
+  std::ofstream(dir / "resources" / "skies" / "dusk.json") << R"({"kind": "material", "floats": {"_Rotation": 0}})";
+
+  const auto content = Content::load(dir.string());
+  EXPECT_TRUE(content->has_scene("s"));
+  EXPECT_FALSE(content->has_scene("notes"));
+  EXPECT_FALSE(content->has_scene(""));
+  ASSERT_NE(content->fragment("fragments/deep/bar.json"), nullptr);
+  EXPECT_EQ(content->fragment("fragments/deep/bar.json")->file, (dir / "fragments" / "deep" / "bar.json").string());
+  EXPECT_EQ(content->fragment("fragments/linked/bar.json"), nullptr);
+  EXPECT_NE(content->resource("skies/dusk"), nullptr);
+  EXPECT_TRUE(content->settings().empty());
+
+  fs::create_directory(dir / "scenes" / "odd.json");
+  try {
+    Content::load(dir.string());
+    FAIL() << "read a folder as a scene file";
+  } catch (const LoadError& e) {
+    EXPECT_EQ(std::string(e.what()), (dir / "scenes" / "odd.json").string() + ": not a regular file (a folder)");
+  }
+  fs::remove_all(dir);
+}
+
 TEST(SceneFiles, DumpShowsEveryRegisteredField) {
   test::GameFixture game;
   game.scene("s", with_holder({{"speed", 2.5}, {"target", "B"}}));
