@@ -112,6 +112,7 @@ void PhysicsSync::unlist(Owner& owner, Owners<Owner>& owners) {
   auto link_of = [](Owner& o) -> BodyLink& { return o.link_; };
   if (!owner.link_.parked) {
     // Its pose leaves its slot as the owner does, the last one's taking its place.
+    moving_children_ -= owners.poses[owner.link_.slot].moving_child;
     owners.poses[owner.link_.slot] = owners.poses.back();
     owners.poses.pop_back();
   }
@@ -128,6 +129,7 @@ void PhysicsSync::make_body(Owner& owner, Owners<Owner>& owners, RigidBody* moti
   owner.link_.described = d;
   Transform& t = owner.object().transform();
   owners.poses.push_back({&t, owner.link_.body, t.version(), d.has_rigidbody && !d.kinematic});
+  count_moving_child(owners.poses.back());
   list_insert(owners.live, owner, owner.link_);
   if (!motion) return;
   // The motion the rigid body held while it had no body of its own.
@@ -171,6 +173,11 @@ void PhysicsSync::add(RigidBody& rb) {
   }
   if (park_if_inactive(rb, free_bodies_)) return;
   create_body(rb);
+}
+
+void PhysicsSync::pose_changed(SceneObject& o) {
+  o.pose_told_ = true;
+  pose_changes_.emplace_back(&o);
 }
 
 void PhysicsSync::activity_changed(SceneObject& o) {
@@ -292,20 +299,52 @@ void PhysicsSync::apply_changes(Owners<Owner>& owners, std::size_t slot, bool fi
   pose.simulated = d.has_rigidbody && !d.kinematic;
 }
 
+void PhysicsSync::count_moving_child(Pose& p) {
+  const bool child = p.simulated && p.transform->parent();
+  if (child == p.moving_child) return;
+  p.moving_child = child;
+  if (child) ++moving_children_;
+  else --moving_children_;
+}
+
+template <typename Owner>
+void PhysicsSync::settle(Owners<Owner>& owners, std::size_t slot, bool fields_changed) {
+  apply_changes(owners, slot, fields_changed);
+  count_moving_child(owners.poses[slot]);
+}
+
+// Every body when some body field changed; otherwise only those of the objects whose
+// transforms moved, in the same order, since the others have nothing to apply.
 void PhysicsSync::before_step() {
   if (!orphans_.empty()) adopt_orphans();
   const unsigned changes = body_field_changes.load(std::memory_order_relaxed);
   const bool fields_changed = std::exchange(fields_seen_, changes) != changes;
-  moving_child_ = false;
-  const auto pass = [&](auto& owners) {
-    for (std::size_t i = 0; i < owners.live.size(); ++i) {
-      apply_changes(owners, i, fields_changed);
-      const Pose& p = owners.poses[i];
-      moving_child_ |= p.simulated && p.transform->parent();
+  const auto told = std::move(pose_changes_);
+  pose_changes_.clear();
+  for (const Ref<SceneObject>& r : told)
+    if (SceneObject* o = r.get()) o->pose_told_ = false;
+  if (fields_changed || told.size() * 4 > body_count()) {
+    for (std::size_t i = 0; i < colliders_.live.size(); ++i) settle(colliders_, i, fields_changed);
+    for (std::size_t i = 0; i < free_bodies_.live.size(); ++i) settle(free_bodies_, i, fields_changed);
+    return;
+  }
+  moved_colliders_.clear();
+  moved_free_bodies_.clear();
+  for (const Ref<SceneObject>& r : told) {
+    const SceneObject* o = r.get();
+    if (!o) continue;
+    for (const auto& component : o->components()) {
+      if (const auto* c = dynamic_cast<const Collider*>(component.get())) {
+        if (c->link_.listed && !c->link_.parked) moved_colliders_.push_back(c->link_.slot);
+      } else if (const auto* rb = dynamic_cast<const RigidBody*>(component.get())) {
+        if (rb->link_.listed && !rb->link_.parked) moved_free_bodies_.push_back(rb->link_.slot);
+      }
     }
-  };
-  pass(colliders_);
-  pass(free_bodies_);
+  }
+  std::sort(moved_colliders_.begin(), moved_colliders_.end());
+  std::sort(moved_free_bodies_.begin(), moved_free_bodies_.end());
+  for (std::size_t slot : moved_colliders_) settle(colliders_, slot, false);
+  for (std::size_t slot : moved_free_bodies_) settle(free_bodies_, slot, false);
 }
 
 // The poses of the bodies the step moved, into their transforms, in the order of the live
@@ -323,7 +362,7 @@ void PhysicsSync::poses_back(Owners<Owner>& owners) {
 }
 
 void PhysicsSync::after_step() {
-  if (moving_child_) {
+  if (moving_children_ > 0) {
     poses_back(colliders_);
     poses_back(free_bodies_);
     return;

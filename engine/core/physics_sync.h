@@ -28,6 +28,9 @@ class PhysicsSync {
   // whose activity changed, as SceneObject tells it, not a search of every body.
   void sync_activity();
   void activity_changed(SceneObject& o);
+  // The object's transform moved (a behaviour's move, or one of an object above it): its
+  // body takes the new pose before the next step. Only those told are looked at then.
+  void pose_changed(SceneObject& o);
   void before_step();
   void after_step();
   Collider* collider_of(std::uint64_t user) const;
@@ -42,6 +45,7 @@ class PhysicsSync {
     physics::BodyId body;
     unsigned synced_version;  // the transform's version the body's pose last matched
     bool simulated;           // a rigid body's, not kinematic: the step moves it
+    bool moving_child = false;  // simulated, and its transform has a parent: counted in moving_children_
   };
   template <typename Owner>
   struct Owners {
@@ -64,6 +68,9 @@ class PhysicsSync {
   template <typename Owner>
   void apply_changes(Owners<Owner>& owners, std::size_t slot, bool fields_changed);
   template <typename Owner>
+  void settle(Owners<Owner>& owners, std::size_t slot, bool fields_changed);  // apply_changes, then count it
+  void count_moving_child(Pose& p);
+  template <typename Owner>
   void poses_back(Owners<Owner>& owners);
   // Builds the owner's body from its fields and pose and lists it; `motion` hands it the
   // velocity and force its rigid body held meanwhile.
@@ -79,9 +86,11 @@ class PhysicsSync {
   std::vector<RigidBody*> orphans_;  // rigid bodies whose collider left; they get a body before the next step
   std::uint64_t next_park_ = 0;
   unsigned fields_seen_ = ~0u;  // body_field_changes at the last step
-  // Some moving body is under another object at this step: the poses come back in the
+  // Moving bodies under another object: while there are any, the poses come back in the
   // order of the live lists, as a child's reads its parent's.
-  bool moving_child_ = false;
+  std::size_t moving_children_ = 0;
+  std::vector<Ref<SceneObject>> pose_changes_;  // since the last step
+  std::vector<std::size_t> moved_colliders_, moved_free_bodies_;  // their slots, at the step
   std::unordered_map<std::uint64_t, Collider*> by_user_;
   std::vector<Ref<SceneObject>> activity_changes_;  // since the last sync_activity
 };

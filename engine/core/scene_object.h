@@ -79,6 +79,7 @@ class SceneObject : public Tracked {
   // activity is told to the bridge only then, and once a frame.
   std::uint16_t body_links_ = 0;
   bool activity_told_ = false;
+  bool pose_told_ = false;  // its transform (or one above it) moved since the bridge last looked
   std::uint64_t order_;  // creation order in its world: the frame visits objects in it
   std::size_t tag_slot_ = 0;  // its place in the world's list of its tag
   std::string template_name_;

@@ -4,14 +4,23 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/core/physics_sync.h"
 #include "engine/core/ref.h"
 #include "engine/core/scene_object.h"
+#include "engine/core/world.h"
 
 namespace sf {
+
+// An object with a body whose transform moved: the bridge looks at its body before the
+// next step, and at no other body that nothing moved.
+void Transform::tell_bridge(SceneObject& o) {
+  if (o.body_links_ && !o.pose_told_) o.world().physics_sync().pose_changed(o);
+}
 
 void Transform::changed() {
   ++version_;
   stale_ = true;
+  tell_bridge(owner_);
   if (children_.empty()) return;
   std::vector<Transform*> stack(children_.begin(), children_.end());
   while (!stack.empty()) {
@@ -19,6 +28,7 @@ void Transform::changed() {
     stack.pop_back();
     ++t->version_;
     t->stale_ = true;
+    tell_bridge(t->owner_);
     stack.insert(stack.end(), t->children_.begin(), t->children_.end());
   }
 }

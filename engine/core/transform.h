@@ -75,6 +75,7 @@ class Transform {
  private:
   void set_world_from_physics_deep(vec3 position, quat rotation);
   void changed();
+  static void tell_bridge(SceneObject& o);
   void refresh() const;  // brings the cached world values up to date
   SceneObject& owner_;
   // What the physics bridge reads and writes of every moving body each step comes first.

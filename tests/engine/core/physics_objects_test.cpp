@@ -195,6 +195,55 @@ INSTANTIATE_TEST_SUITE_P(
                     "Carrier/Probe", 5}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A body takes its object's new pose before the next step however the move came: the
+// object's own, one of an object above it, a new parent, a move of many bodies at once, or
+// beside a moved object destroyed before the step. A flyer at rest meets the gate only once
+// the gate's body is where its object went.
+struct MoveCase {
+  const char* name;
+  std::function<void(World&)> move;  // brings the gate onto the flyer at the origin
+};
+
+class BodiesFollowMoves : public ::testing::TestWithParam<MoveCase> {};
+
+TEST_P(BodiesFollowMoves, BeforeTheNextStep) {
+  test::GameFixture game(WorldConfig{0.02f, 8, 1});
+  nlohmann::json holder = {{"name", "Holder"}, {"children", {gate()}}};
+  nlohmann::json posts = nlohmann::json::array();
+  for (int i = 0; i < 12; ++i)
+    posts.push_back({{"name", "Post" + std::to_string(i)},
+                     {"position", {300 + 10 * i, 0, 0}},
+                     {"components", {{"collider", {{"shape", "sphere"}, {"radius", 1}}}}}});
+  game.scene("s", {holder, flyer(0), {{"name", "Mover"}, {"position", {0, 0, -100}}}, {{"name", "Posts"}, {"children", posts}}});
+  World& w = game.start("s");
+  game.frames(3, 0.02);
+  auto& seen = game.behaviour<touch_log>("Flyer").seen;
+  ASSERT_TRUE(seen.empty());
+  GetParam().move(w);
+  game.frames(2, 0.02);
+  EXPECT_EQ(seen, (std::vector<std::string>{"enter Gate"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PhysicsObjects, BodiesFollowMoves,
+    ::testing::Values(
+        MoveCase{"ItsOwn", [](World& w) { named(w, "Holder/Gate").transform().set_position({0, 0, 0}); }},
+        MoveCase{"AnObjectAboveIt", [](World& w) { named(w, "Holder").transform().set_position({0, 0, -100}); }},
+        MoveCase{"ANewParent",
+                 [](World& w) { named(w, "Holder/Gate").transform().set_parent(&named(w, "Mover").transform(), false); }},
+        MoveCase{"ManyBodiesAtOnce",
+                 [](World& w) {
+                   named(w, "Posts").transform().set_position({0, 50, 0});
+                   named(w, "Holder/Gate").transform().set_position({0, 0, 0});
+                 }},
+        MoveCase{"BesideAMovedObjectDestroyed",
+                 [](World& w) {
+                   named(w, "Posts/Post3").transform().set_position({0, 0, -500});
+                   w.destroy(named(w, "Posts/Post3"));
+                   named(w, "Holder/Gate").transform().set_position({0, 0, 0});
+                 }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(PhysicsObjects, DumpShowsVelocityAndAngularVelocity) {
   test::GameFixture game(WorldConfig{0.02f, 8, 1});
   game.scene("s", {flyer(250)});
