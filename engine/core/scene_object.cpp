@@ -10,7 +10,7 @@
 namespace sf {
 
 SceneObject::SceneObject(World& world, std::string name)
-    : world_(world), name_(std::move(name)), order_(world.next_object_order_++), transform_(*this) {}
+    : world_(world), name_(std::move(name)), transform_(*this), order_(world.next_object_order_++) {}
 
 SceneObject::~SceneObject() {
   // Components go first, in reverse order of attachment; then the transform links.

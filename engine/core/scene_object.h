@@ -67,23 +67,25 @@ class SceneObject : public Tracked {
   // Brings the kept active_in_hierarchy of this object and those under it up to date.
   void refresh_activity();
   static void bind_class(Behaviour& b, std::string_view class_name);
+  // Laid out so that the transform, aligned to a cache line, starts on the first one after
+  // the handle: what comes before it fills that line.
   World& world_;
   std::string name_;
-  std::string tag_;
   bool active_ = true;
   bool active_in_hierarchy_ = true;  // active_ here and on every object above
   bool destroy_requested_ = false;
   bool survives_loads_ = false;
   bool in_world_ = false;
+  bool activity_told_ = false;
+  bool pose_told_ = false;  // its transform (or one above it) moved since the bridge last looked
+  Transform transform_;
   // Its colliders and rigid bodies the physics bridge lists, live or parked: a change of
   // activity is told to the bridge only then, and once a frame.
   std::uint16_t body_links_ = 0;
-  bool activity_told_ = false;
-  bool pose_told_ = false;  // its transform (or one above it) moved since the bridge last looked
+  std::string tag_;
   std::uint64_t order_;  // creation order in its world: the frame visits objects in it
   std::size_t tag_slot_ = 0;  // its place in the world's list of its tag
   std::string template_name_;
-  Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;
 };
 

@@ -15,7 +15,7 @@ namespace sf {
 
 class SceneObject;
 
-class Transform {
+class alignas(64) Transform {
  public:
   explicit Transform(SceneObject& owner) : owner_(owner) {}
 
@@ -77,15 +77,16 @@ class Transform {
   void changed();
   static void tell_bridge(SceneObject& o);
   void refresh() const;  // brings the cached world values up to date
-  SceneObject& owner_;
-  // What the physics bridge reads and writes of every moving body each step comes first.
+  // What the physics bridge reads and writes of every moving body after each step comes
+  // first, on one cache line (the class is aligned to one).
   Transform* parent_ = nullptr;
-  unsigned version_ = 0;
-  mutable bool stale_ = true;
   std::vector<Transform*> children_;
   vec3 local_position_{0};
   quat local_rotation_{1, 0, 0, 0};
+  mutable bool stale_ = true;
+  SceneObject& owner_;
   vec3 local_scale_{1};
+  unsigned version_ = 0;
   mutable vec3 world_position_{0};
   mutable quat world_rotation_{1, 0, 0, 0};
   mutable vec3 world_scale_{1};

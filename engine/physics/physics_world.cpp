@@ -1454,7 +1454,8 @@ void PhysicsWorld::set_scale(BodyId id, glm::vec3 scale) {
 }
 
 void PhysicsWorld::step(float dt) {
-  impl_->moved.clear();
+  // move_bodies writes every entry over the last step's, without clearing the list first.
+  if (!(dt > 0)) impl_->moved.clear();
   impl_->step(dt);
 }
 
