@@ -176,14 +176,15 @@ struct Codec<std::vector<T>> {
   static void from_json(const nlohmann::json& j, std::vector<T>& v, LoadContext& ctx) {
     if (!j.is_array()) ctx.fail("a list", j);
     v.clear();
-    const std::string base = ctx.where;
+    v.reserve(j.size());
+    const std::size_t base = ctx.where.size();  // each element's place is the list's and its index
     for (std::size_t i = 0; i < j.size(); ++i) {
-      ctx.where = base + "/" + std::to_string(i);
+      ctx.where.append("/").append(std::to_string(i));
       T e{};
       Codec<T>::from_json(j[i], e, ctx);
       v.push_back(std::move(e));
+      ctx.where.resize(base);
     }
-    ctx.where = base;
   }
 };
 

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -83,36 +84,104 @@ std::string joined(const std::string& folder, std::string_view name) {
   return out.append(name);
 }
 
+// One folder's entries as the system lists them. On Linux they come straight from the
+// kernel into a buffer of the reader's own: opendir would allocate 32 KB and look at the
+// folder once more, for every folder.
+class FolderReader {
+ public:
+  explicit FolderReader(const std::string& path) {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC);
+    opened_ = fd_ >= 0;
+#else
+    dir_ = ::opendir(path.c_str());
+    opened_ = dir_ != nullptr;
+#endif
+    error_ = opened_ ? 0 : errno;
+  }
+  ~FolderReader() {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    if (fd_ >= 0) ::close(fd_);
+#else
+    if (dir_) ::closedir(dir_);
+#endif
+  }
+  FolderReader(const FolderReader&) = delete;
+  FolderReader& operator=(const FolderReader&) = delete;
+
+  bool opened() const { return opened_; }
+  int error() const { return error_; }  // why it did not open, or why the listing stopped
+  int fd() const {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    return fd_;
+#else
+    return ::dirfd(dir_);
+#endif
+  }
+  // The next entry's name and type (a DT_ value), false at the end or on an error.
+  bool next(std::string_view& name, unsigned char& type) {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    if (at_ >= got_) {
+      const ssize_t n = ::getdents64(fd_, buffer_, sizeof buffer_);
+      if (n <= 0) {
+        error_ = n < 0 ? errno : 0;
+        return false;
+      }
+      got_ = static_cast<std::size_t>(n);
+      at_ = 0;
+    }
+    const auto* e = reinterpret_cast<const struct dirent64*>(buffer_ + at_);
+    at_ += e->d_reclen;
+#else
+    errno = 0;
+    const dirent* e = ::readdir(dir_);
+    if (!e) {
+      error_ = errno;
+      return false;
+    }
+#endif
+    name = e->d_name;
+    type = e->d_type;
+    return true;
+  }
+
+ private:
+  bool opened_ = false;
+  int error_ = 0;
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+  int fd_ = -1;
+  std::size_t got_ = 0, at_ = 0;
+  alignas(struct dirent64) char buffer_[8192];
+#else
+  DIR* dir_ = nullptr;
+#endif
+};
+
 // The entries of `path` in name order; false when there is no such folder (nothing at the
 // path, or not a folder). A folder that cannot be listed is refused.
 bool list_folder(const std::string& content_dir, const std::string& path, bool follow_links, std::vector<FolderEntry>& out) {
   out.clear();
-  DIR* d = ::opendir(path.c_str());
+  FolderReader folder(path);
   auto refuse = [&](int err) {
     throw LoadError(content_dir + ": cannot read the content folder (" + std::generic_category().message(err) + ": " + path + ")");
   };
-  if (!d) {
-    if (errno == ENOENT || errno == ENOTDIR) return false;
-    refuse(errno);
+  if (!folder.opened()) {
+    if (folder.error() == ENOENT || folder.error() == ENOTDIR) return false;
+    refuse(folder.error());
   }
-  for (;;) {
-    errno = 0;
-    const dirent* e = ::readdir(d);
-    if (!e) {
-      const int err = errno;
-      ::closedir(d);
-      if (err != 0) refuse(err);
-      break;
-    }
-    const std::string_view name = e->d_name;
+  std::string_view name;
+  unsigned char type = DT_UNKNOWN;
+  while (folder.next(name, type)) {
     if (name == "." || name == "..") continue;
-    bool folder = e->d_type == DT_DIR;
-    if (e->d_type == DT_UNKNOWN || (follow_links && e->d_type == DT_LNK)) {
+    bool is_folder = type == DT_DIR;
+    if (type == DT_UNKNOWN || (follow_links && type == DT_LNK)) {
+      const std::string entry(name);
       struct stat st {};
-      folder = ::fstatat(::dirfd(d), e->d_name, &st, follow_links ? 0 : AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+      is_folder = ::fstatat(folder.fd(), entry.c_str(), &st, follow_links ? 0 : AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
     }
-    out.push_back({std::string(name), folder});
+    out.push_back({std::string(name), is_folder});
   }
+  if (folder.error() != 0) refuse(folder.error());
   std::sort(out.begin(), out.end(), [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
   return true;
 }
