@@ -363,7 +363,7 @@ nlohmann::json parse_json_text(std::string_view text, const std::string& name, c
   if (text.size() > limits.max_bytes)
     throw InputError(name + ": " + std::to_string(text.size()) + " bytes, more than the limit of " +
                      std::to_string(limits.max_bytes));
-  {
+  if (limits.quick_pass) {
     nlohmann::json quick;
     if (QuickReader(text, limits.max_depth).read(quick)) return quick;
   }

@@ -29,6 +29,10 @@ struct InputError : std::runtime_error {
 struct InputLimits {
   std::size_t max_bytes = 16u << 20;  // 16 MiB: far above any shipped file
   int max_depth = 128;                // nested lists and objects
+  // Well-formed text is read in one quick pass of its own, anything else the long way (the
+  // checks, then the library's parser). False: the long way only, so the fuzz target can
+  // hold the two against each other.
+  bool quick_pass = true;
 };
 
 // The bytes of a regular file, at most `limits.max_bytes`. A folder, FIFO, device or socket

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -79,10 +80,24 @@ bool identical(const nlohmann::json& a, const nlohmann::json& b) {
       if (!identical(a[i], b[i])) return false;
     return true;
   }
+  if (a.is_number_float()) return std::signbit(a.get<double>()) == std::signbit(b.get<double>()) && a == b;
   return a == b;
 }
 
+// The long way alone (the checks, then the library's parser) against the game's reading:
+// the same value, or the same refusal word for word.
+void reads_as_the_long_way_does(const std::string& text) {
+  InputLimits long_way;
+  long_way.quick_pass = false;
+  const std::string refusal = error_of([&] { parse_json_text(text, "in.json", long_way); });
+  EXPECT_EQ(error_of([&] { parse_json_text(text, "in.json"); }), refusal) << json_quote(text);
+  if (refusal != "(no error)") return;
+  const nlohmann::json quick = parse_json_text(text, "in.json"), slow = parse_json_text(text, "in.json", long_way);
+  EXPECT_TRUE(identical(quick, slow)) << json_quote(text) << " read as " << quick.dump() << ", the long way " << slow.dump();
+}
+
 void reads_as_the_library_does(const std::string& text) {
+  reads_as_the_long_way_does(text);
   std::optional<nlohmann::json> library;
   try {
     library = nlohmann::json::parse(text);
@@ -108,8 +123,14 @@ TEST(JsonInput, ReadsWhatTheLibraryReadsAndRefusesWhatItRefuses) {
         "true false", "", " ", "  [ ]  ", "{ }", "\t\r\n[\n]\n", "\"\\u00e9\"", "\"\\ud83d\\ude00\"", "\"\\ud83d\"",
         "\"\\/\\b\\f\\n\\r\\t\\\"\\\\\"", "\"a\\qb\"", "\"tab\there\"", "\"unended", "{\"a\":1,\"a\":2}",
         "{\"b\":1,\"a\":[{},[]]}", "\xef\xbb\xbf{}", "\"\xe2\x82\xac\"", "\"\xff\"", "[\"\xc3\"]", "{\"\xc3\xa9\": null}",
-        "[true,false,null]", "[1]x", "{\"a\":1}}", "[[[]]]"})
+        "[true,false,null]", "[1]x", "{\"a\":1}}", "[[[]]]", "-1e-400", "[-0, 0, -0.0]", "2.2250738585072011e-308",
+        "9007199254740993", "1.7976931348623158e308", "1.7976931348623159e308", "\"\\u0000\"", "\"\\udc00\"",
+        "\"\\ud83d\\u0041\"", "\xef\xbb\xbf\xef\xbb\xbf{}", "\xef\xbb{}", "{\"a\":{\"b\":1},\"a\":{\"c\":2}}",
+        "{\"a\":[1],\"a\":\"x\",\"a\":null}", "\"\x7f\"", "\"\xf4\x8f\xbf\xbf\"", "\"\xf4\x90\x80\x80\""})
     reads_as_the_library_does(text);
+  // 128 lists deep is the limit, both ways; one more is refused both ways.
+  for (int depth : {128, 129})
+    reads_as_the_long_way_does(std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']'));
 
   // Every shipped file, and each with a few bytes changed: cut, doubled or replaced by one
   // that matters to a reader.
