@@ -17,7 +17,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-targets=${FUZZ_TARGETS:-"fuzz_scene fuzz_template fuzz_files fuzz_prefs fuzz_script fuzz_command fuzz_play fuzz_replay fuzz_library fuzz_json"}
+targets=${FUZZ_TARGETS:-"fuzz_scene fuzz_template fuzz_files fuzz_prefs fuzz_script fuzz_command fuzz_play fuzz_replay fuzz_library fuzz_json fuzz_session"}
 jobs=${FUZZ_BUILD_JOBS:-4}
 
 if [[ -z ${FUZZ_NO_BUILD:-} ]]; then  # FUZZ_NO_BUILD=1: use the targets as built
@@ -40,7 +40,15 @@ seed() {
     fuzz_template) cp content/templates/*.json "$d"/ ;;
     fuzz_json)  # every kind of file the game reads
       cp content/*.json content/scenes/*.json content/templates/*.json content/fragments/*.json tests/scenarios/*.json "$d"/
-      cp content/resources/Skybox2_1/Skybox2_1.json "$d"/ ;;
+      cp content/resources/Skybox2_1/Skybox2_1.json "$d"/
+      # and the corners where the quick pass and the long way could part
+      printf '%s' '{"e": "\u00e9\ud83d\ude00 \\ \/ \" \b\f\n\r\t", "a": "é€😀", "k": "x", "k": [1]}' >"$d/escapes"
+      printf '%s' '{"q": "\\ \/ \" \b\f\n\r\t", "é": ["€😀"], "k": {"a": 1}, "k": {"b": 2}}' >"$d/quick"
+      printf '%s' '[0, -0, -0.0, 1e-400, 4.9e-324, 1.7976931348623157e308, 18446744073709551615,
+ 18446744073709551616, -9223372036854775808, -9223372036854775809, 0.1, 1E+2, 9007199254740993]' >"$d/numbers"
+      printf '\xef\xbb\xbf{"bom": true}' >"$d/bom"
+      printf '{"nul": "a\0b", "lone": "\\ud800", "bytes": "\xc0\xaf\xed\xa0\x80\xff"}' >"$d/damaged"
+      printf '%s' "$(printf '[%.0s' {1..128})$(printf ']%.0s' {1..128})" >"$d/deep" ;;
     fuzz_files)
       { printf '\0'; cat content/settings.json; } >"$d/settings"
       { printf '\1'; cat content/build.json; } >"$d/build"
@@ -65,6 +73,16 @@ seed() {
       printf '%s\n' '{"seed": 1, "scene": "skybox", "frame_times": [0.0166, 0.0166],
  "inputs": [{"frame": 1, "gui": "Skybox 3"}, {"frame": 2, "slider": 0, "value": 90}]}' >"$d/skybox"
       printf '%s\n' '{"scene": 0, "inputs": [{"frame": 2, "key": "R"}]}' >"$d/menu" ;;
+    fuzz_session)  # the first byte picks the scene of the build order, the rest is a script
+      local n f
+      for n in 0 1 2 3 4 5; do
+        for f in tests/scenarios/*.json; do
+          { printf "\\$(printf %03o $n)"; cat "$f"; } >"$d/$n-$(basename "$f")"
+        done
+        { printf "\\$(printf %03o $n)"; printf '%s' '[{"frame": 1, "button": "Fire1", "held": true},
+ {"frame": 30, "key": "R"}, {"frame": 90, "control": "Pause", "held": true}, {"frame": 91, "control": "Pause", "held": false},
+ {"frame": 120, "axis": "Horizontal", "value": -1}, {"frame": 300, "key": "F"}, {"frame": 540, "mouse": 1, "held": true}]'; } >"$d/$n-keys"
+      done ;;
     fuzz_library)  # the first byte picks the file, in the target's order (bytes of the path)
       local n=0 f
       for f in $(cd content && find fragments resources -name '*.json' | LC_ALL=C sort) settings.json; do
