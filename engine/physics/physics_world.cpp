@@ -588,8 +588,10 @@ class TriggerGrid {
     // rounding: they lie in the same or neighbouring cells.
     cell = (2 * largest + kTouchSlop + 1) * btScalar(1.001) + 1;
     inverse = 1 / cell;
+    raw.resize(n);
+    for (std::size_t i = 0; i < n; ++i) raw[i] = cell_of(items[i].centre);
     place_window();
-    for (Item& item : items) item.key = key_of(cell_in_window(item.centre));
+    for (std::size_t i = 0; i < n; ++i) items[i].key = key_of(in_window(raw[i]));
     sort_items();
     live = true;
   }
@@ -676,22 +678,22 @@ class TriggerGrid {
   static constexpr std::int32_t kWindow = 1 << 20;  // cells along each axis that keys can tell apart
 
   std::int32_t cell_of(btScalar v) const {
-    const btScalar c = std::floor(v * inverse);
+    const btScalar c = v * inverse;
     if (!(c > -1e9f)) return -1000000000;  // and NaN
     if (c > 1e9f) return 1000000000;
-    return static_cast<std::int32_t>(c);
+    const auto toward_zero = static_cast<std::int32_t>(c);
+    return toward_zero - (c < static_cast<btScalar>(toward_zero));  // rounded down
   }
+  Cell cell_of(const btVector3& v) const { return {cell_of(v.x()), cell_of(v.y()), cell_of(v.z())}; }
 
   // The cells are counted from the window's corner; a body outside the window (far from
   // the rest) is kept at its edge, which stays correct (neighbouring cells stay the same
   // or neighbours) and only makes the edge crowded.
-  Cell cell_in_window(const btVector3& v) const {
-    const auto at = [&](btScalar coordinate, int axis) {
-      return std::clamp(cell_of(coordinate) - corner[axis], 0, size_of(axis) - 1);
-    };
-    return {at(v.x(), 0), at(v.y(), 1), at(v.z(), 2)};
+  Cell in_window(const Cell& c) const {
+    return {std::clamp(c.x - corner[0], 0, span.x - 1), std::clamp(c.y - corner[1], 0, span.y - 1),
+            std::clamp(c.z - corner[2], 0, span.z - 1)};
   }
-  std::int32_t size_of(int axis) const { return axis == 0 ? span.x : axis == 1 ? span.y : span.z; }
+  Cell cell_in_window(const btVector3& v) const { return in_window(cell_of(v)); }
 
   // The window round the bodies: from their lowest cell to their highest on each axis, or
   // kWindow cells centred on the middle body where they spread further.
@@ -699,11 +701,11 @@ class TriggerGrid {
     std::array<std::int32_t, 3> lo{}, hi{};
     lo.fill(std::numeric_limits<std::int32_t>::max());
     hi.fill(std::numeric_limits<std::int32_t>::min());
-    for (const Item& item : items)
+    const auto axis = [](const Cell& c, int k) { return k == 0 ? c.x : k == 1 ? c.y : c.z; };
+    for (const Cell& c : raw)
       for (int k = 0; k < 3; ++k) {
-        const std::int32_t c = cell_of(item.centre[k]);
-        lo[k] = std::min(lo[k], c);
-        hi[k] = std::max(hi[k], c);
+        lo[k] = std::min(lo[k], axis(c, k));
+        hi[k] = std::max(hi[k], axis(c, k));
       }
     std::array<std::int32_t, 3> extent{};
     for (int k = 0; k < 3; ++k) {
@@ -714,7 +716,7 @@ class TriggerGrid {
         continue;
       }
       std::vector<std::int32_t> cells;
-      for (const Item& item : items) cells.push_back(cell_of(item.centre[k]));
+      for (const Cell& c : raw) cells.push_back(axis(c, k));
       std::nth_element(cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(cells.size() / 2), cells.end());
       corner[k] = static_cast<std::int32_t>(std::max<std::int64_t>(std::int64_t{cells[cells.size() / 2]} - kWindow / 2, -1000000000));
       extent[k] = kWindow;
@@ -787,6 +789,7 @@ class TriggerGrid {
   }
 
   std::vector<Item> items, scratch;  // sorted by key once built
+  std::vector<Cell> raw;             // by item as built: the cell of its centre
   btScalar largest = 0, cell = 1, inverse = 1;
   btVector3 spread{0, 0, 0};
   std::array<std::int32_t, 3> corner{};
