@@ -17,7 +17,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-targets=${FUZZ_TARGETS:-"fuzz_scene fuzz_template fuzz_files fuzz_prefs fuzz_script fuzz_command fuzz_play fuzz_replay fuzz_library fuzz_json fuzz_session"}
+targets=${FUZZ_TARGETS:-"fuzz_scene fuzz_template fuzz_files fuzz_prefs fuzz_script fuzz_command fuzz_play fuzz_replay fuzz_library fuzz_json fuzz_session fuzz_physics"}
 jobs=${FUZZ_BUILD_JOBS:-4}
 
 if [[ -z ${FUZZ_NO_BUILD:-} ]]; then  # FUZZ_NO_BUILD=1: use the targets as built
@@ -121,14 +121,15 @@ fuzz_one() {
   local t=$1
   seed "$t"
   mkdir -p "$work/corpus/$t"
-  local dict=fuzz/json.dict
-  [[ $t == fuzz_command ]] && dict=fuzz/command.dict
+  local dict=(-dict=fuzz/json.dict)
+  [[ $t == fuzz_command ]] && dict=(-dict=fuzz/command.dict)
+  [[ $t == fuzz_physics ]] && dict=()  # bytes, not text
   local limit=(-max_total_time="$seconds")
   [[ -n ${FUZZ_RUNS:-} ]] && limit=(-runs="$FUZZ_RUNS")
   echo "fuzz: $t (${FUZZ_RUNS:-$seconds s}${FUZZ_RUNS:+ inputs})"
   local status=0
   if ! ${FUZZ_NICE:+nice -n "$FUZZ_NICE"} "$bin/$t" "${limit[@]}" -timeout=10 -rss_limit_mb=2560 -max_len=65536 \
-      -dict="$dict" -print_final_stats=1 -artifact_prefix="$work/artifacts/$t-" \
+      "${dict[@]}" -print_final_stats=1 -artifact_prefix="$work/artifacts/$t-" \
       "$work/corpus/$t" "$work/seeds/$t" >"$work/$t.log" 2>&1; then
     status=1
     echo "fuzz: $t FOUND A FAULT (see $work/$t.log and $work/artifacts/)" >&2

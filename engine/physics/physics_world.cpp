@@ -58,6 +58,13 @@ constexpr btScalar kLargeVolume = 1e8f;
 // Drifting triggers up to this bounding radius find their pairs in the world's own grid
 // instead of Bullet's tree (see TriggerGrid); larger ones stay in the tree.
 constexpr btScalar kGriddedRadius = 2000;
+// SKYFRONT_PHYSICS_GRID_SWITCH builds a world that can keep every body in Bullet's tree
+// instead (worlds made while tree_only_worlds is set), so that a test compares the two.
+#ifdef SKYFRONT_PHYSICS_GRID_SWITCH
+bool grid_allowed(bool tree_only) { return !tree_only; }
+#else
+constexpr bool grid_allowed(bool) { return true; }
+#endif
 
 using PairKey = std::uint64_t;
 
@@ -973,7 +980,8 @@ struct PhysicsWorld::Impl {
       volumes.push_back(&body);
       ++volumes_version;
     }
-    body.gridded = body.desc.collides && body.drifts() && bounding_radius(body.primitive) <= kGriddedRadius;
+    body.gridded = grid_allowed(tree_only) && body.desc.collides && body.drifts() &&
+                   bounding_radius(body.primitive) <= kGriddedRadius;
     if (body.desc.collides) records[body.record].joined = ++joins;
     if (!body.desc.collides) {
       // Moved by the world alone, outside Bullet.
@@ -1335,6 +1343,11 @@ struct PhysicsWorld::Impl {
   PairCache pairs;
   Broadphase broadphase;
   TriggerGrid grid;              // the drifting triggers that are not in Bullet's tree
+#ifdef SKYFRONT_PHYSICS_GRID_SWITCH
+  const bool tree_only = tree_only_worlds;
+#else
+  static constexpr bool tree_only = false;
+#endif
   std::vector<Body*> partners;   // the bodies in the tree that pair with gridded ones (all but the large volumes)
   std::uint32_t joins = 0;       // bodies that joined the broadphase so far
   btSequentialImpulseConstraintSolver solver;

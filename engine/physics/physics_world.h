@@ -67,6 +67,12 @@ constexpr std::uint32_t kDefaultRaycastMask = ~(1u << kIgnoreRaycastLayer);
 
 // Calls that name an unknown or removed BodyId do nothing; reads return zero values
 // (identity for rotations).
+#ifdef SKYFRONT_PHYSICS_GRID_SWITCH
+// Test builds only: a world made while this is set keeps every body in Bullet's tree, as
+// before the drifting triggers had a grid of their own.
+inline bool tree_only_worlds = false;
+#endif
+
 class PhysicsWorld {
  public:
   explicit PhysicsWorld(glm::vec3 gravity = {0, -9.81f, 0});
