@@ -552,7 +552,8 @@ class TriggerGrid {
 
   // What btDbvtBroadphase::setAabb does to the leaf of a proxy in its moving set, with
   // velocity prediction `lookahead` (gridded bodies move every step, so they never reach
-  // its resting set). Setting the same box twice changes nothing.
+  // its resting set): a box that leaves the leaf grows by Bullet's margin (gDbvtMargin) and
+  // ahead. Setting the same box twice changes nothing.
   static void set_bounds(Entry& e, const btVector3& min, const btVector3& max) {
     btDbvtVolume box = btDbvtVolume::FromMM(min, max);
     if (Intersect(e.bounds, box)) {
@@ -561,6 +562,7 @@ class TriggerGrid {
       for (int k = 0; k < 3; ++k)
         if (delta[k] < 0) velocity[k] = -velocity[k];
       if (!e.bounds.Contain(box)) {
+        box.Expand(btVector3(gDbvtMargin, gDbvtMargin, gDbvtMargin));
         box.SignedExpand(velocity);
         e.bounds = box;
       }

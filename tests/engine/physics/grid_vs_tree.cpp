@@ -49,7 +49,11 @@ struct Found {
   const char* bytes;
 };
 const Found kFound[] = {
-    {"empty", ""},
+    // A ray straight at a tiny drifting trigger 1e6 out, after a step: the leaf Bullet's tree
+    // keeps for it is grown by the tree's margin, so it still holds the trigger where the
+    // box's sides round onto its centre; the grid's bounds lacked the margin and the ray missed.
+    {"ray at a tiny trigger far out, bounds without the tree's margin",
+     "41af909af7c93d5552266ab7b94e9bc51d05059bc51d054c7f9af7c93d551d056a9bc51d05"},
 };
 
 TEST(GridVsTree, FoundSequencesMeetTheSame) {
