@@ -273,8 +273,15 @@ std::unique_ptr<Content> Content::load_files(const std::string& dir) {
     }
   }
 
-  for (const auto& name : c->build_order_)
+  for (std::size_t i = 0; i < c->build_order_.size(); ++i) {
+    const std::string& name = c->build_order_[i];
+    // A name listed twice: a load by name would only ever find the first place.
+    for (std::size_t first = 0; first < i; ++first)
+      if (c->build_order_[first] == name)
+        throw LoadError(build_file + ": /scenes/" + std::to_string(i) + ": scene \"" + name +
+                        "\" is listed twice in the build order (also at /scenes/" + std::to_string(first) + ")");
     if (!c->has_scene(name)) throw LoadError(build_file + ": scene \"" + name + "\" has no file scenes/" + name + ".json");
+  }
   c->check_all();
   return c;
 }

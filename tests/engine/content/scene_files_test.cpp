@@ -1,6 +1,7 @@
 // Scene and template files: values reach the fields, references resolve by path, and a
 // bad file is refused with the file, the place in it and what was expected.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -162,6 +163,39 @@ TEST(ContentFolder, EveryJsonFileIsReadByItsPathAndNothingElse) {
   } catch (const LoadError& e) {
     EXPECT_EQ(std::string(e.what()), (dir / "scenes" / "odd.json").string() + ": not a regular file (a folder)");
   }
+  fs::remove_all(dir);
+}
+
+// build.json names each scene of the build order once, each with its file: a name listed
+// twice would leave one of the two places unreachable by its index, so it is refused with
+// both places, like a name without a file.
+TEST(ContentFolder, BuildOrderNamesEachSceneOnceAndEachWithAFile) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* build;
+    const char* message;  // after "<folder>/build.json: "
+  };
+  const Case cases[] = {
+      {R"({"scenes": ["a", "b", "a"]})", "/scenes/2: scene \"a\" is listed twice in the build order (also at /scenes/0)"},
+      {R"({"scenes": ["b", "a", "a"]})", "/scenes/2: scene \"a\" is listed twice in the build order (also at /scenes/1)"},
+      {R"({"scenes": ["a", "c"]})", "scene \"c\" has no file scenes/c.json"},
+  };
+  const auto dir = fs::temp_directory_path() / ("skyfront-build-order-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "scenes");
+  std::ofstream(dir / "scenes" / "a.json") << R"({"objects": [{"name": "A"}]})";
+  std::ofstream(dir / "scenes" / "b.json") << R"({"objects": [{"name": "B"}]})";
+  for (const Case& c : cases) {
+    std::ofstream(dir / "build.json") << c.build;
+    try {
+      Content::load(dir.string());
+      ADD_FAILURE() << "loaded " << c.build;
+    } catch (const LoadError& e) {
+      EXPECT_EQ(std::string(e.what()), (dir / "build.json").string() + ": " + c.message) << c.build;
+    }
+  }
+  std::ofstream(dir / "build.json") << R"({"scenes": ["b", "a"]})";
+  EXPECT_EQ(Content::load(dir.string())->scene_index("a"), 1);
   fs::remove_all(dir);
 }
 
