@@ -318,14 +318,21 @@ void WindowGame::set_clock(std::function<double()> seconds) { s_->clock = std::m
 
 int WindowGame::finish() {
   State& s = *s_;
-  try {
-    sf::write_dump(s.game->world(), s.cl.run.dump_file);
-    s.trace->finish();
+  // Each file on its own: a dump that cannot be written still leaves the recording's last
+  // seconds and the trace's end on disk.
+  auto attempt = [&s](auto write) {
+    try {
+      write();
+    } catch (const std::exception& e) {
+      const int status = sf::report_failure(e, *s.err);
+      if (s.status == sf::kExitOk) s.status = status;
+    }
+  };
+  attempt([&] { sf::write_dump(s.game->world(), s.cl.run.dump_file); });
+  attempt([&] { s.trace->finish(); });
+  attempt([&] {
     if (s.recording) s.recording->save();
-  } catch (const std::exception& e) {
-    const int status = sf::report_failure(e, *s.err);
-    if (s.status == sf::kExitOk) s.status = status;
-  }
+  });
   return s.status;
 }
 

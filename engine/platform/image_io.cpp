@@ -1,6 +1,11 @@
 // PNG output for screenshots and texture input for the HUD, both through stb.
 #include "engine/platform/image_io.h"
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "engine/platform/window.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -15,9 +20,33 @@
 
 namespace sf::platform {
 
+// The picture is made in memory and written through a file of its own renamed over the
+// target, so a disk that fills up (or /dev/full) is a failure, not half a PNG reported as
+// written. A device is written as it is.
 bool write_png(const std::string& path, const std::vector<std::uint8_t>& rgba, int w, int h) {
   if (w <= 0 || h <= 0 || rgba.size() < static_cast<std::size_t>(w) * h * 4) return false;
-  return stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4) != 0;
+  std::string png;
+  auto append = [](void* to, void* data, int size) {
+    static_cast<std::string*>(to)->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
+  };
+  if (stbi_write_png_to_func(append, &png, w, h, 4, rgba.data(), w * 4) == 0) return false;
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const auto status = fs::status(path, ec);
+  const bool device = fs::exists(status) && !fs::is_regular_file(status);
+  const std::string file = device ? path : path + ".writing-" + std::to_string(::getpid());
+  std::ofstream out(file, std::ios::trunc | std::ios::binary);
+  out.write(png.data(), static_cast<std::streamsize>(png.size()));
+  out.flush();
+  if (out) out.close();
+  bool written = static_cast<bool>(out);
+  if (device) return written;
+  if (written) {
+    fs::rename(file, path, ec);
+    written = !ec;
+  }
+  if (!written) fs::remove(file, ec);
+  return written;
 }
 
 bool read_png(const std::string& path, std::vector<std::uint8_t>& rgba, int& w, int& h) {

@@ -98,7 +98,8 @@ void refuse_leftovers(const CLI::App& app) {
 
 // The words as typed, checked before CLI11 reads them, where CLI11 would take them quietly
 // or in words of its own: a switch given a value (`--fullscreen=7`), a flag given twice,
-// and a flag where a value belongs (`--trace --dump x` would write a file "--dump").
+// a flag where a value belongs (`--trace --dump x` would write a file "--dump") and an
+// empty value (`--dump ""` would write nothing and say all went well).
 // Follows the words into a command the way CLI11 does (its name where no flag wants a
 // value); `scope` is left at the command the refusal is in.
 void check_words(const CLI::App& app, const std::vector<std::string>& args, const CLI::App*& scope) {
@@ -133,6 +134,8 @@ void check_words(const CLI::App& app, const std::vector<std::string>& args, cons
                             (option->get_items_expected_min() > 0 || !args[i + 1].starts_with("-"));
     if (equals == std::string::npos && !takes_next) continue;  // a value that may be left out, or none (CLI11 says so)
     const std::string value = takes_next ? args[++i] : word.substr(equals + 1);
+    // An empty file, folder or scene name would be taken as the flag left out.
+    if (value.empty()) throw std::invalid_argument(flag + " needs a value, got an empty one");
     if (looks_like_flag(value)) throw std::invalid_argument(flag + " needs a value, got the flag " + quoted(value));
   }
 }
@@ -252,12 +255,14 @@ CommandLine parse_command_line(const std::vector<std::string>& args, std::ostrea
   CLI::App* describe = app.add_subcommand("describe", "print every behaviour class (or one) with its fields, kinds, "
                                                       "defaults and meanings, and its operations; then every "
                                                       "component kind with its keys");
-  describe->add_option("class", cl.describe_class, "one behaviour class or component kind")->type_name("CLASS");
+  auto* described = describe->add_option("class", cl.describe_class, "one behaviour class or component kind")->type_name("CLASS");
   app.require_subcommand(0, 1);
 
   parse_with(app, args, cl, out, err, [&] {
     if (run->parsed()) cl.mode = CommandLine::Mode::run;
     else if (describe->parsed()) cl.mode = CommandLine::Mode::describe;
+    if (described->count() > 0 && cl.describe_class.empty())  // not the same as no class: every one
+      throw std::invalid_argument("describe needs a class or component kind, got an empty name");
   });
   return cl;
 }

@@ -23,9 +23,15 @@ TraceFile::TraceFile(World& world, const std::string& path) : path_(path) {
 void TraceFile::finish() {
   if (path_.empty()) return;
   out_.flush();
-  if (!out_) throw WriteError("--trace: could not write all of " + path_);
-  out_.close();
-  if (!out_) throw WriteError("--trace: could not write all of " + path_);
+  if (out_) out_.close();
+  if (out_) return;
+  // A trace cut short would read as the whole of a shorter run: a file is taken away (a
+  // device such as /dev/full is left as it is).
+  std::error_code ec;
+  const bool regular = std::filesystem::is_regular_file(std::filesystem::symlink_status(path_, ec));
+  if (regular && std::filesystem::remove(path_, ec))
+    throw WriteError("--trace: could not write all of " + path_ + "; removed what was written");
+  throw WriteError("--trace: could not write all of " + path_);
 }
 
 namespace {
@@ -39,34 +45,41 @@ void write_directly(const std::string& path, const std::string& text) {
 
 }  // namespace
 
-void write_file_whole(const std::string& path, const std::string& text) {
+void write_file_whole(const std::string& given, const std::string& text) {
   // A device or pipe (/dev/stdout) is written as it is, never replaced.
   std::error_code status_error;
-  const auto status = std::filesystem::status(path, status_error);
-  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) return write_directly(path, text);
+  const auto status = std::filesystem::status(given, status_error);
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) return write_directly(given, text);
+  // A link to a file stays a link: the file it names is the one replaced.
+  std::string path = given;
+  if (std::filesystem::exists(status) && std::filesystem::is_symlink(std::filesystem::symlink_status(given, status_error)))
+    if (auto target = std::filesystem::canonical(given, status_error); !status_error) path = target.string();
   const std::string temp = path + ".writing-" + std::to_string(::getpid());
   {
     std::ofstream out(temp, std::ios::trunc | std::ios::binary);
     out << text;
     out.flush();
+    if (out) out.close();
     if (!out) {
       std::error_code ec;
       std::filesystem::remove(temp, ec);
-      throw WriteError("cannot write " + path);
+      throw WriteError("cannot write " + given);
     }
   }
   std::error_code ec;
   std::filesystem::rename(temp, path, ec);
   if (ec) {
+    const std::string why = ec.message();
     std::filesystem::remove(temp, ec);
-    throw WriteError("cannot write " + path + ": " + ec.message());
+    throw WriteError("cannot write " + given + ": " + why);
   }
 }
 
 void write_dump(const World& world, const std::string& path) {
   if (path.empty()) return;
   try {
-    write_directly(path, dump_world(world).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + '\n');
+    // Whole or not at all: a dump cut short by a full disk is not left as if it were the end state.
+    write_file_whole(path, dump_world(world).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + '\n');
   } catch (const WriteError& e) {
     throw WriteError(std::string("--dump: ") + e.what());
   }

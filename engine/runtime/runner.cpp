@@ -31,10 +31,20 @@ int run_headless(const RunOptions& options, std::ostream& out, std::ostream& err
       gui.end_frame();
       ++ran;
     }
-    write_dump(world, options.dump_file);
-    trace.finish();
+    // Each file on its own: a dump that cannot be written still ends the trace, and says so.
+    int status = 0;
+    auto attempt = [&](auto write) {
+      try {
+        write();
+      } catch (const WriteError& e) {
+        status = report_failure(e, err);
+      }
+    };
+    attempt([&] { write_dump(world, options.dump_file); });
+    attempt([&] { trace.finish(); });
     // Progress that could not be kept is said at the end too, not only in the trace.
     if (game.prefs().unsaved()) err << "skyfront: " << game.prefs().problem().value_or("progress not saved") << "\n";
+    if (status != 0) return status;
     out << "ran " << ran << " frames; scene \"" << world.scene_name() << "\"; " << world.failures() << " reported failures\n";
     return 0;
   } catch (const std::exception& e) {

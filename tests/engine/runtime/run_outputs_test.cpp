@@ -1,0 +1,171 @@
+// The files a run leaves for people and tests (trace, dump, recording): one that cannot be
+// written in full is a failed run (exit status 1, the flag and the file named), and it
+// leaves nothing behind that reads as if it were whole: the last good dump or recording
+// stays as it was, a trace cut short is taken away, and one file failing does not stop the
+// others from being finished.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/runtime/recording.h"
+#include "engine/runtime/run_files.h"
+#include "engine/runtime/runner.h"
+#include "support/disk_full.h"
+
+namespace sf {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string text_of(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Every file in `dir` but the content and preferences folders.
+std::vector<std::string> left_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().filename() != "content" && e.path().filename() != "prefs") names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class RunOutputs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("skyfront-run-outputs-" + std::to_string(::getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir / "content/scenes");
+    std::ofstream(dir / "content/build.json") << R"({"scenes": ["start"]})";
+    // Enough objects that the dump is some kilobytes.
+    std::string objects;
+    for (int i = 0; i < 40; ++i)
+      objects += (i ? ", " : "") + std::string(R"({"name": "Rock )") + std::to_string(i) + R"(", "position": [)" +
+                 std::to_string(i) + ", 2, 3]}";
+    std::ofstream(dir / "content/scenes/start.json") << R"({"objects": [)" << objects << "]}";
+    o.content_dir = (dir / "content").string();
+    o.prefs_dir = (dir / "prefs").string();
+    o.frames = 3;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  int run() {
+    out.str("");
+    err.str("");
+    return run_headless(o, out, err);
+  }
+
+  fs::path dir;
+  RunOptions o;
+  std::ostringstream out, err;
+};
+
+TEST_F(RunOutputs, TheFixtureDumpIsLargerThanTheCut) {
+  o.dump_file = (dir / "dump.json").string();
+  ASSERT_EQ(run(), 0) << err.str();
+  EXPECT_GT(fs::file_size(o.dump_file), 4096u);
+}
+
+// The dump of an earlier run at the same place stays whole when this run's cannot be.
+TEST_F(RunOutputs, ADumpCutShortLeavesTheLastGoodOneWhole) {
+  o.dump_file = (dir / "dump.json").string();
+  std::ofstream(o.dump_file) << "{\"the\": \"last good dump\"}\n";
+  {
+    test::DiskFullPast full(4096);
+    EXPECT_EQ(run(), 1);
+  }
+  EXPECT_EQ(err.str(), "skyfront: --dump: cannot write " + o.dump_file + "\n");
+  EXPECT_EQ(out.str(), "") << "a failed run does not say it ran";
+  EXPECT_EQ(text_of(o.dump_file), "{\"the\": \"last good dump\"}\n");
+  EXPECT_EQ(left_in(dir), std::vector<std::string>{"dump.json"}) << "no temporary file is left";
+}
+
+// A trace that could not be written to its end would read as the whole trace of a shorter
+// run: it is taken away, and the message says so.
+TEST_F(RunOutputs, ATraceCutShortIsTakenAway) {
+  o.trace_file = (dir / "trace.jsonl").string();
+  ASSERT_EQ(run(), 0) << err.str();
+  ASSERT_GT(fs::file_size(o.trace_file), 48u);
+  {
+    test::DiskFullPast full(48);
+    EXPECT_EQ(run(), 1);
+  }
+  EXPECT_EQ(err.str(), "skyfront: --trace: could not write all of " + o.trace_file + "; removed what was written\n");
+  EXPECT_FALSE(fs::exists(o.trace_file));
+}
+
+// One output failing leaves the others as a run without it writes them.
+TEST_F(RunOutputs, ADumpThatCannotBeWrittenStillEndsTheTrace) {
+  o.trace_file = (dir / "whole.jsonl").string();
+  ASSERT_EQ(run(), 0) << err.str();
+  o.trace_file = (dir / "trace.jsonl").string();
+  o.dump_file = (dir / "no such folder" / "dump.json").string();
+  EXPECT_EQ(run(), 1);
+  EXPECT_EQ(err.str(), "skyfront: --dump: cannot write " + o.dump_file + "\n");
+  EXPECT_EQ(text_of(o.trace_file), text_of(dir / "whole.jsonl"));
+}
+
+// Where a file cannot be at all: the flag and the file are named, and nothing is made.
+TEST_F(RunOutputs, APlaceNoFileCanBeIsNamed) {
+  fs::create_directories(dir / "a folder");
+  std::ofstream(dir / "a file") << "x";
+  const std::string places[] = {(dir / "missing" / "out.json").string(), (dir / "a folder").string(),
+                                (dir / "a folder/").string(), (dir / "a file" / "out.json").string()};
+  for (const std::string& place : places) {
+    for (const char* flag : {"--dump", "--trace"}) {
+      o.dump_file = flag == std::string("--dump") ? place : "";
+      o.trace_file = flag == std::string("--trace") ? place : "";
+      EXPECT_EQ(run(), 1) << flag << " " << place;
+      EXPECT_NE(err.str().find(std::string("skyfront: ") + flag + ": cannot write " + place), std::string::npos) << err.str();
+      EXPECT_EQ(left_in(dir), (std::vector<std::string>{"a file", "a folder"})) << flag << " " << place;
+      EXPECT_TRUE(fs::is_empty(dir / "a folder"));
+    }
+  }
+}
+
+// A dump written through a link replaces the file the link names; the link stays.
+TEST_F(RunOutputs, ADumpThroughALinkKeepsTheLink) {
+  std::ofstream(dir / "real.json") << "old";
+  fs::create_symlink("real.json", dir / "link.json");
+  o.dump_file = (dir / "link.json").string();
+  ASSERT_EQ(run(), 0) << err.str();
+  EXPECT_TRUE(fs::is_symlink(dir / "link.json"));
+  EXPECT_EQ(nlohmann::json::parse(text_of(dir / "real.json"))["scene"]["name"], "start");
+  EXPECT_EQ(left_in(dir), (std::vector<std::string>{"link.json", "real.json"}));
+}
+
+// The window rewrites its recording as it plays: a rewrite that fails keeps the last one.
+TEST_F(RunOutputs, ARecordingRewriteCutShortKeepsTheLastOne) {
+  const fs::path file = dir / "session.json";
+  Recording r(file.string(), 7, 0, 0.02, {{"kayit", 2}});
+  r.begin_frame(1);
+  r.screen(1280, 720);
+  r.frame_time(1.0 / 60);
+  r.save();
+  const std::string saved = text_of(file);
+  for (int f = 2; f < 400; ++f) {
+    r.begin_frame(f);
+    r.key("R", f % 2 == 0);
+    r.frame_time(1.0 / 60);
+  }
+  {
+    test::DiskFullPast full(saved.size() + 64);
+    EXPECT_THROW(r.save(), WriteError);
+  }
+  EXPECT_EQ(text_of(file), saved);
+  EXPECT_EQ(left_in(dir), std::vector<std::string>{"session.json"});
+}
+
+}  // namespace
+}  // namespace sf
