@@ -3,14 +3,17 @@
 // parser accepts is then carried out as far as it can be without a window: `describe` prints,
 // and `run` plays two frames of the scene with every file it names moved into a private
 // folder, so nothing is written elsewhere. Any exit status but the documented ones (0, 1, 2),
-// a refusal without a message, or help and version without text is a find.
+// a refusal without a message, help and version without text, or a run that succeeded
+// without the trace or dump it was given a flag for, is a find.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/runtime/command_line.h"
@@ -46,6 +49,15 @@ void check_status(int status, const std::ostringstream& out, const std::ostrings
   if (status != sf::kExitOk && status != sf::kExitFailedWrite && status != sf::kExitBadInput)
     find("exit status outside 0, 1, 2", status, out.str(), err.str());
   if (status != sf::kExitOk && err.str().empty()) find("a failure without a message", status, out.str(), err.str());
+}
+
+// Whether `flag` is among the words before any "--", alone or as "flag=value".
+bool given(const std::vector<std::string>& args, const std::string& flag) {
+  for (const std::string& a : args) {
+    if (a == "--") return false;
+    if (a == flag || a.starts_with(flag + "=")) return true;
+  }
+  return false;
 }
 
 // A file the run names, moved into `dir` under a name of its own (no slashes, no dot
@@ -96,7 +108,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       // Two frames at most: the parser's limits are what is under test, not a long run.
       o.frames = o.frames < 0 ? 2 : std::min(o.frames, 2LL);
       o.seconds = -1;
-      check_status(sf::run_headless(o, out, err), out, err);
+      const int status = sf::run_headless(o, out, err);
+      check_status(status, out, err);
+      // A run that says it went well has written every file it was asked for.
+      for (const auto& [flag, file] : {std::pair{"--trace", o.trace_file}, std::pair{"--dump", o.dump_file}})
+        if (status == sf::kExitOk && given(args, flag) && (file.empty() || !std::filesystem::is_regular_file(file)))
+          find("a run that succeeded left no file for a flag it was given", status, out.str(), err.str());
       return 0;
     }
     case sf::CommandLine::Mode::window:
