@@ -7,8 +7,11 @@
 #include <charconv>
 #include <cstdlib>
 #include <cmath>
+#include <filesystem>
 #include <functional>
+#include <iterator>
 #include <ostream>
+#include <utility>
 
 #ifndef SKYFRONT_VERSION
 #define SKYFRONT_VERSION "unknown"
@@ -85,6 +88,38 @@ void check_together(const CommandLine& cl) {
   if (!cl.screenshot.empty() && o.frames >= 0 && cl.screenshot_frame > o.frames)
     throw std::invalid_argument("--screenshot-frame " + std::to_string(cl.screenshot_frame) + " is after the run's last frame (--frames " +
                                 std::to_string(o.frames) + ")");
+}
+
+// Whether two of the run's files are one: the same path, or two names of one file. Devices
+// (/dev/stdout for the trace and the dump alike) may be shared.
+bool same_file(const std::string& a, const std::string& b) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (const auto status = fs::status(a, ec); fs::exists(status) && !fs::is_regular_file(status)) return false;
+  if (fs::equivalent(a, b, ec)) return true;
+  auto where = [](const std::string& p) {
+    std::error_code e;
+    const fs::path full = fs::absolute(p, e);
+    if (e) return fs::path(p).lexically_normal();
+    const fs::path real = fs::weakly_canonical(full, e);  // links of the folders that are there resolved
+    return (e ? full : real).lexically_normal();
+  };
+  return where(a) == where(b);
+}
+
+// A file the run reads or writes named twice: a dump over the script or recording it
+// replays would lose that file, and a trace and a dump in one file leave neither.
+void check_files_apart(const CommandLine& cl) {
+  const std::pair<const char*, const std::string*> files[] = {{"--script", &cl.run.script_file},
+                                                              {"--trace", &cl.run.trace_file},
+                                                              {"--dump", &cl.run.dump_file},
+                                                              {"--record", &cl.record_file},
+                                                              {"--screenshot", &cl.screenshot}};
+  for (std::size_t i = 0; i < std::size(files); ++i)
+    for (std::size_t j = i + 1; j < std::size(files); ++j)
+      if (!files[i].second->empty() && !files[j].second->empty() && same_file(*files[i].second, *files[j].second))
+        throw std::invalid_argument(std::string(files[i].first) + " and " + files[j].first + " name the same file " +
+                                    quoted(*files[j].second));
 }
 
 // What the parser could not place: an unknown flag, or a value no flag takes.
@@ -170,6 +205,7 @@ void parse_with(CLI::App& app, const std::vector<std::string>& args, CommandLine
     refuse_leftovers(app);
     after();
     check_together(cl);
+    check_files_apart(cl);
   } catch (const CLI::Success& e) {
     cl.mode = CommandLine::Mode::done;
     cl.status = app.exit(e, out, err);

@@ -92,6 +92,16 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{Reader::game, {"describe", ""}, "describe needs a class or component kind, got an empty name (see skyfront describe --help)"},
         Refused{Reader::viewer, {"--out", ""}, "--out needs a value, got an empty one (see skyfront_viewer --help)"},
         Refused{Reader::viewer, {"--bench", "--sky="}, "--sky needs a value, got an empty one (see skyfront_viewer --help)"},
+        // One file for two of the run's files: a dump over the recording it replays would lose
+        // the recording; a trace and a dump in one file leave neither whole.
+        Refused{Reader::game, {"run", "--script", "bug.json", "--dump", "bug.json"},
+                "--script and --dump name the same file \"bug.json\" (see skyfront run --help)"},
+        Refused{Reader::game, {"run", "--trace=out/x.json", "--dump", "out/../out/./x.json"},
+                "--trace and --dump name the same file \"out/../out/./x.json\" (see skyfront run --help)"},
+        Refused{Reader::game, {"--script", "bug.json", "--record", "./bug.json"},
+                "--script and --record name the same file \"./bug.json\" (see skyfront --help)"},
+        Refused{Reader::game, {"run", "--screenshot", "a.png", "--trace", "a.png"},
+                "--trace and --screenshot name the same file \"a.png\" (see skyfront run --help)"},
         // Two flags that cannot go together, in either order.
         Refused{Reader::game, {"run", "--frames", "5", "--seconds", "2"},
                 "--frames and --seconds cannot be given together (see skyfront run --help)"},
@@ -122,6 +132,10 @@ TEST(CommandLine, TakesTheFormsItTook) {
   cl = parse_command_line({"describe", "collider"}, out, err);
   ASSERT_EQ(cl.mode, CommandLine::Mode::describe) << err.str();
   EXPECT_EQ(cl.describe_class, "collider");
+
+  // A device may take more than one of them.
+  cl = parse_command_line({"run", "--trace", "/dev/stdout", "--dump", "/dev/stdout"}, out, err);
+  ASSERT_EQ(cl.mode, CommandLine::Mode::run) << err.str();
 
   cl = parse_viewer_command_line({"--bench", "--sky", "space"}, out, err);
   ASSERT_EQ(cl.mode, CommandLine::Mode::viewer) << err.str();
