@@ -503,26 +503,71 @@ class TriggerGrid {
     btDbvtVolume bounds;
     btVector3 box_min, box_max;    // the box the bounds were last set from
     btVector3 next_min, next_max;  // the box at its pose now, which the next step sets
+    // What a step reads and writes of the body's motion, kept here (the entries are read
+    // front to back) rather than in its Bullet object, which keeps its pose; the velocities
+    // go back to the Bullet object when the body leaves the grid.
+    btVector3 centre{0, 0, 0};  // its primitive's centre, as its record has it
+    btVector3 velocity{0, 0, 0}, spin{0, 0, 0};
+    btQuaternion rotation{0, 0, 0, 1};  // its turn as the last step left it, as handed back
+    btVector3 extent{0, 0, 0};          // a sphere's: its box reaches this far round its centre
     Body* body = nullptr;
+    std::uintptr_t pose_sink = 0;
     std::uint32_t record = 0;
     btScalar reach = 0;  // its primitive's bounding radius
+    btScalar inverse_mass = 0, drag = 0, angular_drag = 0, smallest_half_size = 0;
+    btScalar turn_dt = 0;  // the step the body's turn memo was made for, while `settled`
+    bool sphere = false;   // a sphere on the object's origin: its box is its centre and `extent`
+    bool centred = false;  // its primitive sits on the object's origin
+    bool use_gravity = false;
+    bool forced = false;   // its Bullet object holds a force for the next step
+    // Its turn memo maps its basis to itself with its spin and turn_dt: while the spin stays
+    // the same to the bit, the step carries it on without looking at the memo.
+    bool settled = false;
+    bool moved = false;  // a step has moved it since it joined the grid
   };
 
   // A new body's bounds are its shape's box, without Bullet's contact threshold, as
   // Bullet's world makes a proxy; each step then sets them from its box with it.
-  void add(Body& body, const btCollisionObject& object, btScalar reach) {
+  void add(Body& body, const btRigidBody& object, btScalar reach, const btVector3& centre) {
     Entry& e = entries.emplace_back();
-    object.getCollisionShape()->getAabb(object.getWorldTransform(), e.box_min, e.box_max);
+    const btCollisionShape& shape = *object.getCollisionShape();
+    e.sphere = shape.getShapeType() == SPHERE_SHAPE_PROXYTYPE;
+    if (e.sphere) {
+      btVector3 lowest;
+      shape.getAabb(btTransform::getIdentity(), lowest, e.extent);
+    }
+    shape.getAabb(object.getWorldTransform(), e.box_min, e.box_max);
     e.bounds = btDbvtVolume::FromMM(e.box_min, e.box_max);
-    box_of(object, e.next_min, e.next_max);
+    e.centre = centre;
+    box_of(e, object, e.next_min, e.next_max);
+    e.velocity = object.getLinearVelocity();
+    e.spin = object.getAngularVelocity();
     e.body = &body;
+    e.pose_sink = body.pose_sink;
     e.record = body.record;
     e.reach = reach;
+    e.inverse_mass = object.getInvMass();
+    e.drag = body.desc.drag;
+    e.angular_drag = body.desc.angular_drag;
+    e.smallest_half_size = body.shape.smallest_half_size;
+    e.centred = body.primitive_centred;
+    e.use_gravity = body.desc.use_gravity;
+    e.forced = !same_bits(object.getTotalForce(), btVector3(0, 0, 0));
     body.grid_index = entries.size() - 1;
   }
 
-  void remove(const Body& body) {
+  Entry& of(const Body& body) { return entries[body.grid_index]; }
+  const Entry& of(const Body& body) const { return entries[body.grid_index]; }
+
+  // The body's velocities go back to its Bullet object, and the pose its last move left
+  // as the one it moved from (where a body that turns kinematic takes its first velocity
+  // from), as a move in Bullet's object leaves it.
+  void remove(Body& body) {
     const std::size_t at = body.grid_index;
+    btRigidBody& rigid = *body.rigid;
+    rigid.setLinearVelocity(entries[at].velocity);
+    rigid.setAngularVelocity(entries[at].spin);
+    if (entries[at].moved) rigid.setInterpolationWorldTransform(rigid.getWorldTransform());
     entries[at] = entries.back();
     entries[at].body->grid_index = at;
     entries.pop_back();
@@ -530,23 +575,27 @@ class TriggerGrid {
 
   // The box Bullet's world sets a body's bounds from: its shape's box, grown by the
   // contact threshold.
-  static void box_of(const btCollisionObject& object, btVector3& min, btVector3& max) {
-    object.getCollisionShape()->getAabb(object.getWorldTransform(), min, max);
+  static void box_of(const Entry& e, const btCollisionObject& object, btVector3& min, btVector3& max) {
     const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+    if (e.sphere) {
+      // What btSphereShape::getAabb gives, without the call.
+      const btVector3& centre = object.getWorldTransform().getOrigin();
+      min = (centre - e.extent) - threshold;
+      max = (centre + e.extent) + threshold;
+      return;
+    }
+    object.getCollisionShape()->getAabb(object.getWorldTransform(), min, max);
     min -= threshold;
     max += threshold;
   }
 
-  // A body moved: the step to come sets its bounds from where it is now.
-  void moved(const Body& body, const btCollisionObject& object) {
+  // A body placed by set_pose: its bounds follow at once, as Bullet's do, and its turn is
+  // worked out again at the next step.
+  void placed(const Body& body, const btCollisionObject& object, const btVector3& centre) {
     Entry& e = entries[body.grid_index];
-    box_of(object, e.next_min, e.next_max);
-  }
-
-  // A body placed by set_pose: its bounds follow at once, as Bullet's do.
-  void placed(const Body& body, const btCollisionObject& object) {
-    moved(body, object);
-    Entry& e = entries[body.grid_index];
+    e.centre = centre;
+    e.settled = false;
+    box_of(e, object, e.next_min, e.next_max);
     set_bounds(e, e.next_min, e.next_max);
   }
 
@@ -574,10 +623,10 @@ class TriggerGrid {
   }
 
   // As a step starts: every body's bounds set from its box, and the grid built from the
-  // centres of the bodies' primitives in `records` (their poses as the step starts): the
+  // centres of the bodies' primitives (their poses as the step starts): the
   // bodies sorted by cell, row by row, so that the bodies of neighbouring cells along a
   // row are neighbours in memory and each row is read front to back.
-  void build(const std::vector<PairRecord>& records) {
+  void build() {
     const std::size_t n = entries.size();
     largest = 0;
     spread = btVector3(0, 0, 0);
@@ -585,7 +634,7 @@ class TriggerGrid {
     for (std::size_t i = 0; i < n; ++i) {
       Entry& e = entries[i];
       set_bounds(e, e.next_min, e.next_max);
-      const btVector3& centre = records[e.record].placed.pose.getOrigin();
+      const btVector3& centre = e.centre;
       largest = std::max(largest, e.reach);
       spread.setMax(e.bounds.Maxs() - centre);
       spread.setMax(centre - e.bounds.Mins());
@@ -993,7 +1042,7 @@ struct PhysicsWorld::Impl {
       body.grid_proxy.m_collisionFilterGroup = pair_group(body.desc);
       body.grid_proxy.m_collisionFilterMask = mask;
       rigid.setBroadphaseHandle(&body.grid_proxy);
-      grid.add(body, rigid, bounding_radius(body.primitive));
+      grid.add(body, rigid, bounding_radius(body.primitive), records[body.record].placed.pose.getOrigin());
     } else if (body.drifts()) {
       world.addCollisionObject(&rigid, pair_group(body.desc), mask);
     } else {
@@ -1107,14 +1156,17 @@ struct PhysicsWorld::Impl {
     fast_bodies.clear();
     fast_volume_pairs.clear();
     moved.resize(dynamic_bodies.size());
+    // The bodies in the grid come last in `moved`, in the grid's order.
+    const std::size_t in_tree = dynamic_bodies.size() - grid.size();
     constexpr std::size_t kAhead = 4;
-    for (std::size_t i = 0; i < dynamic_bodies.size(); ++i) {
+    for (std::size_t i = 0, slot = 0; slot < in_tree; ++i) {
       if (i + kAhead < dynamic_bodies.size()) fetch_motion(*dynamic_bodies[i + kAhead], settle_while_moving);
       Body* body = dynamic_bodies[i];
+      if (body->gridded) continue;
       btRigidBody& rigid = *body->rigid;
       if (!body->drifts()) {
         const btTransform& pose = rigid.getWorldTransform();
-        moved[i] = {body->pose_sink, detail::to_glm(pose.getOrigin()), detail::to_glm(body->read_back.of(pose.getBasis()))};
+        moved[slot++] = {body->pose_sink, detail::to_glm(pose.getOrigin()), detail::to_glm(body->read_back.of(pose.getBasis()))};
         if (went_far(*body, body->step_start, rigid.getWorldTransform())) {
           fast_bodies.push_back(body);
           fast_volume_pairs.emplace_back(0, 0);  // found in collect_volume_pairs, not looked up
@@ -1131,31 +1183,102 @@ struct PhysicsWorld::Impl {
       if (body->desc.use_gravity) velocity += gravity * dt;
       rigid.setLinearVelocity(velocity);
       btTransform next;
-      TurnMemo& turn = body->turn;
-      if (turn.matches(start.getBasis(), spin, dt)) {
-        // What integrateTransform does to the origin; the turn is the one remembered.
-        next.setOrigin(start.getOrigin() + velocity * dt);
-        next.setBasis(turn.to);
-      } else {
-        turn.from = start.getBasis();
-        turn.spin = spin;
-        turn.dt = dt;
-        btTransformUtil::integrateTransform(start, velocity, spin, dt, next);
-        turn.to = next.getBasis();
-        turn.to.getRotation(turn.rotation);
-        turn.valid = true;
-      }
-      moved[i] = {body->pose_sink, detail::to_glm(next.getOrigin()), detail::to_glm(turn.rotation)};
+      turn(body->turn, start, velocity, spin, dt, next);
+      moved[slot++] = {body->pose_sink, detail::to_glm(next.getOrigin()), detail::to_glm(body->turn.rotation)};
       rigid.setWorldTransform(next);
       rigid.setInterpolationWorldTransform(next);
       rigid.clearForces();
       refresh_record(*body);
-      if (body->gridded) grid.moved(*body, rigid);
       if (went_far(*body, start, next)) {
         body->step_start = start;
         fast_bodies.push_back(body);
         fast_volume_pairs.emplace_back(volume_pairs_from, now.size());
       }
+    }
+    if (grid.size() > 0) move_gridded(dt, gravity, settle_while_moving, moved.data() + in_tree);
+  }
+
+  // Bullet's integrateTransform, or the turn remembered from the last time the same inputs
+  // came: what the origin does the same either way.
+  static void turn(TurnMemo& memo, const btTransform& start, const btVector3& velocity, const btVector3& spin, float dt,
+                   btTransform& next) {
+    if (memo.matches(start.getBasis(), spin, dt)) {
+      next.setOrigin(start.getOrigin() + velocity * dt);
+      next.setBasis(memo.to);
+      return;
+    }
+    memo.from = start.getBasis();
+    memo.spin = spin;
+    memo.dt = dt;
+    btTransformUtil::integrateTransform(start, velocity, spin, dt, next);
+    memo.to = next.getBasis();
+    memo.to.getRotation(memo.rotation);
+    memo.valid = true;
+  }
+
+  // The drifting bodies in the grid move as the others do, from their entries: a body
+  // whose turn has settled and whose spin holds has only its origin carried on, and its
+  // Bullet object's pose is all of it that is written.
+  void move_gridded(float dt, const btVector3& gravity, bool settle_while_moving, MovedPose* out) {
+    std::vector<TriggerGrid::Entry>& entries = grid.entries;
+    const std::size_t n = entries.size();
+    constexpr std::size_t kAhead = 6;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i + kAhead < n) fetch_gridded(entries[i + kAhead], settle_while_moving);
+      TriggerGrid::Entry& e = entries[i];
+      Body& body = *e.body;
+      btRigidBody& rigid = *body.rigid;
+      const std::size_t volume_pairs_from = now.size();
+      if (settle_while_moving) settle_volumes(body, now);
+      btTransform& pose = rigid.getWorldTransform();
+      const btVector3 from = pose.getOrigin();
+      btVector3 velocity = e.velocity * damping_factor(e.drag, dt);
+      const btVector3 spin = e.spin * damping_factor(e.angular_drag, dt);
+      velocity = velocity + (e.forced ? rigid.getTotalForce() : btVector3(0, 0, 0)) * (e.inverse_mass * dt);
+      if (e.use_gravity) velocity += gravity * dt;
+      const bool still = e.settled && e.turn_dt == dt && same_bits(spin, e.spin);
+      e.velocity = velocity;
+      e.spin = spin;
+      e.moved = true;
+      const btMatrix3x3* start_basis = &pose.getBasis();
+      btTransform start;
+      if (still) {
+        pose.setOrigin(from + velocity * dt);
+      } else {
+        start = pose;
+        start_basis = &start.getBasis();
+        turn(body.turn, start, velocity, spin, dt, pose);
+        e.rotation = body.turn.rotation;
+        e.settled = same_bits(body.turn.to, body.turn.from);
+        e.turn_dt = dt;
+      }
+      if (e.forced) {
+        rigid.clearForces();
+        e.forced = false;
+      }
+      const btVector3& to = pose.getOrigin();
+      out[i] = {e.pose_sink, detail::to_glm(to), detail::to_glm(e.rotation)};
+      btVector3& centre = records[e.record].placed.pose.getOrigin();
+      if (!e.centred) refresh_record(body);
+      else if (still) centre = to;
+      else records[e.record].placed.pose = pose;
+      e.centre = centre;
+      TriggerGrid::box_of(e, rigid, e.next_min, e.next_max);
+      if ((to - from).length() > e.smallest_half_size) {
+        body.step_start = btTransform(*start_basis, from);
+        fast_bodies.push_back(&body);
+        fast_volume_pairs.emplace_back(volume_pairs_from, now.size());
+      }
+    }
+  }
+
+  void fetch_gridded(const TriggerGrid::Entry& e, bool volumes_too) const {
+    const btRigidBody& rigid = *e.body->rigid;
+    fetch(&rigid.getWorldTransform(), 2);
+    fetch(&records[e.record].placed.pose, 2);
+    if (volumes_too) {
+      fetch(e.body);
+      fetch(&e.body->watch, 2);
     }
   }
 
@@ -1316,7 +1439,7 @@ struct PhysicsWorld::Impl {
     now.clear();
     collect_volume_pairs(now);
     if (grid.size() > 0) {
-      grid.build(records);
+      grid.build();
       grid.collect_pairs(records, partners, now);
     }
     // The other trigger pairs land in `now` on the way.
@@ -1418,7 +1541,7 @@ void PhysicsWorld::set_pose(BodyId id, glm::vec3 pos, glm::quat rot) {
   impl_->refresh_record(*body);
   // A kinematic body keeps its last pose so Bullet can derive the velocity it pushes with.
   if (!body->desc.kinematic || !body->desc.has_rigidbody) rigid.setInterpolationWorldTransform(pose);
-  if (body->gridded) impl_->grid.placed(*body, rigid);
+  if (body->gridded) impl_->grid.placed(*body, rigid, impl_->records[body->record].placed.pose.getOrigin());
   else if (body->desc.collides) impl_->world.updateSingleAabb(&rigid);
 }
 
@@ -1439,27 +1562,43 @@ std::pair<glm::vec3, glm::quat> PhysicsWorld::pose(BodyId id) const {
   return {detail::to_glm(t.getOrigin()), detail::to_glm(body->read_back.of(t.getBasis()))};
 }
 
+// A body in the grid keeps its velocities in its grid entry while there.
 void PhysicsWorld::set_velocity(BodyId id, glm::vec3 v) {
-  if (Body* body = impl_->find(id); body && body->desc.has_rigidbody) body->rigid->setLinearVelocity(detail::to_bt(v));
+  Body* body = impl_->find(id);
+  if (!body || !body->desc.has_rigidbody) return;
+  body->rigid->setLinearVelocity(detail::to_bt(v));
+  if (body->gridded) impl_->grid.of(*body).velocity = detail::to_bt(v);
 }
 
 glm::vec3 PhysicsWorld::velocity(BodyId id) const {
   const Body* body = impl_->find(id);
-  return body ? detail::to_glm(body->rigid->getLinearVelocity()) : glm::vec3(0);
+  if (!body) return glm::vec3(0);
+  return detail::to_glm(body->gridded ? impl_->grid.of(*body).velocity : body->rigid->getLinearVelocity());
 }
 
 void PhysicsWorld::set_angular_velocity(BodyId id, glm::vec3 w) {
-  if (Body* body = impl_->find(id); body && body->desc.has_rigidbody) body->rigid->setAngularVelocity(detail::to_bt(w));
+  Body* body = impl_->find(id);
+  if (!body || !body->desc.has_rigidbody) return;
+  body->rigid->setAngularVelocity(detail::to_bt(w));
+  if (body->gridded) {
+    TriggerGrid::Entry& e = impl_->grid.of(*body);
+    e.spin = detail::to_bt(w);
+    e.settled = false;
+  }
 }
 
 glm::vec3 PhysicsWorld::angular_velocity(BodyId id) const {
   const Body* body = impl_->find(id);
-  return body ? detail::to_glm(body->rigid->getAngularVelocity()) : glm::vec3(0);
+  if (!body) return glm::vec3(0);
+  return detail::to_glm(body->gridded ? impl_->grid.of(*body).spin : body->rigid->getAngularVelocity());
 }
 
 void PhysicsWorld::add_force(BodyId id, glm::vec3 force) {
   // Bullet clears accumulated forces at the end of every step.
-  if (Body* body = impl_->find(id); body && body->is_dynamic()) body->rigid->applyCentralForce(detail::to_bt(force));
+  Body* body = impl_->find(id);
+  if (!body || !body->is_dynamic()) return;
+  body->rigid->applyCentralForce(detail::to_bt(force));
+  if (body->gridded) impl_->grid.of(*body).forced = true;
 }
 
 void PhysicsWorld::set_scale(BodyId id, glm::vec3 scale) {
@@ -1528,6 +1667,12 @@ void PhysicsWorld::reconfigure(BodyId id, const BodyDesc& desc) {
   body->desc.angular_drag = desc.angular_drag;
   body->desc.user = desc.user;
   body->desc.pose_sink = body->pose_sink = desc.pose_sink;
+  if (body->gridded) {
+    TriggerGrid::Entry& e = impl_->grid.of(*body);
+    e.drag = desc.drag;
+    e.angular_drag = desc.angular_drag;
+    e.pose_sink = desc.pose_sink;
+  }
   set_layer(id, desc.layer);
   if (desc.mass != was.mass) set_mass(id, desc.mass);
   if (desc.use_gravity != was.use_gravity) set_use_gravity(id, desc.use_gravity);
@@ -1539,6 +1684,7 @@ void PhysicsWorld::set_use_gravity(BodyId id, bool on) {
   body->desc.use_gravity = on;
   body->rigid->setFlags(on ? 0 : BT_DISABLE_WORLD_GRAVITY);
   impl_->apply_gravity(*body);
+  if (body->gridded) impl_->grid.of(*body).use_gravity = on;
 }
 
 void PhysicsWorld::set_mass(BodyId id, float mass) {
@@ -1554,6 +1700,7 @@ void PhysicsWorld::set_mass(BodyId id, float mass) {
   // Bullet's mass setter clears the static flag that keeps a drifting body out of the solver.
   body->rigid->setCollisionFlags(Impl::collision_flags(body->rigid->getCollisionFlags(), body->desc));
   impl_->apply_gravity(*body);
+  if (body->gridded) impl_->grid.of(*body).inverse_mass = body->rigid->getInvMass();
 }
 
 void PhysicsWorld::set_layer(BodyId id, int layer) {
