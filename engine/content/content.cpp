@@ -527,6 +527,15 @@ nlohmann::json with_overrides(nlohmann::json copy, const nlohmann::json& overrid
   return copy;
 }
 
+// The most objects a scene may hold, its fragments' included: ten times what a world holds
+// alive. Fragments that include others twice over grow a scene twofold a level, and
+// twenty-odd levels of small files would take gigabytes to compile.
+constexpr std::size_t kMaxSceneObjects = 200'000;
+
+std::string too_many_objects() {
+  return ": the scene would hold more than " + std::to_string(kMaxSceneObjects) + " objects with its fragments included";
+}
+
 // Lists a scene's objects with their includes expanded in place, in order.
 class Expander {
  public:
@@ -538,6 +547,8 @@ class Expander {
     for (std::size_t i = 0; i < objects.size(); ++i) {
       const nlohmann::json& entry = objects[i];
       std::string pointer = base + "/" + std::to_string(i);
+      if (out.size() >= kMaxSceneObjects)
+        throw LoadError(file + ": " + pointer + too_many_objects() + (included_from.empty() ? "" : " (" + included_from + ")"));
       if (entry.is_object() && entry.contains("include"))
         include(entry, file + ": " + pointer, included_from, in_file);
       else
@@ -783,11 +794,15 @@ const Prototype& Content::scene_prototype(std::string_view name) const {
   if (!keys.objects || !keys.objects->is_array()) throw LoadError(file.file + ": expected \"objects\": a list of objects");
   Expander scene(*this, c);
   scene.expand(*keys.objects, file.file, "/objects", Compiler::kNoOrigin);
-  for (const SourcedObject& o : scene.out)
+  for (const SourcedObject& o : scene.out) {
+    if (p->objects.size() >= kMaxSceneObjects)  // roots with many children each
+      throw LoadError(*o.file + ": " + o.pointer + too_many_objects() +
+                      (o.included_from->empty() ? "" : " (" + *o.included_from + ")"));
     p->roots.push_back(with_origin(*(c.origin = o.included_from), [&] {
       c.in_file = o.in_file;
       return c.add(*o.object, *o.file, o.pointer, -1);
     }));
+  }
   c.compile_fields();
   return *compiled_scenes_.emplace(std::string(name), std::move(p)).first->second;
 }

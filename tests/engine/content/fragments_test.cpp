@@ -126,11 +126,26 @@ struct BadInclude {
 };
 class BadIncludes : public ::testing::TestWithParam<BadInclude> {};
 
+nlohmann::json includes_of(const char* path, int times) {
+  nlohmann::json list = nlohmann::json::array();
+  for (int i = 0; i < times; ++i) list.push_back({{"include", path}});
+  return list;
+}
+
 TEST_P(BadIncludes, AreRefusedWithTheFileAndThePlace) {
   test::GameFixture game;
   game.fragment("fragments/hud.json", hud_fragment());
   game.fragment("fragments/loop.json", {{{"include", "fragments/loop.json"}}});
   game.fragment("fragments/broken.json", {{{"name", "Ok"}}, {{"name", "Bad"}, {"positon", {0, 0, 0}}}});
+  // Each including the next twice: a million leaves from twenty small files.
+  for (int i = 0; i < 20; ++i) {
+    const std::string next = "fragments/double" + std::to_string(i + 1) + ".json";
+    game.fragment("fragments/double" + std::to_string(i) + ".json", {{{"include", next}}, {{"include", next}}});
+  }
+  game.fragment("fragments/double20.json", {{{"name", "Leaf"}}});
+  nlohmann::json crowd = {{"name", "Crowd"}, {"children", nlohmann::json::array()}};
+  for (int i = 0; i < 1000; ++i) crowd["children"].push_back({{"name", "C" + std::to_string(i)}});
+  game.fragment("fragments/crowd.json", {crowd});
   game.scene("s", GetParam().objects);
   game.make_world();
   try {
@@ -160,6 +175,16 @@ INSTANTIATE_TEST_SUITE_P(
                    {{{"include", "fragments/hud.json"}, {"overrides", {{"Gauge", {{"behaviours", {{"pointer", {}}}}}}}}}},
                    {"/objects/0/overrides/Gauge/behaviours/pointer", "has no behaviour pointer"}},
         BadInclude{"SelfInclude", {{{"include", "fragments/loop.json"}}}, {"\"fragments/loop.json\" includes itself"}},
+        // More objects than a scene may hold, however they come: refused as soon as the count is
+        // passed, not after compiling them all.
+        BadInclude{"FragmentsDoublingOver",
+                   {{{"include", "fragments/double0.json"}}},
+                   {"fragment fragments/double", ": the scene would hold more than 200000 objects with its fragments included",
+                    "(included at scene s: /objects/0)"}},
+        BadInclude{"ManyChildrenIncludedOften",
+                   includes_of("fragments/crowd.json", 250),
+                   {"fragment fragments/crowd.json: /0: the scene would hold more than 200000 objects",
+                    "(included at scene s: /objects/200)"}},
         // A mistake inside the fragment names the fragment and the place in it, and where it was included.
         BadInclude{"MistakeInside",
                    {{{"name", "A"}}, {{"include", "fragments/broken.json"}}},
