@@ -536,6 +536,21 @@ std::string too_many_objects() {
   return ": the scene would hold more than " + std::to_string(kMaxSceneObjects) + " objects with its fragments included";
 }
 
+// An object as written with its children, and theirs.
+std::size_t objects_in(const nlohmann::json& object) {
+  std::size_t n = 1;
+  if (!object.is_object()) return n;
+  if (auto children = object.find("children"); children != object.end() && children->is_array())
+    for (const nlohmann::json& child : *children) n += objects_in(child);
+  return n;
+}
+
+std::size_t objects_in_list(const nlohmann::json& list) {
+  std::size_t n = 0;
+  for (const nlohmann::json& object : list) n += objects_in(object);
+  return n;
+}
+
 // Lists a scene's objects with their includes expanded in place, in order.
 class Expander {
  public:
@@ -547,12 +562,12 @@ class Expander {
     for (std::size_t i = 0; i < objects.size(); ++i) {
       const nlohmann::json& entry = objects[i];
       std::string pointer = base + "/" + std::to_string(i);
-      if (out.size() >= kMaxSceneObjects)
-        throw LoadError(file + ": " + pointer + too_many_objects() + (included_from.empty() ? "" : " (" + included_from + ")"));
-      if (entry.is_object() && entry.contains("include"))
+      if (entry.is_object() && entry.contains("include")) {
         include(entry, file + ": " + pointer, included_from, in_file);
-      else
-        out.push_back({&entry, &file, std::move(pointer), &included_from, in_file});
+        continue;
+      }
+      count(objects_in(entry), file + ": " + pointer, included_from);
+      out.push_back({&entry, &file, std::move(pointer), &included_from, in_file});
     }
   }
 
@@ -571,6 +586,7 @@ class Expander {
     if (!fragment->data.is_array()) throw LoadError(fragment->file + ": expected a list of objects");
 
     const nlohmann::json* objects = &fragment->data;
+    if (keys.overrides) count(objects_in_list(fragment->data), where, included_from, false);  // before its copy is made
     if (keys.overrides)
       objects = patched_.emplace_back(std::make_unique<nlohmann::json>(with_overrides(fragment->data, *keys.overrides, where + "/overrides", path))).get();
     stack_.push_back(path);
@@ -579,8 +595,17 @@ class Expander {
     stack_.pop_back();
   }
 
+  // Adds `n` objects to the scene's count (with `keep`; otherwise only checks that they
+  // fit); refuses a scene that would hold too many.
+  void count(std::size_t n, const std::string& where, const std::string& included_from, bool keep = true) {
+    if (objects_ + n > kMaxSceneObjects)
+      throw LoadError(where + too_many_objects() + (included_from.empty() ? "" : " (" + included_from + ")"));
+    if (keep) objects_ += n;
+  }
+
   const Content& content_;
   LoadContext& ctx_;
+  std::size_t objects_ = 0;  // of the objects listed so far, with their children
   std::vector<std::string> stack_;
   std::vector<std::unique_ptr<nlohmann::json>> patched_;  // fragments with their overrides
   std::deque<std::string> origins_;                        // "included at ..." of each include in the scene file
@@ -794,15 +819,11 @@ const Prototype& Content::scene_prototype(std::string_view name) const {
   if (!keys.objects || !keys.objects->is_array()) throw LoadError(file.file + ": expected \"objects\": a list of objects");
   Expander scene(*this, c);
   scene.expand(*keys.objects, file.file, "/objects", Compiler::kNoOrigin);
-  for (const SourcedObject& o : scene.out) {
-    if (p->objects.size() >= kMaxSceneObjects)  // roots with many children each
-      throw LoadError(*o.file + ": " + o.pointer + too_many_objects() +
-                      (o.included_from->empty() ? "" : " (" + *o.included_from + ")"));
+  for (const SourcedObject& o : scene.out)
     p->roots.push_back(with_origin(*(c.origin = o.included_from), [&] {
       c.in_file = o.in_file;
       return c.add(*o.object, *o.file, o.pointer, -1);
     }));
-  }
   c.compile_fields();
   return *compiled_scenes_.emplace(std::string(name), std::move(p)).first->second;
 }

@@ -184,7 +184,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadInclude{"ManyChildrenIncludedOften",
                    includes_of("fragments/crowd.json", 250),
                    {"fragment fragments/crowd.json: /0: the scene would hold more than 200000 objects",
-                    "(included at scene s: /objects/200)"}},
+                    "(included at scene s: /objects/199)"}},
+        // Each include with overrides is a copy of its fragment: refused before the copy is made.
+        BadInclude{"ManyCopiesWithOverrides",
+                   [] {
+                     nlohmann::json list = includes_of("fragments/crowd.json", 250);
+                     for (auto& include : list) include["overrides"] = {{"Crowd", {{"active", false}}}};
+                     return list;
+                   }(),
+                   {"scene s: /objects/199: the scene would hold more than 200000 objects with its fragments included"}},
         // A mistake inside the fragment names the fragment and the place in it, and where it was included.
         BadInclude{"MistakeInside",
                    {{{"name", "A"}}, {{"include", "fragments/broken.json"}}},
