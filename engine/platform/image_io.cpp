@@ -34,7 +34,9 @@ bool write_png(const std::string& path, const std::vector<std::uint8_t>& rgba, i
   std::error_code ec;
   const auto status = fs::status(path, ec);
   const bool device = fs::exists(status) && !fs::is_regular_file(status);
-  const std::string file = device ? path : path + ".writing-" + std::to_string(::getpid());
+  // Beside the target, under a short name of its own (the target's may be as long as a name can be).
+  const std::string file =
+      device ? path : (fs::path(path).parent_path() / (".skyfront-" + std::to_string(::getpid()) + ".png")).string();
   std::ofstream out(file, std::ios::trunc | std::ios::binary);
   out.write(png.data(), static_cast<std::streamsize>(png.size()));
   out.flush();

@@ -54,7 +54,9 @@ void write_file_whole(const std::string& given, const std::string& text) {
   std::string path = given;
   if (std::filesystem::exists(status) && std::filesystem::is_symlink(std::filesystem::symlink_status(given, status_error)))
     if (auto target = std::filesystem::canonical(given, status_error); !status_error) path = target.string();
-  const std::string temp = path + ".writing-" + std::to_string(::getpid());
+  // Beside it, under a short name of its own: the target's may already be as long as a name can be.
+  const std::string temp =
+      (std::filesystem::path(path).parent_path() / (".skyfront-" + std::to_string(::getpid()) + ".writing")).string();
   {
     std::ofstream out(temp, std::ios::trunc | std::ios::binary);
     out << text;

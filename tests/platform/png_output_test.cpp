@@ -65,6 +65,12 @@ TEST_F(PngOutput, AWrittenPictureReadsBackAsItsPixels) {
   EXPECT_EQ(left(), (std::vector<std::string>{"a folder", "shot.png"}));
 }
 
+TEST_F(PngOutput, APictureWithTheLongestNameIsWritten) {
+  const std::string name = std::string(251, 's') + ".png";
+  ASSERT_TRUE(write_png((dir / name).string(), rgba, 64, 48));
+  EXPECT_EQ(left(), (std::vector<std::string>{"a folder", name}));
+}
+
 TEST_F(PngOutput, APlaceThatTakesNoPictureIsAFailure) {
   std::ofstream(dir / "a file") << "x";
   for (const std::string& place : {std::string("/dev/full"), (dir / "missing" / "shot.png").string(), (dir / "a folder").string(),

@@ -145,6 +145,15 @@ TEST_F(RunOutputs, ADumpThroughALinkKeepsTheLink) {
   EXPECT_EQ(left_in(dir), (std::vector<std::string>{"link.json", "real.json"}));
 }
 
+// The temporary file beside it has a short name of its own: a name as long as the folder
+// takes is written as well as a short one.
+TEST_F(RunOutputs, ADumpWithTheLongestNameIsWritten) {
+  const std::string name = std::string(250, 'd') + ".json";
+  o.dump_file = (dir / name).string();
+  ASSERT_EQ(run(), 0) << err.str();
+  EXPECT_EQ(left_in(dir), std::vector<std::string>{name});
+}
+
 // The window rewrites its recording as it plays: a rewrite that fails keeps the last one.
 TEST_F(RunOutputs, ARecordingRewriteCutShortKeepsTheLastOne) {
   const fs::path file = dir / "session.json";
