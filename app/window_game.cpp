@@ -74,6 +74,7 @@ struct WindowGame::State {
 
   sf::CommandLine cl;
   bool screenshot_mode;
+  bool screenshot_taken = false;
   std::ostream* out = &std::cout;
   std::ostream* err = &std::cerr;
 
@@ -202,6 +203,7 @@ bool WindowGame::State::take_screenshot(std::size_t items) {
     status = sf::kExitFailedWrite;
     return false;
   }
+  screenshot_taken = true;
   *out << "screenshot of frame " << frame << " (" << w << "x" << h << ", scene \"" << game->world().scene_name() << "\", "
        << renderer.draw_calls() << " draw calls, " << items << " items) written to " << cl.screenshot << "\n";
   char line[160];
@@ -328,6 +330,12 @@ int WindowGame::finish() {
       if (s.status == sf::kExitOk) s.status = status;
     }
   };
+  // A run that quit before its screenshot frame has not done what it was asked.
+  if (s.screenshot_mode && !s.screenshot_taken && s.status == sf::kExitOk) {
+    *s.err << "skyfront: --screenshot: the run ended at frame " << s.frame << ", before --screenshot-frame "
+           << s.cl.screenshot_frame << "; " << s.cl.screenshot << " is not written\n";
+    s.status = sf::kExitFailedWrite;
+  }
   attempt([&] { sf::write_dump(s.game->world(), s.cl.run.dump_file); });
   attempt([&] { s.trace->finish(); });
   attempt([&] {

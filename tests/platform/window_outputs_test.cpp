@@ -50,4 +50,28 @@ TEST(WindowOutputs, ADumpThatCannotBeWrittenLeavesTheRecordingAndTraceWhole) {
   fs::remove_all(dir);
 }
 
+// A screenshot run whose game quits before the screenshot's frame has not done what it was
+// asked: exit status 1 and a message, not a quiet success with no picture.
+TEST(WindowOutputs, AScreenshotRunThatQuitsFirstIsAFailedRun) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  const fs::path dir = fs::temp_directory_path() / ("skyfront-window-quits-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(dir / "quit.json") << R"([{"frame": 3, "call": {"tag": "menukontrol", "behaviour": "menucontrol", "op": "Exit"}}])";
+  const std::string shot = (dir / "shot.png").string();
+  std::ostringstream out, err;
+  sf::CommandLine cl = sf::parse_command_line({"run", "--screenshot", shot, "--screenshot-frame", "100", "--width", "320", "--height",
+                                               "240", "--script", (dir / "quit.json").string(), "--prefs-dir",
+                                               (dir / "prefs").string(), "--content", SKYFRONT_SOURCE_DIR "/content"},
+                                              out, err);
+  ASSERT_EQ(cl.mode, sf::CommandLine::Mode::run) << err.str();
+  const int status = app::run_window(cl, out, err);
+  if (status == 1 && err.str().find("cannot open") != std::string::npos) GTEST_SKIP() << "no offscreen window here: " << err.str();
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(err.str(), "skyfront: --screenshot: the run ended at frame 3, before --screenshot-frame 100; " + shot +
+                           " is not written\n");
+  EXPECT_FALSE(fs::exists(shot));
+  fs::remove_all(dir);
+}
+
 }  // namespace
