@@ -187,8 +187,8 @@ struct Body {
   // and islands: the world moves it itself after the contacts of the step are found.
   // A rigid body without a collider moves the same way, meeting nothing.
   bool drifts() const { return (desc.trigger || !desc.collides) && is_dynamic(); }
-  detail::PlacedPrimitive placed(const btCollisionObject& object) const {
-    const btTransform& pose = object.getWorldTransform();
+  detail::PlacedPrimitive placed(const btCollisionObject& object) const { return placed(object.getWorldTransform()); }
+  detail::PlacedPrimitive placed(const btTransform& pose) const {
     if (primitive_centred) return {primitive, pose};
     return {primitive, btTransform(pose.getBasis(), pose * shape.core_local.getOrigin())};
   }
@@ -506,6 +506,7 @@ class TriggerGrid {
     // What a step reads and writes of the body's motion, kept here (the entries are read
     // front to back) rather than in its Bullet object, which keeps its pose; the velocities
     // go back to the Bullet object when the body leaves the grid.
+    btVector3 origin{0, 0, 0};  // its pose's origin; its Bullet object's is behind unless `synced`
     btVector3 centre{0, 0, 0};  // its primitive's centre, as its record has it
     btVector3 velocity{0, 0, 0}, spin{0, 0, 0};
     btQuaternion rotation{0, 0, 0, 1};  // its turn as the last step left it, as handed back
@@ -524,6 +525,17 @@ class TriggerGrid {
     // the same to the bit, the step carries it on without looking at the memo.
     bool settled = false;
     bool moved = false;  // a step has moved it since it joined the grid
+    // Its Bullet object has its origin: a step moves the entry's alone, and whatever reads
+    // the Bullet object's pose (a ray or sweep that meets it, pose(), a body leaving the
+    // grid) brings it up to date first.
+    mutable bool synced = true;
+
+    void sync() const {
+      if (synced) return;
+      body->rigid->getWorldTransform().setOrigin(origin);
+      synced = true;
+    }
+    btTransform pose() const { return btTransform(body->rigid->getWorldTransform().getBasis(), origin); }
   };
 
   // A new body's bounds are its shape's box, without Bullet's contact threshold, as
@@ -538,11 +550,12 @@ class TriggerGrid {
     }
     shape.getAabb(object.getWorldTransform(), e.box_min, e.box_max);
     e.bounds = btDbvtVolume::FromMM(e.box_min, e.box_max);
+    e.body = &body;
+    e.origin = object.getWorldTransform().getOrigin();
     e.centre = centre;
-    box_of(e, object, e.next_min, e.next_max);
+    box_of(e, e.next_min, e.next_max);
     e.velocity = object.getLinearVelocity();
     e.spin = object.getAngularVelocity();
-    e.body = &body;
     e.pose_sink = body.pose_sink;
     e.record = body.record;
     e.reach = reach;
@@ -565,6 +578,7 @@ class TriggerGrid {
   void remove(Body& body) {
     const std::size_t at = body.grid_index;
     btRigidBody& rigid = *body.rigid;
+    entries[at].sync();
     rigid.setLinearVelocity(entries[at].velocity);
     rigid.setAngularVelocity(entries[at].spin);
     if (entries[at].moved) rigid.setInterpolationWorldTransform(rigid.getWorldTransform());
@@ -575,16 +589,15 @@ class TriggerGrid {
 
   // The box Bullet's world sets a body's bounds from: its shape's box, grown by the
   // contact threshold.
-  static void box_of(const Entry& e, const btCollisionObject& object, btVector3& min, btVector3& max) {
+  static void box_of(const Entry& e, btVector3& min, btVector3& max) {
     const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
     if (e.sphere) {
       // What btSphereShape::getAabb gives, without the call.
-      const btVector3& centre = object.getWorldTransform().getOrigin();
-      min = (centre - e.extent) - threshold;
-      max = (centre + e.extent) + threshold;
+      min = (e.origin - e.extent) - threshold;
+      max = (e.origin + e.extent) + threshold;
       return;
     }
-    object.getCollisionShape()->getAabb(object.getWorldTransform(), min, max);
+    e.body->rigid->getCollisionShape()->getAabb(e.pose(), min, max);
     min -= threshold;
     max += threshold;
   }
@@ -593,9 +606,11 @@ class TriggerGrid {
   // worked out again at the next step.
   void placed(const Body& body, const btCollisionObject& object, const btVector3& centre) {
     Entry& e = entries[body.grid_index];
+    e.origin = object.getWorldTransform().getOrigin();
+    e.synced = true;
     e.centre = centre;
     e.settled = false;
-    box_of(e, object, e.next_min, e.next_max);
+    box_of(e, e.next_min, e.next_max);
     set_bounds(e, e.next_min, e.next_max);
   }
 
@@ -700,8 +715,10 @@ class TriggerGrid {
     const auto consider = [&](const Entry& e) {
       btVector3 bounds[2] = {e.bounds.Mins() - aabb_max, e.bounds.Maxs() - aabb_min};
       btScalar tmin = 1, lambda_min = 0;
-      if (btRayAabb2(from, callback.m_rayDirectionInverse, callback.m_signs, bounds, tmin, lambda_min, callback.m_lambda_max))
+      if (btRayAabb2(from, callback.m_rayDirectionInverse, callback.m_signs, bounds, tmin, lambda_min, callback.m_lambda_max)) {
+        e.sync();
         callback.process(&e.body->grid_proxy);
+      }
     };
     if (live) {
       // Within a step (a fast body's sweep) the grid holds the centres the bounds were set
@@ -1230,8 +1247,7 @@ struct PhysicsWorld::Impl {
       btRigidBody& rigid = *body.rigid;
       const std::size_t volume_pairs_from = now.size();
       if (settle_while_moving) settle_volumes(body, now);
-      btTransform& pose = rigid.getWorldTransform();
-      const btVector3 from = pose.getOrigin();
+      const btVector3 from = e.origin;
       btVector3 velocity = e.velocity * damping_factor(e.drag, dt);
       const btVector3 spin = e.spin * damping_factor(e.angular_drag, dt);
       velocity = velocity + (e.forced ? rigid.getTotalForce() : btVector3(0, 0, 0)) * (e.inverse_mass * dt);
@@ -1240,32 +1256,34 @@ struct PhysicsWorld::Impl {
       e.velocity = velocity;
       e.spin = spin;
       e.moved = true;
-      const btMatrix3x3* start_basis = &pose.getBasis();
-      btTransform start;
+      PairRecord& record = records[e.record];
       if (still) {
-        pose.setOrigin(from + velocity * dt);
+        e.origin = from + velocity * dt;
+        e.synced = false;
+        if (e.centred) record.placed.pose.setOrigin(e.origin);
+        else record.placed = body.placed(e.pose());
       } else {
-        start = pose;
-        start_basis = &start.getBasis();
+        e.sync();
+        btTransform& pose = rigid.getWorldTransform();
+        const btTransform start = pose;
         turn(body.turn, start, velocity, spin, dt, pose);
+        e.origin = pose.getOrigin();
         e.rotation = body.turn.rotation;
         e.settled = same_bits(body.turn.to, body.turn.from);
         e.turn_dt = dt;
+        record.placed = body.placed(pose);
       }
       if (e.forced) {
         rigid.clearForces();
         e.forced = false;
       }
-      const btVector3& to = pose.getOrigin();
-      out[i] = {e.pose_sink, detail::to_glm(to), detail::to_glm(e.rotation)};
-      btVector3& centre = records[e.record].placed.pose.getOrigin();
-      if (!e.centred) refresh_record(body);
-      else if (still) centre = to;
-      else records[e.record].placed.pose = pose;
-      e.centre = centre;
-      TriggerGrid::box_of(e, rigid, e.next_min, e.next_max);
-      if ((to - from).length() > e.smallest_half_size) {
-        body.step_start = btTransform(*start_basis, from);
+      out[i] = {e.pose_sink, detail::to_glm(e.origin), detail::to_glm(e.rotation)};
+      e.centre = record.placed.pose.getOrigin();
+      TriggerGrid::box_of(e, e.next_min, e.next_max);
+      if ((e.origin - from).length() > e.smallest_half_size) {
+        // Swept: its Bullet object has the pose the sweep ends at.
+        e.sync();
+        body.step_start = btTransform(still ? rigid.getWorldTransform().getBasis() : body.turn.from, from);
         fast_bodies.push_back(&body);
         fast_volume_pairs.emplace_back(volume_pairs_from, now.size());
       }
@@ -1273,9 +1291,7 @@ struct PhysicsWorld::Impl {
   }
 
   void fetch_gridded(const TriggerGrid::Entry& e, bool volumes_too) const {
-    const btRigidBody& rigid = *e.body->rigid;
-    fetch(&rigid.getWorldTransform(), 2);
-    fetch(&records[e.record].placed.pose, 2);
+    fetch(&records[e.record].placed.pose.getOrigin());
     if (volumes_too) {
       fetch(e.body);
       fetch(&e.body->watch, 2);
@@ -1546,18 +1562,17 @@ void PhysicsWorld::set_pose(BodyId id, glm::vec3 pos, glm::quat rot) {
 }
 
 glm::vec3 PhysicsWorld::position(BodyId id) const {
-  const Body* body = impl_->find(id);
-  return body ? detail::to_glm(body->rigid->getWorldTransform().getOrigin()) : glm::vec3(0);
+  return pose(id).first;
 }
 
 glm::quat PhysicsWorld::rotation(BodyId id) const {
-  Body* body = impl_->find(id);
-  return body ? detail::to_glm(body->read_back.of(body->rigid->getWorldTransform().getBasis())) : glm::quat(1, 0, 0, 0);
+  return pose(id).second;
 }
 
 std::pair<glm::vec3, glm::quat> PhysicsWorld::pose(BodyId id) const {
   Body* body = impl_->find(id);
   if (!body) return {glm::vec3(0), glm::quat(1, 0, 0, 0)};
+  if (body->gridded) impl_->grid.of(*body).sync();
   const btTransform& t = body->rigid->getWorldTransform();
   return {detail::to_glm(t.getOrigin()), detail::to_glm(body->read_back.of(t.getBasis()))};
 }
