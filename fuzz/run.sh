@@ -111,6 +111,8 @@ run --screenshot a.png --screenshot-frame 1 --width 320 --height 240
 --dt 0x10
 --out o --bench 10 --sky stars
 --live
+run --script s.json --dump s.json
+run --trace x --dump ./x
 EOF
       printf 'run\0--scene\0level 1\0--frames\0 1\0' >"$d/nul"
       printf 'run\0--frames\0%s\0--trace\0t\0--dump\0\0--scene=\0' 1 >"$d/empty" ;;  # empty values
