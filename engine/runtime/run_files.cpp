@@ -59,6 +59,8 @@ void write_file_whole(const std::string& given, const std::string& text) {
       (std::filesystem::path(path).parent_path() / (".skyfront-" + std::to_string(::getpid()) + ".writing")).string();
   {
     std::ofstream out(temp, std::ios::trunc | std::ios::binary);
+    // A folder that takes no new file may still hold a file that can be written: in place.
+    if (!out.is_open() && std::filesystem::is_regular_file(status)) return write_directly(given, text);
     out << text;
     out.flush();
     if (out) out.close();
