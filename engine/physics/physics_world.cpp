@@ -497,24 +497,27 @@ inline void fetch(const void* at, int lines = 1) {
 // them, so they find exactly what they found while every body was in the tree.
 class TriggerGrid {
  public:
-  struct Entry {
+  // What the grid's build reads of an entry comes first, on its first two cache lines.
+  struct alignas(64) Entry {
     // The bounds Bullet's tree would hold for the body: set from its box as each step
     // starts (and by set_pose), grown ahead the way btDbvtBroadphase::setAabb grows them.
     btDbvtVolume bounds;
     btVector3 box_min, box_max;    // the box the bounds were last set from
     btVector3 next_min, next_max;  // the box at its pose now, which the next step sets
+    btVector3 centre{0, 0, 0};     // its primitive's centre, as its record has it
+    btScalar reach = 0;            // its primitive's bounding radius
     // What a step reads and writes of the body's motion, kept here (the entries are read
     // front to back) rather than in its Bullet object, which keeps its pose; the velocities
     // go back to the Bullet object when the body leaves the grid.
     btVector3 origin{0, 0, 0};  // its pose's origin; its Bullet object's is behind unless `synced`
-    btVector3 centre{0, 0, 0};  // its primitive's centre, as its record has it
     btVector3 velocity{0, 0, 0}, spin{0, 0, 0};
     btQuaternion rotation{0, 0, 0, 1};  // its turn as the last step left it, as handed back
     btVector3 extent{0, 0, 0};          // a sphere's: its box reaches this far round its centre
+    VolumeWatch watch;  // what the body knew of the large volumes when it last looked
     Body* body = nullptr;
     std::uintptr_t pose_sink = 0;
+    BodyId id = 0;
     std::uint32_t record = 0;
-    btScalar reach = 0;  // its primitive's bounding radius
     btScalar inverse_mass = 0, drag = 0, angular_drag = 0, smallest_half_size = 0;
     btScalar turn_dt = 0;  // the step the body's turn memo was made for, while `settled`
     bool sphere = false;   // a sphere on the object's origin: its box is its centre and `extent`
@@ -551,6 +554,8 @@ class TriggerGrid {
     shape.getAabb(object.getWorldTransform(), e.box_min, e.box_max);
     e.bounds = btDbvtVolume::FromMM(e.box_min, e.box_max);
     e.body = &body;
+    e.id = body.id;
+    e.watch = body.watch;
     e.origin = object.getWorldTransform().getOrigin();
     e.centre = centre;
     box_of(e, e.next_min, e.next_max);
@@ -1241,12 +1246,12 @@ struct PhysicsWorld::Impl {
     const std::size_t n = entries.size();
     constexpr std::size_t kAhead = 6;
     for (std::size_t i = 0; i < n; ++i) {
-      if (i + kAhead < n) fetch_gridded(entries[i + kAhead], settle_while_moving);
+      if (i + kAhead < n) fetch(&records[entries[i + kAhead].record].placed.pose.getOrigin());
       TriggerGrid::Entry& e = entries[i];
       Body& body = *e.body;
       btRigidBody& rigid = *body.rigid;
       const std::size_t volume_pairs_from = now.size();
-      if (settle_while_moving) settle_volumes(body, now);
+      if (settle_while_moving) settle_volumes(body, e.watch, e.id, e.record, now);
       const btVector3 from = e.origin;
       btVector3 velocity = e.velocity * damping_factor(e.drag, dt);
       const btVector3 spin = e.spin * damping_factor(e.angular_drag, dt);
@@ -1290,14 +1295,6 @@ struct PhysicsWorld::Impl {
     }
   }
 
-  void fetch_gridded(const TriggerGrid::Entry& e, bool volumes_too) const {
-    fetch(&records[e.record].placed.pose.getOrigin());
-    if (volumes_too) {
-      fetch(e.body);
-      fetch(&e.body->watch, 2);
-    }
-  }
-
   // The lines of a moving body that move_bodies reads and writes; only addresses are
   // worked out, nothing of the body is read.
   void fetch_motion(const Body& body, bool volumes_too) const {
@@ -1330,24 +1327,28 @@ struct PhysicsWorld::Impl {
     for (btRigidBody* rigid : kinematic_bodies) settle_volumes(*static_cast<Body*>(rigid->getUserPointer()), out);
   }
 
-  void settle_volumes(Body& mover, std::vector<PairKey>& out) {
-    const detail::PlacedPrimitive& placed = records[mover.record].placed;
-    VolumeWatch& watch = mover.watch;
+  void settle_volumes(const Body& mover, std::vector<PairKey>& out) {
+    settle_volumes(mover, const_cast<VolumeWatch&>(mover.watch), mover.id, mover.record, out);
+  }
+
+  // `watch`, `id` and `record` are the mover's, from wherever a step reads them.
+  void settle_volumes(const Body& mover, VolumeWatch& watch, BodyId id, std::uint32_t record, std::vector<PairKey>& out) {
+    const detail::PlacedPrimitive& placed = records[record].placed;
     const bool known = watch.version == volumes_version && watch.reach2 >= 0 &&
                        (placed.pose.getOrigin() - watch.centre).length2() < watch.reach2;
-    if (!known && !look_at_volumes(mover, placed)) {
+    if (!known && !look_at_volumes(mover, watch, placed)) {
       // More volumes touch or nearly touch it than the watch lists: all are tested.
       const int group = pair_group(mover.desc);
       for (const Body* volume : volumes)
         if ((settled_directly(*volume) & group) &&
             detail::overlaps(placed, records[volume->record].placed, kTouchSlop))
-          out.push_back(pair_key(mover.id, volume->id));
+          out.push_back(pair_key(id, volume->id));
       return;
     }
-    for (std::size_t i = 0; i < watch.touching_count; ++i) out.push_back(pair_key(mover.id, volumes[watch.touching[i]]->id));
+    for (std::size_t i = 0; i < watch.touching_count; ++i) out.push_back(pair_key(id, volumes[watch.touching[i]]->id));
     for (std::size_t i = 0; i < watch.close_count; ++i) {
       const Body& volume = *volumes[watch.close[i]];
-      if (detail::overlaps(placed, records[volume.record].placed, kTouchSlop)) out.push_back(pair_key(mover.id, volume.id));
+      if (detail::overlaps(placed, records[volume.record].placed, kTouchSlop)) out.push_back(pair_key(id, volume.id));
     }
   }
 
@@ -1355,8 +1356,7 @@ struct PhysicsWorld::Impl {
   // those it surely misses (its bounding sphere is clear of them) and those too close to
   // call, with a margin for rounding that grows with the size of the numbers. False when
   // the lists overflow.
-  bool look_at_volumes(Body& mover, const detail::PlacedPrimitive& placed) {
-    VolumeWatch& watch = mover.watch;
+  bool look_at_volumes(const Body& mover, VolumeWatch& watch, const detail::PlacedPrimitive& placed) {
     const btVector3& centre = placed.pose.getOrigin();
     const btScalar bound = bounding_radius(placed.shape);
     const int group = pair_group(mover.desc);
