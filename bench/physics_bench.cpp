@@ -99,7 +99,8 @@ struct Engine {
     world.step(kStep);  // the bodies join at the end of this frame
   }
 
-  int step() {
+  // Not inlined, so that a profiler can count the measured frames alone.
+  [[gnu::noinline]] int step() {
     world.step(kStep);
     return 0;
   }
@@ -125,7 +126,7 @@ struct Physics {
       ids.push_back(bench::add_sphere(world, kRadius, field.spheres[i].position, field.spheres[i].velocity, i + 1));
   }
 
-  int step() {
+  [[gnu::noinline]] int step() {
     world.step(kStep);
     return static_cast<int>(world.events().size());
   }

@@ -2,7 +2,6 @@
 // Rigid bodies and colliders: the components behaviours see. They stand on the Bullet
 // bridge (engine/physics); the transform is the truth for position and rotation, and the
 // world syncs it into the simulation before each physics step and back after it.
-#include <atomic>
 #include <cstdint>
 
 #include "engine/core/component.h"
@@ -12,24 +11,42 @@
 namespace sf {
 
 class Collider;
+class RigidBody;
+class PhysicsSync;
 
-// Changes to the fields rigid bodies and colliders build their bodies from, counted
-// together in every world: the physics bridge compares its bodies' fields with those they
-// were built from only in the steps after some such field changed, not in every step.
-inline std::atomic<unsigned> body_field_changes{0};
+// How a component's body stands in the physics world; PhysicsSync keeps it.
+struct BodyLink {
+  explicit BodyLink(Collider* c) : collider(c) {}
+  explicit BodyLink(RigidBody* rb) : rigidbody(rb) {}
+  physics::BodyId body = 0;
+  std::size_t slot = 0;          // place in PhysicsSync's list of live or of parked owners
+  bool listed = false;           // in one of those lists
+  bool parked = false;           // waiting, without a body, for its object to become active
+  bool fields_told = false;      // a field changed since the last step, and the bridge knows
+  std::uint64_t park_order = 0;  // parked ones come back in the order they left
+  physics::BodyDesc described;   // the fields the body was last built from
+  Collider* collider = nullptr;  // whose link this is: one of the two
+  RigidBody* rigidbody = nullptr;
+  PhysicsSync* bridge = nullptr;  // while the component is in a world: told of its field changes
+};
 
-// One of those fields: read as the value it holds, written whole (`c.size = {...}`, not
-// `c.size.x = ...`); a write that changes it counts.
+// Tells the bridge of a change to one of the fields below.
+void tell_body_field_changed(BodyLink& link);
+
+// A field a body is built from: read as the value it holds, written whole (`c.size =
+// {...}`, not `c.size.x = ...`); a write that changes it is told to the physics bridge,
+// which applies it to that body before the next step, and looks at no body nothing changed.
 template <class T>
 class BodyField {
  public:
   BodyField(T v = T{}) : value_(v) {}
-  BodyField(const BodyField&) = default;
+  BodyField(BodyLink* link, T v) : value_(v), link_(link) {}
+  BodyField(const BodyField& o) : value_(o.value_) {}  // a loose copy tells nobody
   BodyField& operator=(const BodyField& o) { return *this = o.value_; }
   BodyField& operator=(const T& v) {
     if (!(value_ == v)) {
       value_ = v;
-      body_field_changes.fetch_add(1, std::memory_order_relaxed);
+      if (link_ && link_->bridge) tell_body_field_changed(*link_);
     }
     return *this;
   }
@@ -39,16 +56,7 @@ class BodyField {
 
  private:
   T value_;
-};
-
-// How a component's body stands in the physics world; PhysicsSync keeps it.
-struct BodyLink {
-  physics::BodyId body = 0;
-  std::size_t slot = 0;          // place in PhysicsSync's list of live or of parked owners
-  bool listed = false;           // in one of those lists
-  bool parked = false;           // waiting, without a body, for its object to become active
-  std::uint64_t park_order = 0;  // parked ones come back in the order they left
-  physics::BodyDesc described;   // the fields the body was last built from
+  BodyLink* link_ = nullptr;  // of the component it belongs to
 };
 
 // Its fields are read when the body is built; a change made later is applied to the body
@@ -61,11 +69,11 @@ class RigidBody : public Component {
   std::string_view kind() const override { return "rigidbody"; }
   void dump(nlohmann::json& out) const override;
 
-  BodyField<float> mass = 1;
-  BodyField<bool> use_gravity = true;
-  BodyField<float> drag = 0;
-  BodyField<float> angular_drag = 0.05f;
-  BodyField<bool> kinematic = false;
+  BodyField<float> mass{&link_, 1};
+  BodyField<bool> use_gravity{&link_, true};
+  BodyField<float> drag{&link_, 0};
+  BodyField<float> angular_drag{&link_, 0.05f};
+  BodyField<bool> kinematic{&link_, false};
 
   vec3 position() const;
   void set_position(vec3 p);
@@ -89,7 +97,7 @@ class RigidBody : public Component {
   // Held here while no body exists, then mirrored from it.
   vec3 velocity_{0}, angular_velocity_{0};
   vec3 pending_force_{0};
-  BodyLink link_;  // its own body while the object has no collider
+  BodyLink link_{this};  // its own body while the object has no collider
 };
 
 enum class ColliderShape { Sphere, Box, Capsule };
@@ -104,11 +112,11 @@ class Collider : public Component {
   void on_attach() override;
   void on_detach() override;
 
-  BodyField<ColliderShape> shape = ColliderShape::Box;
-  BodyField<vec3> size = vec3{1, 1, 1};  // box: full size; sphere: x is the radius; capsule: x radius, y height
-  BodyField<vec3> center = vec3{0, 0, 0};
-  BodyField<bool> trigger = false;
-  BodyField<int> layer = 0;
+  BodyField<ColliderShape> shape{&link_, ColliderShape::Box};
+  BodyField<vec3> size{&link_, vec3{1, 1, 1}};  // box: full size; sphere: x is the radius; capsule: x radius, y height
+  BodyField<vec3> center{&link_, vec3{0, 0, 0}};
+  BodyField<bool> trigger{&link_, false};
+  BodyField<int> layer{&link_, 0};
 
   physics::BodyId body() const { return link_.body; }
   RigidBody* rigidbody() const;
@@ -116,7 +124,7 @@ class Collider : public Component {
  private:
   friend class PhysicsSync;
   friend class RigidBody;
-  BodyLink link_;
+  BodyLink link_{this};
   RigidBody* body_owner_ = nullptr;  // the object's rigid body while the body exists
 };
 

@@ -15,8 +15,11 @@ std::uint64_t PhysicsSync::user_of(const Collider& c) {
 }
 
 Collider* PhysicsSync::collider_of(std::uint64_t user) const {
-  auto it = by_user_.find(user);
-  return it == by_user_.end() ? nullptr : it->second;
+  const auto slot = static_cast<std::uint32_t>(user);
+  if (slot >= by_slot_.size()) return nullptr;
+  Collider* c = by_slot_[slot];
+  // A slot taken again by a newer collider: the generation tells them apart.
+  return c && c->handle().generation == static_cast<std::uint32_t>(user >> 32) ? c : nullptr;
 }
 
 namespace {
@@ -142,7 +145,9 @@ void PhysicsSync::make_body(Owner& owner, Owners<Owner>& owners, RigidBody* moti
 void PhysicsSync::create_body(Collider& c) {
   c.body_owner_ = c.object().get<RigidBody>().get();
   make_body(c, colliders_, c.body_owner_);
-  by_user_[user_of(c)] = &c;
+  const std::uint32_t slot = c.handle().index;
+  if (slot >= by_slot_.size()) by_slot_.resize(std::max<std::size_t>(slot + 1, by_slot_.size() * 2), nullptr);
+  by_slot_[slot] = &c;
 }
 
 void PhysicsSync::create_body(RigidBody& rb) { make_body(rb, free_bodies_, &rb); }
@@ -167,7 +172,7 @@ void PhysicsSync::add(RigidBody& rb) {
   if (Collider* c = rb.collider()) {
     if (c->link_.body) {
       c->body_owner_ = &rb;  // applied to the collider's body before the next step, as a field is
-      body_field_changes.fetch_add(1, std::memory_order_relaxed);
+      tell_fields(*c, field_changes_);
     }
     return;
   }
@@ -178,6 +183,28 @@ void PhysicsSync::add(RigidBody& rb) {
 void PhysicsSync::pose_changed(SceneObject& o) {
   o.pose_told_ = true;
   pose_changes_.emplace_back(&o);
+}
+
+template <typename Owner>
+void PhysicsSync::tell_fields(Owner& owner, std::vector<Ref<Owner>>& told) {
+  if (owner.link_.fields_told) return;
+  owner.link_.fields_told = true;
+  told.emplace_back(&owner);
+}
+
+void tell_body_field_changed(BodyLink& link) { link.bridge->fields_changed(link); }
+
+void PhysicsSync::fields_changed(BodyLink& link) {
+  if (Collider* c = link.collider) {
+    if (c->link_.body) tell_fields(*c, field_changes_);
+    return;
+  }
+  RigidBody& rb = *link.rigidbody;
+  if (rb.link_.body) return tell_fields(rb, free_field_changes_);
+  // It moves its colliders' bodies: each of those takes the change.
+  for (const auto& component : rb.object().components())
+    if (auto* c = dynamic_cast<Collider*>(component.get()); c && c->link_.body && c->body_owner_ == &rb)
+      tell_fields(*c, field_changes_);
 }
 
 void PhysicsSync::activity_changed(SceneObject& o) {
@@ -249,14 +276,14 @@ void PhysicsSync::remove(Collider& c) {
   pw.remove(c.link_.body);
   c.link_.body = 0;
   c.body_owner_ = nullptr;
-  by_user_.erase(user_of(c));
+  by_slot_[c.handle().index] = nullptr;
 }
 
 void PhysicsSync::remove(RigidBody& rb) {
   std::erase(orphans_, &rb);
   if (Collider* c = rb.object().get<Collider>().get(); c && c->body_owner_ == &rb) {
     c->body_owner_ = nullptr;
-    body_field_changes.fetch_add(1, std::memory_order_relaxed);
+    tell_fields(*c, field_changes_);
   }
   if (!rb.link_.listed) return;
   const bool had_body = rb.link_.body != 0;
@@ -313,23 +340,37 @@ void PhysicsSync::settle(Owners<Owner>& owners, std::size_t slot, bool fields_ch
   count_moving_child(owners.poses[slot]);
 }
 
-// Every body when some body field changed; otherwise only those of the objects whose
-// transforms moved, in the same order, since the others have nothing to apply.
+// The bodies whose objects' transforms moved and those told of a field change, in the
+// order of the live lists; every body, in the same order, when most moved. The others
+// have nothing to apply.
 void PhysicsSync::before_step() {
   if (!orphans_.empty()) adopt_orphans();
-  const unsigned changes = body_field_changes.load(std::memory_order_relaxed);
-  const bool fields_changed = std::exchange(fields_seen_, changes) != changes;
   const auto told = std::move(pose_changes_);
   pose_changes_.clear();
   for (const Ref<SceneObject>& r : told)
     if (SceneObject* o = r.get()) o->pose_told_ = false;
-  if (fields_changed || told.size() * 4 > body_count()) {
+  const auto fields_told = std::move(field_changes_);
+  const auto free_fields_told = std::move(free_field_changes_);
+  field_changes_.clear();
+  free_field_changes_.clear();
+  moved_colliders_.clear();
+  moved_free_bodies_.clear();
+  for (const Ref<Collider>& r : fields_told)
+    if (Collider* c = r.get()) {
+      c->link_.fields_told = false;
+      if (c->link_.listed && !c->link_.parked) moved_colliders_.push_back(c->link_.slot);
+    }
+  for (const Ref<RigidBody>& r : free_fields_told)
+    if (RigidBody* rb = r.get()) {
+      rb->link_.fields_told = false;
+      if (rb->link_.listed && !rb->link_.parked) moved_free_bodies_.push_back(rb->link_.slot);
+    }
+  const bool fields_changed = !fields_told.empty() || !free_fields_told.empty();
+  if (told.size() * 4 > body_count()) {
     for (std::size_t i = 0; i < colliders_.live.size(); ++i) settle(colliders_, i, fields_changed);
     for (std::size_t i = 0; i < free_bodies_.live.size(); ++i) settle(free_bodies_, i, fields_changed);
     return;
   }
-  moved_colliders_.clear();
-  moved_free_bodies_.clear();
   for (const Ref<SceneObject>& r : told) {
     const SceneObject* o = r.get();
     if (!o) continue;
@@ -341,10 +382,12 @@ void PhysicsSync::before_step() {
       }
     }
   }
-  std::sort(moved_colliders_.begin(), moved_colliders_.end());
-  std::sort(moved_free_bodies_.begin(), moved_free_bodies_.end());
-  for (std::size_t slot : moved_colliders_) settle(colliders_, slot, false);
-  for (std::size_t slot : moved_free_bodies_) settle(free_bodies_, slot, false);
+  for (auto* slots : {&moved_colliders_, &moved_free_bodies_}) {
+    std::sort(slots->begin(), slots->end());
+    slots->erase(std::unique(slots->begin(), slots->end()), slots->end());
+  }
+  for (std::size_t slot : moved_colliders_) settle(colliders_, slot, fields_changed);
+  for (std::size_t slot : moved_free_bodies_) settle(free_bodies_, slot, fields_changed);
 }
 
 // The poses of the bodies the step moved, into their transforms, in the order of the live
@@ -385,8 +428,14 @@ void PhysicsSync::after_step() {
 Collider* RigidBody::collider() const { return object().get<Collider>().get(); }
 RigidBody* Collider::rigidbody() const { return link_.body ? body_owner_ : object().get<RigidBody>().get(); }
 
-void RigidBody::on_attach() { world().physics_sync().add(*this); }
-void RigidBody::on_detach() { world().physics_sync().remove(*this); }
+void RigidBody::on_attach() {
+  link_.bridge = &world().physics_sync();
+  link_.bridge->add(*this);
+}
+void RigidBody::on_detach() {
+  world().physics_sync().remove(*this);
+  link_.bridge = nullptr;
+}
 
 physics::BodyId RigidBody::live_body() const {
   if (link_.body) return link_.body;
@@ -394,8 +443,14 @@ physics::BodyId RigidBody::live_body() const {
   return c && c->body() && c->body_owner_ == this ? c->body() : 0;
 }
 
-void Collider::on_attach() { world().physics_sync().add(*this); }
-void Collider::on_detach() { world().physics_sync().remove(*this); }
+void Collider::on_attach() {
+  link_.bridge = &world().physics_sync();
+  link_.bridge->add(*this);
+}
+void Collider::on_detach() {
+  world().physics_sync().remove(*this);
+  link_.bridge = nullptr;
+}
 
 vec3 RigidBody::position() const { return object().transform().position(); }
 void RigidBody::set_position(vec3 p) { object().transform().set_position(p); }

@@ -5,7 +5,6 @@
 // An object's body belongs to its collider; a rigid body without a collider has one of its
 // own. Adding and removing cost the same however many bodies there are.
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/core/physics_components.h"
@@ -31,6 +30,9 @@ class PhysicsSync {
   // The object's transform moved (a behaviour's move, or one of an object above it): its
   // body takes the new pose before the next step. Only those told are looked at then.
   void pose_changed(SceneObject& o);
+  // A field the component's body was built from changed: the body takes it before the
+  // next step (a rigid body's goes to the collider whose body it moves).
+  void fields_changed(BodyLink& link);
   void before_step();
   void after_step();
   Collider* collider_of(std::uint64_t user) const;
@@ -85,13 +87,18 @@ class PhysicsSync {
   Owners<RigidBody> free_bodies_;  // rigid bodies without a collider
   std::vector<RigidBody*> orphans_;  // rigid bodies whose collider left; they get a body before the next step
   std::uint64_t next_park_ = 0;
-  unsigned fields_seen_ = ~0u;  // body_field_changes at the last step
   // Moving bodies under another object: while there are any, the poses come back in the
   // order of the live lists, as a child's reads its parent's.
   std::size_t moving_children_ = 0;
   std::vector<Ref<SceneObject>> pose_changes_;  // since the last step
+  template <typename Owner>
+  void tell_fields(Owner& owner, std::vector<Ref<Owner>>& told);
+  std::vector<Ref<Collider>> field_changes_;  // since the last step, each once
+  std::vector<Ref<RigidBody>> free_field_changes_;
   std::vector<std::size_t> moved_colliders_, moved_free_bodies_;  // their slots, at the step
-  std::unordered_map<std::uint64_t, Collider*> by_user_;
+  // The colliders with a body, by the slot of their handle (the low half of their body's
+  // user word): an event's or a hit's collider is one read away.
+  std::vector<Collider*> by_slot_;
   std::vector<Ref<SceneObject>> activity_changes_;  // since the last sync_activity
 };
 

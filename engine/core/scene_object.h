@@ -87,6 +87,9 @@ class SceneObject : public Tracked {
   std::size_t tag_slot_ = 0;  // its place in the world's list of its tag
   std::string template_name_;
   std::vector<std::unique_ptr<Component>> components_;
+  // Its started behaviours whose class takes trigger events, in the order of components_:
+  // what an event on its collider is delivered to, without a look at every component.
+  std::vector<Behaviour*> trigger_behaviours_;
 };
 
 // A transform reference: the transform of another scene object.

@@ -114,21 +114,23 @@ void World::deliver_trigger_events() {
     Collider* a = physics_sync_->collider_of(e.a);
     Collider* b = physics_sync_->collider_of(e.b);
     if (!a || !b) continue;
-    Ref<Collider> ra(a), rb(b);
+    // Handlers may free objects at once (a scene loaded now): once anything has been
+    // freed since the event began, each pointer is found again through its reference.
+    const std::uint64_t frees_before = frees_;
+    const Ref<Collider> ra(a), rb(b);
+    const auto live = [&](Collider* c, const Ref<Collider>& r) { return frees_ == frees_before ? c : r.get(); };
     const unsigned hook = e.enter ? kTriggerEnterHook : kTriggerExitHook;
-    auto deliver = [&](Ref<Collider> self, Ref<Collider> other) {
-      Collider* s = self.get();
-      Collider* o = other.get();
-      if (!s || !o) return;
-      SceneObject& obj = s->object();
+    auto deliver = [&](Collider* self, const Ref<Collider>& self_ref, Collider* other, const Ref<Collider>& other_ref) {
+      Collider* s = live(self, self_ref);
+      if (!s || !live(other, other_ref)) return;
       // Snapshot: handlers may add behaviours.
-      std::vector<Ref<Behaviour>>& targets = trigger_targets_;
+      std::vector<TriggerTarget>& targets = trigger_targets_;
       targets.clear();
-      for (auto& c : obj.components_)
-        if (auto* bh = c->as_behaviour(); bh && bh->started_ && (bh->hooks_ & hook)) targets.emplace_back(bh);
-      for (auto& t : targets) {
-        Behaviour* bh = t.get();
-        Collider* oc = other.get();
+      for (Behaviour* bh : s->object().trigger_behaviours_)
+        if (bh->hooks_ & hook) targets.push_back({bh, Ref<Behaviour>(bh)});
+      for (const TriggerTarget& t : targets) {
+        Behaviour* bh = frees_ == frees_before ? t.behaviour : t.ref.get();
+        Collider* oc = live(other, other_ref);
         if (!bh || !oc) continue;
         if (e.enter)
           guarded(bh, "on_trigger_enter", [&] { bh->on_trigger_enter(*oc); });
@@ -136,9 +138,16 @@ void World::deliver_trigger_events() {
           guarded(bh, "on_trigger_exit", [&] { bh->on_trigger_exit(*oc); });
       }
     };
-    deliver(ra, rb);
-    deliver(rb, ra);
+    deliver(a, ra, b, rb);
+    deliver(b, rb, a, ra);
   }
+}
+
+void World::list_trigger_behaviours(SceneObject& o) {
+  o.trigger_behaviours_.clear();
+  for (auto& c : o.components_)
+    if (auto* bh = c->as_behaviour(); bh && bh->started_ && (bh->hooks_ & (kTriggerEnterHook | kTriggerExitHook)))
+      o.trigger_behaviours_.push_back(bh);
 }
 
 void World::note_attached(Behaviour& b) {
@@ -155,6 +164,7 @@ void World::note_started(Behaviour& b) {
   if (b.hooks_ & kUpdateHook) updates_.add(e);
   if (b.hooks_ & kLateUpdateHook) late_updates_.add(e);
   if (b.hooks_ & kGuiHook) guis_.add(e);
+  if (b.hooks_ & (kTriggerEnterHook | kTriggerExitHook)) list_trigger_behaviours(b.object());
 }
 
 namespace {
@@ -544,9 +554,13 @@ void World::process_destroy_queue() {
     Component* c = rc.get();
     if (!c) continue;
     SceneObject& o = c->object();
-    if (auto* b = c->as_behaviour()) guarded(b, "on_destroy", [b] { b->on_destroy(); });
+    Behaviour* b = c->as_behaviour();
+    if (b) guarded(b, "on_destroy", [b] { b->on_destroy(); });
     c->on_detach();
+    const bool took_triggers = b && std::find(o.trigger_behaviours_.begin(), o.trigger_behaviours_.end(), b) != o.trigger_behaviours_.end();
+    ++frees_;
     std::erase_if(o.components_, [c](const auto& p) { return p.get() == c; });
+    if (took_triggers) list_trigger_behaviours(o);
   }
   component_destroy_queue_.clear();
 
@@ -565,6 +579,7 @@ void World::process_destroy_queue() {
   std::sort(parents.begin(), parents.end());
   parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
   for (Transform* p : parents) p->release_children(out_of_world);
+  ++frees_;
   std::erase_if(objects_, [](const auto& p) { return p->destroy_requested_ && !p->in_world_; });
 }
 

@@ -234,7 +234,17 @@ class World {
   std::vector<Entry> pending_starts_;  // attached, not started yet
   HookList fixed_updates_, updates_, late_updates_, guis_;
   std::uint64_t next_object_order_ = 0, next_attach_order_ = 0;
-  std::vector<Ref<Behaviour>> trigger_targets_;
+  // The behaviours an event is being delivered to: the pointers hold while nothing has
+  // been freed since they were taken (frees_), the references tell once something was.
+  struct TriggerTarget {
+    Behaviour* behaviour;
+    Ref<Behaviour> ref;
+  };
+  std::vector<TriggerTarget> trigger_targets_;
+  // Bumped before objects or components are freed: a pointer taken before a handler ran
+  // is still good while it has not moved.
+  std::uint64_t frees_ = 0;
+  static void list_trigger_behaviours(SceneObject& o);
 
   std::string scene_name_;
   int scene_index_ = -1;

@@ -244,6 +244,64 @@ INSTANTIATE_TEST_SUITE_P(
                  }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Several behaviours on one trigger take its events in the order they were attached,
+// however the list changes inside an event: one destroyed (no more events once it is
+// gone), one added (its events once it has started), or the whole scene replaced at once
+// (the rest of that step's events go nowhere).
+std::vector<std::string> relayed;
+
+class relay : public Behaviour {
+  SF_BEHAVIOUR(relay)
+ public:
+  std::string label;
+  static inline std::function<void(relay&)> on_first_enter;
+  void on_trigger_enter(Collider& other) override {
+    relayed.push_back(label + " enter " + other.object().name());
+    if (auto act = std::exchange(on_first_enter, nullptr)) act(*this);
+  }
+  void on_trigger_exit(Collider& other) override { relayed.push_back(label + " exit " + other.object().name()); }
+};
+const Registration<relay> relay_reg([](auto& c) { c.field("label", &relay::label); });
+
+struct ListenerCase {
+  const char* name;
+  std::function<void(relay&)> on_first_enter;
+  std::vector<std::string> expected;
+};
+
+class TriggerListeners : public ::testing::TestWithParam<ListenerCase> {};
+
+TEST_P(TriggerListeners, TakeTheEventsInTheirOrder) {
+  test::GameFixture game(WorldConfig{0.02f, 8, 1});
+  nlohmann::json g = gate();
+  g["behaviours"] = {{{"class", "relay"}, {"fields", {{"label", "A"}}}}, {{"class", "relay"}, {"fields", {{"label", "B"}}}}};
+  nlohmann::json twin = flyer();
+  twin["name"] = "Twin";
+  twin["position"] = {0, 10, 0};
+  game.scene("s", {g, flyer(), twin}).scene("empty", nlohmann::json::array());
+  game.start("s");
+  relayed.clear();
+  relay::on_first_enter = GetParam().on_first_enter;
+  game.frames(30, 0.02);
+  relay::on_first_enter = nullptr;
+  EXPECT_EQ(relayed, GetParam().expected);
+  EXPECT_TRUE(game.of("failure").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PhysicsObjects, TriggerListeners,
+    ::testing::Values(
+        ListenerCase{"Unchanged", nullptr,
+                     {"A enter Flyer", "B enter Flyer", "A enter Twin", "B enter Twin", "A exit Flyer", "B exit Flyer",
+                      "A exit Twin", "B exit Twin"}},
+        ListenerCase{"OneDestroyed", [](relay& r) { r.world().destroy(static_cast<Component&>(r)); },
+                     {"A enter Flyer", "B enter Flyer", "A enter Twin", "B enter Twin", "B exit Flyer", "B exit Twin"}},
+        ListenerCase{"OneAdded", [](relay& r) { r.object().add<relay>().label = "C"; },
+                     {"A enter Flyer", "B enter Flyer", "A enter Twin", "B enter Twin", "A exit Flyer", "B exit Flyer",
+                      "C exit Flyer", "A exit Twin", "B exit Twin", "C exit Twin"}},
+        ListenerCase{"SceneReplacedAtOnce", [](relay& r) { r.world().load_scene_now("empty"); }, {"A enter Flyer"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(PhysicsObjects, DumpShowsVelocityAndAngularVelocity) {
   test::GameFixture game(WorldConfig{0.02f, 8, 1});
   game.scene("s", {flyer(250)});

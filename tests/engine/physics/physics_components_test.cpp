@@ -157,6 +157,12 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"BodyGrownOntoTheGate", {0, 0, 0}, [](World& w) { collider_of(w, "Flyer").size = {95, 95, 95}; }, {"enter Gate"}},
         ChangeCase{"GateThatStopsBeingATrigger", {0, 0, 200}, [](World& w) { collider_of(w, "Gate").trigger = false; }, kNothing,
                    [](World& w) { EXPECT_LT(w.find_path("Flyer")->transform().position().z, 100) << "it meets a wall now"; }},
+        ChangeCase{"GateMovedAndGrownInOneFrame", {0, 0, 0},
+                   [](World& w) {
+                     w.find_path("Gate")->transform().set_position({0, 0, 60});
+                     collider_of(w, "Gate").size = {50, 50, 130};
+                   },
+                   {"enter Gate"}},
         ChangeCase{"BodyThatBecomesATrigger", {0, 0, 200}, [](World& w) { collider_of(w, "Flyer").trigger = true; }, kThrough},
         ChangeCase{"BodyMadeKinematicStops", {0, 0, 200}, [](World& w) { body_of(w, "Flyer").kinematic = true; }, kNothing,
                    [](World& w) { EXPECT_NEAR(w.find_path("Flyer")->transform().position().z, 40, 0.5f); }},
@@ -172,6 +178,25 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_NEAR(w.find_path("Flyer")->transform().position().z, 44, 0.5f);
                    }}),
     [](const auto& info) { return info.param.name; });
+
+// A rigid body without a collider has a body of its own, which takes its changes too.
+TEST(FieldChanges, ABodyWithoutAColliderTakesThemToo) {
+  test::GameFixture game(WorldConfig{0.02f, 8, 1});
+  const auto drifter = [](const char* name, float x) {
+    return nlohmann::json{{"name", name},
+                          {"position", {x, 0, 0}},
+                          {"components", {{"rigidbody", {{"use_gravity", false}, {"velocity", {0, 0, 100}}}}}}};
+  };
+  game.scene("s", {drifter("Slowed", 0), drifter("Stopped", 50)});
+  World& w = game.start("s");
+  game.frames(5, kStep);
+  body_of(w, "Slowed").drag = 2;
+  body_of(w, "Stopped").kinematic = true;
+  const float stopped_at = w.find_path("Stopped")->transform().position().z;
+  game.frames(20, kStep);
+  EXPECT_LT(body_of(w, "Slowed").velocity().z, 100 * 0.6f);
+  EXPECT_NEAR(w.find_path("Stopped")->transform().position().z, stopped_at, 0.5f);
+}
 
 TEST(FieldChanges, ALayerChangeHidesAColliderFromRays) {
   test::GameFixture game(WorldConfig{0.02f, 8, 1});
