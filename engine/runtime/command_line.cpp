@@ -108,13 +108,13 @@ bool same_file(const std::string& a, const std::string& b) {
 }
 
 // A file the run reads or writes named twice: a dump over the script or recording it
-// replays would lose that file, and a trace and a dump in one file leave neither.
+// replays, or over the preferences store, would lose that file, and a trace and a dump in
+// one file leave neither.
 void check_files_apart(const CommandLine& cl) {
-  const std::pair<const char*, const std::string*> files[] = {{"--script", &cl.run.script_file},
-                                                              {"--trace", &cl.run.trace_file},
-                                                              {"--dump", &cl.run.dump_file},
-                                                              {"--record", &cl.record_file},
-                                                              {"--screenshot", &cl.screenshot}};
+  const std::string store = cl.run.prefs_dir.empty() ? "" : (std::filesystem::path(cl.run.prefs_dir) / "prefs.json").string();
+  const std::pair<const char*, const std::string*> files[] = {
+      {"--script", &cl.run.script_file}, {"--trace", &cl.run.trace_file},   {"--dump", &cl.run.dump_file},
+      {"--record", &cl.record_file},     {"--screenshot", &cl.screenshot}, {"--prefs-dir", &store}};
   for (std::size_t i = 0; i < std::size(files); ++i)
     for (std::size_t j = i + 1; j < std::size(files); ++j)
       if (!files[i].second->empty() && !files[j].second->empty() && same_file(*files[i].second, *files[j].second))

@@ -102,6 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "--script and --record name the same file \"./bug.json\" (see skyfront --help)"},
         Refused{Reader::game, {"run", "--screenshot", "a.png", "--trace", "a.png"},
                 "--trace and --screenshot name the same file \"a.png\" (see skyfront run --help)"},
+        Refused{Reader::game, {"run", "--prefs-dir", "saves", "--dump", "saves/prefs.json"},
+                "--dump and --prefs-dir name the same file \"saves/prefs.json\" (see skyfront run --help)"},
         // Two flags that cannot go together, in either order.
         Refused{Reader::game, {"run", "--frames", "5", "--seconds", "2"},
                 "--frames and --seconds cannot be given together (see skyfront run --help)"},
