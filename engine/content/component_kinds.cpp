@@ -30,19 +30,30 @@ glm::vec4 read_vec4(const nlohmann::json& j, LoadContext& ctx, const char* what)
   return {finite_float(j[0], ctx, 0), finite_float(j[1], ctx, 1), finite_float(j[2], ctx, 2), finite_float(j[3], ctx, 3)};
 }
 
-// A component's settings are read once into a sample; every instance gets a copy of what
-// its table's keys set, then `finish` sets on it what was read beside them.
-template <class C, class X, class Finish>
-ComponentPrototype prototype(std::shared_ptr<C> sample, const FieldTable<C, X>& fields, Finish finish) {
-  return {sample, [sample, &fields, finish](SceneObject& o) {
-            C& made = o.add<C>();
-            fields.copy(*sample, made);
-            finish(made);
-          }};
-}
+// A component's settings are read once into a sample, with what was read beside them (X);
+// every instance gets a copy of what the table's keys set, then `finish` sets on it what
+// was read beside them. One allocation a compiled component, none to share it.
 template <class C, class X>
-ComponentPrototype prototype(std::shared_ptr<C> sample, const FieldTable<C, X>& fields) {
-  return prototype(sample, fields, [](C&) {});
+struct Sample final : C {
+  X extras{};
+};
+template <class C, class X, const FieldTable<C, X>& (*Fields)(), void (*Finish)(const X&, C&) = nullptr>
+void add_copy(const Component& sample, SceneObject& o) {
+  const auto& from = static_cast<const Sample<C, X>&>(sample);
+  C& made = o.add<C>();
+  Fields().copy(from, made);
+  if constexpr (Finish != nullptr) Finish(from.extras, made);
+}
+template <class C, class X, const FieldTable<C, X>& (*Fields)(), void (*Finish)(const X&, C&) = nullptr>
+ComponentPrototype prototype(std::shared_ptr<Sample<C, X>> sample) {
+  return {std::move(sample), &add_copy<C, X, Fields, Finish>};
+}
+// Reads `j` into a new sample of C by its table: the settings and what is read beside them.
+template <class C, class X>
+std::shared_ptr<Sample<C, X>> read_sample(const FieldTable<C, X>& fields, const nlohmann::json& j, LoadContext& ctx) {
+  auto s = std::make_shared<Sample<C, X>>();
+  fields.read(j, ctx, *s, s->extras);
+  return s;
 }
 
 using json = nlohmann::json;
@@ -82,14 +93,14 @@ const FieldTable<RigidBody, StartVelocity>& rigidbody_fields() {
   return table;
 }
 
+void start_moving(const StartVelocity& v, RigidBody& made) {
+  if (v) made.set_velocity(*v);
+}
+
 ComponentPrototype compile_rigidbody(const json& j, LoadContext& ctx) {
-  auto rb = std::make_shared<RigidBody>();
-  StartVelocity start;
-  rigidbody_fields().read(j, ctx, *rb, start);
+  auto rb = read_sample(rigidbody_fields(), j, ctx);
   if (rb->mass <= 0) throw LoadError(ctx.where + "/mass: expected a mass above 0");
-  return prototype(rb, rigidbody_fields(), [moving = start.has_value(), v = start.value_or(vec3{0})](RigidBody& made) {
-    if (moving) made.set_velocity(v);
-  });
+  return prototype<RigidBody, StartVelocity, rigidbody_fields, start_moving>(std::move(rb));
 }
 
 const FieldTable<Collider>& collider_fields() {
@@ -127,10 +138,9 @@ const FieldTable<Collider>& collider_fields() {
 }
 
 ComponentPrototype compile_collider(const json& j, LoadContext& ctx) {
-  auto c = std::make_shared<Collider>();
-  collider_fields().read(j, ctx, *c);
+  auto c = read_sample(collider_fields(), j, ctx);
   if (c->layer < 0 || c->layer > 31) throw LoadError(ctx.where + "/layer: expected a layer from 0 to 31");
-  return prototype(c, collider_fields());
+  return prototype<Collider, NoExtras, collider_fields>(std::move(c));
 }
 
 const FieldTable<AudioSource>& audio_fields() {
@@ -143,10 +153,9 @@ const FieldTable<AudioSource>& audio_fields() {
 }
 
 ComponentPrototype compile_audio(const json& j, LoadContext& ctx) {
-  auto a = std::make_shared<AudioSource>();
-  audio_fields().read(j, ctx, *a);
+  auto a = read_sample(audio_fields(), j, ctx);
   if (!a->clip.empty()) AssetNames::instance().check(AssetKind::Clip, a->clip, ctx.where + "/clip");
-  return prototype(a, audio_fields());
+  return prototype<AudioSource, NoExtras, audio_fields>(std::move(a));
 }
 
 // The text a label starts with (set on each instance, so that it is traced).
@@ -176,14 +185,14 @@ const FieldTable<TextLabel, FirstText>& label_fields() {
   return table;
 }
 
+void show_first_text(const FirstText& first, TextLabel& made) {
+  made.set_text(first.text);  // the label's text is traced as it is set
+}
+
 ComponentPrototype compile_label(const json& j, LoadContext& ctx) {
-  auto l = std::make_shared<TextLabel>();
-  FirstText first;
-  label_fields().read(j, ctx, *l, first);
+  auto l = read_sample(label_fields(), j, ctx);
   if (!l->sound.empty()) AssetNames::instance().check(AssetKind::Clip, l->sound, ctx.where + "/sound");
-  return prototype(l, label_fields(), [text = std::move(first.text)](TextLabel& made) {
-    made.set_text(text);  // the label's text is traced as it is set
-  });
+  return prototype<TextLabel, FirstText, label_fields, show_first_text>(std::move(l));
 }
 
 const FieldTable<MeshRenderer>& mesh_fields() {
@@ -200,13 +209,12 @@ const FieldTable<MeshRenderer>& mesh_fields() {
 }
 
 ComponentPrototype compile_mesh(const json& j, LoadContext& ctx) {
-  auto m = std::make_shared<MeshRenderer>();
-  mesh_fields().read(j, ctx, *m);
+  auto m = read_sample(mesh_fields(), j, ctx);
   const AssetNames& names = AssetNames::instance();
   names.check(AssetKind::Mesh, m->mesh, ctx.where + "/mesh");
   for (std::size_t i = 0; i < m->variants.size(); ++i)
     names.check(AssetKind::Mesh, m->variants[i], ctx.where + "/variants/" + std::to_string(i));
-  return prototype(m, mesh_fields());
+  return prototype<MeshRenderer, NoExtras, mesh_fields>(std::move(m));
 }
 
 const FieldTable<Gauge>& gauge_fields() {
@@ -227,15 +235,14 @@ const FieldTable<Gauge>& gauge_fields() {
 }
 
 ComponentPrototype compile_gauge(const json& j, LoadContext& ctx) {
-  auto g = std::make_shared<Gauge>();
-  gauge_fields().read(j, ctx, *g);
+  auto g = read_sample(gauge_fields(), j, ctx);
   if (g->track_axis < 0 || g->track_axis > 2) throw LoadError(ctx.where + "/track_axis: expected 0 (x), 1 (y) or 2 (z)");
   if (!g->track_tag.empty() && g->track_to == g->track_from)
     throw LoadError(ctx.where + "/track_to: expected a value other than track_from");
   const AssetNames& names = AssetNames::instance();
   if (!g->warn_clip.empty()) names.check(AssetKind::Clip, g->warn_clip, ctx.where + "/warn_clip");
   if (!g->rise_clip.empty()) names.check(AssetKind::Clip, g->rise_clip, ctx.where + "/rise_clip");
-  return prototype(g, gauge_fields());
+  return prototype<Gauge, NoExtras, gauge_fields>(std::move(g));
 }
 
 const FieldTable<Backdrop>& backdrop_fields() {
@@ -248,9 +255,7 @@ const FieldTable<Backdrop>& backdrop_fields() {
 }
 
 ComponentPrototype compile_backdrop(const json& j, LoadContext& ctx) {
-  auto b = std::make_shared<Backdrop>();
-  backdrop_fields().read(j, ctx, *b);
-  return prototype(b, backdrop_fields());
+  return prototype<Backdrop, NoExtras, backdrop_fields>(read_sample(backdrop_fields(), j, ctx));
 }
 
 const FieldTable<Camera>& camera_fields() {
@@ -267,10 +272,9 @@ const FieldTable<Camera>& camera_fields() {
 }
 
 ComponentPrototype compile_camera(const json& j, LoadContext& ctx) {
-  auto c = std::make_shared<Camera>();
-  camera_fields().read(j, ctx, *c);
+  auto c = read_sample(camera_fields(), j, ctx);
   if (!c->sky.empty()) AssetNames::instance().check(AssetKind::Sky, c->sky, ctx.where + "/sky");
-  return prototype(c, camera_fields());
+  return prototype<Camera, NoExtras, camera_fields>(std::move(c));
 }
 
 const FieldTable<OpBinding>& call_fields() {
@@ -345,9 +349,7 @@ const FieldTable<Control>& control_fields() {
 }
 
 ComponentPrototype compile_control(const json& j, LoadContext& ctx) {
-  auto control = std::make_shared<Control>();
-  control_fields().read(j, ctx, *control);
-  return prototype(control, control_fields());
+  return prototype<Control, NoExtras, control_fields>(read_sample(control_fields(), j, ctx));
 }
 
 }  // namespace

@@ -20,8 +20,11 @@ namespace sf {
 
 // A component as compiled from a scene file: added, configured, to every instance.
 struct ComponentPrototype {
-  std::shared_ptr<const Component> sample;  // its settings, and its type for references to it
-  std::function<void(SceneObject&)> add;
+  // Its settings (with whatever else its kind sets on each instance), and its type for
+  // references to it.
+  std::shared_ptr<const Component> sample;
+  void (*adds)(const Component& sample, SceneObject&) = nullptr;  // its kind's: adds a configured copy
+  void add(SceneObject& o) const { adds(*sample, o); }
 };
 
 // How a scene file's "components" entry of one kind becomes a component.
