@@ -681,11 +681,14 @@ class Compiler : public LoadContext {
     const std::string* origin;
   };
   void compile_fields(const PendingFields& p);
+  // Adds the object at `pointer_` in `file` and its children, leaving `pointer_` as it found it.
+  int add_here(const nlohmann::json& j, const std::string& file, int parent);
   ObjectPrototype& object(int i) { return out_.objects[static_cast<std::size_t>(i)]; }
-  // Points `where` at a place in a file, reusing its buffer: every object sets it several times.
-  void at(const std::string& file, const std::string& pointer, std::string_view tail = {}, std::string_view more = {}) {
-    where.assign(file).append(": ").append(pointer).append(tail).append(more);
-  }
+  // Points `where` at a place in the object being added, reusing its buffer: every object
+  // sets it several times.
+  void at(std::string_view tail = {}, std::string_view more = {}) { where.assign(here_).append(tail).append(more); }
+  std::string pointer_;  // the place of the object being added in its file ("/objects/3/children/0")
+  std::string here_;     // the same after the file's name, for messages
 
   // Every object by its parent (-1: the roots) and name, for object_index: a file whose
   // every object names another costs their number times its logarithm, not its square.
@@ -717,17 +720,24 @@ class Compiler : public LoadContext {
 };
 
 int Compiler::add(const nlohmann::json& j, const std::string& file, const std::string& pointer, int parent) {
-  at(file, pointer);
+  pointer_.assign(pointer);
+  return add_here(j, file, parent);
+}
+
+int Compiler::add_here(const nlohmann::json& j, const std::string& file, int parent) {
+  here_.assign(file).append(": ").append(pointer_);
+  at();
   ObjectPrototype o;
   ObjectLists lists;
   object_fields().read(j, *this, o, lists);
   o.parent = parent;
 
   if (const auto* comps = lists.components) {
-    at(file, pointer, "/components");
+    at("/components");
     if (!comps->is_object()) fail("an object of components by kind", *comps);
+    o.components.reserve(comps->size());
     for (auto& [kind_name, value] : comps->items()) {
-      at(file, pointer, "/components/", kind_name);
+      at("/components/", kind_name);
       const ComponentKind* kind = ComponentKinds::instance().find(kind_name);
       if (!kind)
         throw LoadError(where + ": unknown component kind \"" + kind_name +
@@ -738,10 +748,11 @@ int Compiler::add(const nlohmann::json& j, const std::string& file, const std::s
 
   const int index = static_cast<int>(out_.objects.size());
   if (const auto* list = lists.behaviours) {
-    at(file, pointer, "/behaviours");
+    at("/behaviours");
     if (!list->is_array()) fail("a list of behaviours", *list);
+    o.behaviours.reserve(list->size());
     for (std::size_t i = 0; i < list->size(); ++i) {
-      at(file, pointer, "/behaviours/", std::to_string(i));
+      at("/behaviours/", std::to_string(i));
       BehaviourKeys keys;
       behaviour_fields().read((*list)[i], *this, keys);
       const BehaviourClass* cls = BehaviourClasses::instance().find(keys.cls);
@@ -752,15 +763,20 @@ int Compiler::add(const nlohmann::json& j, const std::string& file, const std::s
   }
 
   const nlohmann::json* children = lists.children;
-  at(file, pointer);
+  at();
   out_.objects.push_back(std::move(o));
   if (parent >= 0) object(parent).children.push_back(index);
 
   if (children) {
-    at(file, pointer, "/children");
+    at("/children");
     if (!children->is_array()) fail("a list of objects", *children);
-    for (std::size_t i = 0; i < children->size(); ++i)
-      add((*children)[i], file, pointer + "/children/" + std::to_string(i), index);
+    // Each child's place is this object's and its index, in the one buffer.
+    const std::size_t place = pointer_.size();
+    for (std::size_t i = 0; i < children->size(); ++i) {
+      pointer_.append("/children/").append(std::to_string(i));
+      add_here((*children)[i], file, index);
+      pointer_.resize(place);
+    }
   }
   return index;
 }
