@@ -148,9 +148,7 @@ class QuickReader {
     switch (*p_) {
       case '{': return object(out, depth + 1);
       case '[': return array(out, depth + 1);
-      case '"':
-        out = nlohmann::json::string_t();
-        return string(*out.get_ptr<nlohmann::json::string_t*>());
+      case '"': return string_value(out);
       case 't': return literal("true") && (out = true, true);
       case 'f': return literal("false") && (out = false, true);
       case 'n': return literal("null") && (out = nullptr, true);
@@ -178,7 +176,7 @@ class QuickReader {
 
   bool object(nlohmann::json& out, int depth) {
     if (depth > max_depth_) return false;
-    out = nlohmann::json::object();
+    out = nlohmann::json(nlohmann::json::value_t::object);  // made as it is, not from an empty list
     if (opens_empty('}')) return true;
     auto& members = *out.get_ptr<nlohmann::json::object_t*>();
     for (std::string key;; key.clear()) {
@@ -194,7 +192,7 @@ class QuickReader {
 
   bool array(nlohmann::json& out, int depth) {
     if (depth > max_depth_) return false;
-    out = nlohmann::json::array();
+    out = nlohmann::json(nlohmann::json::value_t::array);
     if (opens_empty(']')) return true;
     auto& items = *out.get_ptr<nlohmann::json::array_t*>();
     items.reserve(4);  // most lists are a vector, a colour or a rectangle: one allocation each
@@ -202,6 +200,22 @@ class QuickReader {
       if (!value(items.emplace_back(), depth)) return false;
       if (const Next next = after_item(']'); next != Next::More) return next == Next::Done;
     }
+  }
+
+  // A string value, at its opening quote: one without escapes (nearly all) is made at its
+  // size at once, anything else as string() reads it.
+  bool string_value(nlohmann::json& out) {
+    const char* q = p_ + 1;
+    while (q != end_ && *q != '"' && *q != '\\' && static_cast<unsigned char>(*q) >= 0x20 &&
+           static_cast<unsigned char>(*q) < 0x80)
+      ++q;
+    if (q != end_ && *q == '"') {
+      out = nlohmann::json::string_t(p_ + 1, q);
+      p_ = q + 1;
+      return true;
+    }
+    out = nlohmann::json::string_t();
+    return string(*out.get_ptr<nlohmann::json::string_t*>());
   }
 
   // At the opening quote.
@@ -427,7 +441,13 @@ std::string pointer_to(std::string_view base, std::string_view key) {
   return out;
 }
 
-std::string pointer_to(std::string_view base, std::size_t index) { return std::string(base) + "/" + std::to_string(index); }
+std::string pointer_to(std::string_view base, std::size_t index) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, index).ptr;
+  std::string out;
+  out.reserve(base.size() + 1 + static_cast<std::size_t>(end - digits));
+  return out.append(base).append("/").append(digits, end);
+}
 
 void input_fail(std::string_view where, std::string_view expected, const nlohmann::json& got) {
   throw InputError(std::string(where) + ": expected " + std::string(expected) + ", got " + json_kind(got));
