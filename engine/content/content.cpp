@@ -561,7 +561,7 @@ class Expander {
               const std::string& included_from, bool in_file = true) {
     for (std::size_t i = 0; i < objects.size(); ++i) {
       const nlohmann::json& entry = objects[i];
-      std::string pointer = base + "/" + std::to_string(i);
+      std::string pointer = pointer_to(base, i);
       if (entry.is_object() && entry.contains("include")) {
         include(entry, file + ": " + pointer, included_from, in_file);
         continue;
@@ -790,6 +790,7 @@ void Compiler::compile_fields(const PendingFields& p) {
   if (!p.fields->is_object()) fail("an object of field values", *p.fields);
   auto& b = object(p.object).behaviours[p.behaviour];
   const BehaviourClass& cls = *b.cls;
+  b.fields.reserve(p.fields->size());
   for (auto& [key, value] : p.fields->items()) {
     where.assign(p.where).append("/").append(key);
     const FieldInfo* info = cls.field(key);
