@@ -44,6 +44,7 @@ struct ButtonBinding {
 // default below (both toggles off); the menu's settings panel shows the same ones.
 struct PlayerSettingKeys {
   static constexpr int kMusicDefault = 60, kEffectsDefault = 100, kPadDefault = 100;
+  static constexpr int kPadLeast = 70, kPadMost = 150;  // the pad size the player can choose
   std::string music_volume, effects_volume, pad_size, left_handed, invert_look;
 };
 

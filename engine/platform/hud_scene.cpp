@@ -1,5 +1,6 @@
 #include "engine/platform/hud_scene.h"
 
+#include <algorithm>
 #include <cmath>
 #include <glm/common.hpp>
 
@@ -95,6 +96,31 @@ std::vector<HudItem> collect_hud(const World& world, const PlayerInput* input) {
   return items;
 }
 
+glm::vec2 label_anchor(const Hud& hud, const HudItem& label, const std::vector<HudItem>& items) {
+  const glm::vec2 screen = hud.screen_size();
+  if (screen.x <= 0 || screen.y <= 0) return label.anchor;
+  const float px = hud_text_pixels(label.size, screen);
+  const Hud::TextFit fit = hud.fit_text(label.text, label.anchor, px, label.value);
+  const glm::vec2 half(fit.widest * 0.5f, fit.height * 0.5f);
+  glm::vec2 at = label.anchor * screen;
+  bool moved = false;
+  const float gap = px * 0.25f, margin = screen.x * 0.01f;
+  for (const HudItem& b : items) {
+    if (b.kind != HudItem::Kind::Control || !b.look.button) continue;
+    const PixelRect r = hud_rect({b.rect.x, b.rect.y}, {b.rect.z, b.rect.w}, screen);
+    const bool across = at.y - half.y < r.min.y + r.size.y && r.min.y < at.y + half.y;
+    const bool into = at.x - half.x < r.min.x + r.size.x && r.min.x < at.x + half.x;
+    if (!across || !into || r.contains(at)) continue;  // a label set on a button stays there
+    // Away from the button, on the side of it where the label's middle already is.
+    if (at.x < r.min.x + r.size.x * 0.5f) at.x = r.min.x - gap - half.x;
+    else at.x = r.min.x + r.size.x + gap + half.x;
+    moved = true;
+  }
+  if (!moved) return label.anchor;
+  at.x = std::clamp(at.x, half.x + margin, std::max(half.x + margin, screen.x - half.x - margin));
+  return at / screen;
+}
+
 void draw_hud(Hud& hud, const std::vector<HudItem>& items) {
   const glm::vec2 screen = hud.screen_size();
   for (const HudItem& item : items) {
@@ -102,7 +128,8 @@ void draw_hud(Hud& hud, const std::vector<HudItem>& items) {
     switch (item.kind) {
       case HudItem::Kind::Backdrop: hud.panel(pos, size, item.color, item.value); break;
       case HudItem::Kind::Gauge: hud.bar(pos, size, item.value, item.color, item.text); break;
-      case HudItem::Kind::Label: hud.text(item.text, item.anchor, hud_text_pixels(item.size, screen), item.color, true, item.value);
+      case HudItem::Kind::Label:
+        hud.text(item.text, label_anchor(hud, item, items), hud_text_pixels(item.size, screen), item.color, true, item.value);
         break;
       case HudItem::Kind::Control: hud.control(pos, size, item.text, item.look); break;
     }

@@ -29,4 +29,9 @@ struct HudItem {
 std::vector<HudItem> collect_hud(const World& world, const PlayerInput* input);
 void draw_hud(Hud& hud, const std::vector<HudItem>& items);
 
+// Where draw_hud puts a label of `items`: at its anchor, or moved sideways just clear of a
+// button it would run into there (a readout grown long, "TIME: 2.793968e-07", on a
+// narrow screen), staying on the screen. Measured with the HUD's layout and fonts.
+glm::vec2 label_anchor(const Hud& hud, const HudItem& label, const std::vector<HudItem>& items);
+
 }  // namespace sf::platform

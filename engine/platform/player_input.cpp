@@ -516,8 +516,14 @@ glm::vec4 PlayerInput::scaled_rect(const Control& c) const {
 }
 
 float PlayerInput::pad_scale() const {
-  // The floor scales every pad alike, so the clusters keep their shapes and gaps.
-  return std::max(std::clamp(layout_.pad_scale, 0.25f, 4.0f), std::min(least_pad_scale_, 1.0f));
+  // The floor scales every pad alike, so the clusters keep their shapes and gaps. Taking
+  // only the sizes under it up to it would leave the lower end of the setting doing
+  // nothing on a phone; instead its least gives the floor and the rest spread above it.
+  const float chosen = std::clamp(layout_.pad_scale, 0.25f, 4.0f);
+  const float floor = std::min(least_pad_scale_, 1.0f);
+  const float least = layout_.least, most = layout_.most;
+  if (floor <= least || most <= least || chosen < least || chosen > most) return std::max(chosen, floor);
+  return floor + (chosen - least) * (std::max(most, floor) - floor) / (most - least);
 }
 
 glm::vec4 PlayerInput::rect_of(const Control& c) const {

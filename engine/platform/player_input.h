@@ -50,10 +50,14 @@ class InputRecorder {
 
 // Where the touch pads sit: the player's pad size and hand (buttons keep their place).
 struct PadLayout {
-  // 1: as the scene lays them out. A size so small that a pad would come out less than
-  // kMinPadPoints across on the screen it is drawn on is taken up to that (never past 1).
+  // 1: as the scene lays them out. On a screen where the least size the player can choose
+  // would make a pad less than kMinPadPoints across, the least size gives that floor (never
+  // past 1) and the sizes above it are spread evenly from there to the most, so every step
+  // of the setting still shows: see PlayerInput::pad_scale().
   float pad_scale = 1;
   bool mirrored = false;  // left-handed: the two sides' pads change sides
+  float least = PlayerSettingKeys::kPadLeast / 100.0f;  // the range the player chooses pad_scale in
+  float most = PlayerSettingKeys::kPadMost / 100.0f;
 };
 
 class PlayerInput {
@@ -89,8 +93,9 @@ class PlayerInput {
   // The player's settings: the pads' size and hand, and look axes turned over.
   void set_layout(const PadLayout& layout) { layout_ = layout; }
   const PadLayout& layout() const { return layout_; }
-  // The pads' size as drawn on the last screen fed: the player's, or the least that keeps
-  // every pad a fingertip across.
+  // The pads' size as drawn on the last screen fed: the player's where the least size the
+  // player can choose keeps every pad a fingertip across; otherwise the player's range
+  // mapped evenly onto the floor that does up to the most (the default grows with it).
   float pad_scale() const;
   void set_invert_look(bool on) { invert_look_ = on; }
   // Where a control is on screen (0..1): a pad as the layout puts it, a button as laid out.

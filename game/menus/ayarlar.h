@@ -31,7 +31,7 @@ class ayarlar : public Behaviour {
   static int remember_best_level(Prefs& prefs);
 
   // A setting never stored shows the window's own default (PlayerSettingKeys).
-  static constexpr int kPadMin = 70, kPadMax = 150;
+  static constexpr int kPadMin = PlayerSettingKeys::kPadLeast, kPadMax = PlayerSettingKeys::kPadMost;
   static constexpr int kVolumeMin = 0, kVolumeMax = 100;
 
   Ref<SceneObject> ayarpaneli;

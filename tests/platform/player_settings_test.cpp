@@ -4,6 +4,8 @@
 // light up as pressed ones do.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "engine/content/content.h"
 #include "engine/platform/audio.h"
 #include "platform/player_harness.h"
@@ -259,12 +261,22 @@ TEST(PadLayouts, PadsNeverOverlapOrLeaveTheScreen) {
 // At the least pad size a phone still gets pads a fingertip across (44 CSS px each way):
 // in the browser (844 x 390 CSS px drawn at 2x) and on a 3x screen the pads shrink only
 // as far as that; on a desktop window, where 70 % is still large, they are the size set.
+struct Screen {
+  const char* what;
+  int width, height;  // drawable pixels
+  float ratio;        // pixels a point
+};
+
+// One frame of a screen, so the pads are laid out for it.
+void feed_screen(PlayerInput& input, World& world, const Screen& s) {
+  InputEvents frame;
+  frame.width = s.width;
+  frame.height = s.height;
+  frame.points_to_pixels = {s.ratio, s.ratio};
+  input.feed(world, frame);
+}
+
 TEST(PadLayouts, AtTheLeastSizeEveryPadIsStillAFingertipAcross) {
-  struct Screen {
-    const char* what;
-    int width, height;  // drawable pixels
-    float ratio;        // pixels a point
-  };
   constexpr Screen kScreens[] = {{"phone in the browser", 1688, 780, 2}, {"phone at 3x", 2532, 1170, 3},
                                  {"desktop 1280x720", 1280, 720, 1}};
   int pads_seen = 0;
@@ -273,11 +285,7 @@ TEST(PadLayouts, AtTheLeastSizeEveryPadIsStillAFingertipAcross) {
       for (const bool mirrored : {false, true}) {
         PlayerInput input;
         input.set_layout({0.7f, mirrored});
-        InputEvents frame;
-        frame.width = s.width;
-        frame.height = s.height;
-        frame.points_to_pixels = {s.ratio, s.ratio};
-        input.feed(world, frame);
+        feed_screen(input, world, s);
         for (const auto& o : world.objects()) {
           const Control* c = o->get<Control>().get();
           if (!c || c->is_button()) continue;
@@ -294,6 +302,44 @@ TEST(PadLayouts, AtTheLeastSizeEveryPadIsStillAFingertipAcross) {
       }
   });
   EXPECT_GT(pads_seen, 3 * 2 * 2 * 7) << "every pad of both levels and the arcade";
+}
+
+// Each step of PAD SIZE, from its least to its most, shows on the screen it is played on:
+// on a phone, where the least would come out under a fingertip and is taken up to it,
+// the steps above it still make every pad bigger than the step before (by a point or
+// more), not the same size as the floor; on a desktop window each step is the size set.
+TEST(PadLayouts, EveryStepOfThePadSizeShowsOnEveryScreen) {
+  constexpr Screen kScreens[] = {{"844x390 phone in the browser", 1688, 780, 2}, {"667x375 phone in the browser", 1334, 750, 2},
+                                 {"844x390 phone at 3x", 2532, 1170, 3}, {"desktop 1280x720", 1280, 720, 1}};
+  constexpr int kStep = 10;  // the settings panel's ◀ ▶
+  int steps_seen = 0;
+  for_each_shipped_scene([&](const std::string& scene, World& world) {
+    for (const Screen& s : kScreens) {
+      std::map<std::string, float> before;  // each pad's lesser side in points at the step before
+      for (int size = PlayerSettingKeys::kPadLeast; size <= PlayerSettingKeys::kPadMost; size += kStep) {
+        PlayerInput input;
+        input.set_layout({static_cast<float>(size) / 100.0f, false});
+        feed_screen(input, world, s);
+        for (const auto& o : world.objects()) {
+          const Control* c = o->get<Control>().get();
+          if (!c || c->is_button()) continue;
+          const glm::vec4 r = input.rect_of(*c);
+          const float across = std::min(r.z * static_cast<float>(s.width), r.w * static_cast<float>(s.height)) / s.ratio;
+          const std::string where = scene + " " + o->path() + " on a " + s.what + " at " + std::to_string(size) + "%";
+          EXPECT_GE(across, PlayerInput::kMinPadPoints - 0.01f) << where;
+          if (s.ratio == 1) {
+            EXPECT_NEAR(r.w, c->rect.w * static_cast<float>(size) / 100.0f, 1e-5f) << where << ": the size the player set";
+          }
+          if (const auto was = before.find(o->path()); was != before.end()) {
+            EXPECT_GE(across, was->second + 1.0f) << where << ": no bigger than " << was->second << " points a step lower";
+            ++steps_seen;
+          }
+          before[o->path()] = across;
+        }
+      }
+    }
+  });
+  EXPECT_GT(steps_seen, 4 * 8 * 3 * 5) << "every pad of both levels and the arcade, at every step";
 }
 
 }  // namespace

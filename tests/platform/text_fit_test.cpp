@@ -13,6 +13,7 @@
 #include "engine/core/world.h"
 #include "engine/platform/hud.h"
 #include "engine/platform/hud_layout.h"
+#include "engine/platform/hud_scene.h"
 #include "engine/platform/player_input.h"
 #include "engine/platform/window.h"
 #include "platform/offscreen_hud.h"
@@ -164,6 +165,63 @@ TEST_F(TextFit, APadCaptionShrinksRatherThanBreakAWord) {
   EXPECT_LE(fire.widest, fire.room);
   const Hud::TextFit turn = hud_->fit_control({125, 86}, "TURN ▶", false);
   EXPECT_LE(turn.widest, turn.room);
+}
+
+// The arcade clock keeps its seven digits however small the time left gets ("TIME:
+// 2.793968e-07" near the end), and stays clear of the pause button II, which keeps its
+// corner: on a 4:3 window the long clock, centred on its anchor, ran into II. Every aspect
+// players use, with either hand.
+TEST_F(TextFit, TheArcadeClockStaysClearOfThePauseButton) {
+  auto content = Content::load(std::string(SKYFRONT_SOURCE_DIR) + "/content");
+  Prefs prefs;
+  World world(*content, prefs);
+  world.load_scene_now("arcade");
+  world.step(1.0 / 60);
+  const Ref<SceneObject> clock = world.find_path("Hud/Time");
+  ASSERT_TRUE(clock && clock->get<TextLabel>());
+  struct Aspect {
+    const char* what;
+    int w, h;
+  };
+  constexpr Aspect kAspects[] = {{"4:3", 960, 720},           {"4:3 small", 640, 480},         {"16:9", 1280, 720},
+                                 {"16:9 1440p", 2560, 1440},  {"19.5:9 phone", 1688, 780},     {"667x375 phone", 1334, 750},
+                                 {"19.5:9 phone at 3x", 2532, 1170}};
+  int seen = 0;
+  for (const char* time : {"TIME: 2.793968e-07", "TIME: 8.888888e-08", "TIME: 88.88888", "TIME: 90"})
+    for (const Aspect& a : kAspects)
+      for (const bool left_handed : {false, true}) {
+        clock->get<TextLabel>()->set_text(time);
+        const glm::vec2 screen(a.w, a.h);
+        hud_->set_screen_for_layout(screen);
+        PlayerInput input;
+        input.set_layout({1, left_handed});
+        InputEvents frame;
+        frame.width = a.w;
+        frame.height = a.h;
+        input.feed(world, frame);
+        const std::vector<HudItem> items = collect_hud(world, &input);
+        const std::string where = std::string(time) + " at " + a.what + (left_handed ? " left-handed" : "");
+        const HudItem* label = nullptr;
+        const HudItem* pause = nullptr;
+        for (const HudItem& i : items) {
+          if (i.kind == HudItem::Kind::Label && i.text == time) label = &i;
+          if (i.kind == HudItem::Kind::Control && i.text == "II") pause = &i;
+        }
+        ASSERT_TRUE(label && pause) << where;
+        const glm::vec2 anchor = label_anchor(*hud_, *label, items);
+        const float px = hud_text_pixels(label->size, screen);
+        const Hud::TextFit fit = hud_->fit_text(label->text, anchor, px, label->value);
+        EXPECT_EQ(fit.lines.size(), 1u) << where << ": the clock on one line";
+        const glm::vec2 at = anchor * screen, half(fit.widest * 0.5f, fit.height * 0.5f);
+        const PixelRect ii = hud_rect({pause->rect.x, pause->rect.y}, {pause->rect.z, pause->rect.w}, screen);
+        const bool overlap = at.x - half.x < ii.min.x + ii.size.x && ii.min.x < at.x + half.x &&
+                             at.y - half.y < ii.min.y + ii.size.y && ii.min.y < at.y + half.y;
+        EXPECT_FALSE(overlap) << where << ": the clock reaches " << at.x + half.x << " px, II begins at " << ii.min.x;
+        EXPECT_GE(at.x - half.x, 0) << where << ": off the left";
+        EXPECT_LE(at.x + half.x, screen.x) << where << ": off the right";
+        ++seen;
+      }
+  EXPECT_EQ(seen, 4 * 7 * 2);
 }
 
 }  // namespace
