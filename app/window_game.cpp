@@ -161,7 +161,7 @@ void WindowGame::State::open(std::uint64_t fallback_seed) {
       world, game->content().settings(),
       [this, tag = game->window_settings().camera_tag](const sf::World& w) {
         sf::platform::RenderFrame picture = build_render_frame(w, tag);
-        const float height = hud.screen_size().y;
+        const float height = hud.display_size().y;
         effects.apply(w, picture, height > 0 ? height : 720.0f);
         return picture;
       },
@@ -275,6 +275,7 @@ bool WindowGame::one_frame() {
       }
       s.apply_script();
       s.presenter->input().held_by_script = s.held_by_script;
+      s.presenter->input().set_gui_holds_pointer(s.hud.gui_holds_pointer());
       s.presenter->set_blocked(sf::ads::AdService::instance().showing().active);
       s.presenter->before_step(now);
       world.step(dt);

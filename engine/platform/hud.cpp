@@ -183,6 +183,14 @@ void Hud::begin_frame(const InputEvents& input) {
   io.DisplaySize = im(layout.display);
   io.DisplayFramebufferScale = ImVec2(1, 1);
   screen_ = layout.display;
+  // The window's own measure of its density, as the pads and fingers use it (a browser
+  // caps its buffer's ratio; the offscreen test windows say 1).
+  const glm::vec2 ratio = input.points_to_pixels.x > 0 && input.points_to_pixels.y > 0 ? input.points_to_pixels : layout.points_to_pixels;
+  // GUI layouts are made for desktop windows; on a screen shorter than kLeastGuiHeight
+  // points (a phone held sideways) a unit shrinks so the layout still fits, to a pixel at
+  // the least (what it was before there were units at all).
+  gui_scale_ = std::clamp(std::min(ratio.x, ratio.y), 0.25f, 8.0f);
+  if (gui_scale_ > 1) gui_scale_ = std::min(gui_scale_, std::max(1.0f, layout.display.y / kLeastGuiHeight));
 
   const std::uint64_t now = SDL_GetTicks64();
   io.DeltaTime = std::max(1e-3f, static_cast<float>(now - last_ticks_) / 1000.0f);
@@ -229,6 +237,9 @@ void Hud::begin_frame(const InputEvents& input) {
 
 void Hud::end_frame() {
   if (!in_frame_) return;
+  // Widgets only: a press on the GUI's empty background makes ImGui's window active too.
+  gui_holds_pointer_ = gui_item_active_;
+  gui_item_active_ = false;
   ImGui::End();
   in_frame_ = false;
   ImGui::Render();
@@ -631,12 +642,14 @@ bool Hud::load_texture(const std::string& name, const std::string& png_path) {
 
 bool Hud::button(Rect r, std::string_view caption) {
   if (!in_frame_) return false;
+  r = gui_pixels(r);
   ImGui::PushID(static_cast<int>(r.x) * 7919 + static_cast<int>(r.y));
   ImFont* font = font_for(std::clamp(r.h * 0.42f, 14.0f, 48.0f));
   ImGui::PushFont(font);
   ImGui::SetCursorScreenPos(ImVec2(r.x, r.y));
   const std::string label(caption);
   const bool pressed = ImGui::Button(label.c_str(), ImVec2(r.w, r.h));
+  gui_item_active_ = gui_item_active_ || ImGui::IsItemActive();
   ImGui::PopFont();
   ImGui::PopID();
   return pressed;
@@ -665,6 +678,7 @@ Hud::TextFit Hud::fit_label(glm::vec2 sz, std::string_view text) const {
 
 void Hud::label(Rect r, std::string_view text) {
   if (!in_frame_ || text.empty()) return;
+  r = gui_pixels(r);
   const TextFit fit = fit_label({r.w, r.h}, text);
   ImFont* font = font_for(fit.size);
   ImDrawList* dl = ImGui::GetWindowDrawList();
@@ -679,6 +693,7 @@ void Hud::label(Rect r, std::string_view text) {
 
 float Hud::horizontal_slider(Rect r, float value, float lo, float hi) {
   if (!in_frame_) return value;
+  r = gui_pixels(r);
   ImGui::PushID(static_cast<int>(r.x) * 7919 + static_cast<int>(r.y) + 1);
   const float font_size = ImGui::GetFontSize();
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(8, std::max(2.0f, (r.h - font_size) * 0.5f)));
@@ -687,6 +702,7 @@ float Hud::horizontal_slider(Rect r, float value, float lo, float hi) {
   ImGui::SetNextItemWidth(r.w);
   float v = value;
   ImGui::SliderFloat("##slider", &v, lo, hi, "");
+  gui_item_active_ = gui_item_active_ || ImGui::IsItemActive();
   ImGui::PopStyleVar(2);
   ImGui::PopID();
   return v;
@@ -694,6 +710,7 @@ float Hud::horizontal_slider(Rect r, float value, float lo, float hi) {
 
 void Hud::draw_texture(Rect r, std::string_view texture) {
   if (!in_frame_) return;
+  r = gui_pixels(r);
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const auto it = textures_.find(texture);
   if (it == textures_.end()) {
@@ -704,6 +721,6 @@ void Hud::draw_texture(Rect r, std::string_view texture) {
                ImVec2(r.x + r.w, r.y + r.h));
 }
 
-glm::vec2 Hud::screen_size() const { return screen_; }
+glm::vec2 Hud::screen_size() const { return screen_ / gui_scale_; }
 
 }  // namespace sf::platform

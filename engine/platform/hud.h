@@ -81,12 +81,23 @@ class Hud : public sf::Gui {
   void set_texture(const std::string& name, unsigned gl_texture, glm::vec2 size);
   bool load_texture(const std::string& name, const std::string& png_path);
 
-  // sf::Gui
+  // sf::Gui. Its units are window points (CSS pixels in a browser), not drawable pixels: a
+  // GUI rect is as big to the eye and the finger on a 2x or 3x screen as on a plain one. On
+  // a high-density screen less than kLeastGuiHeight points tall a unit is less than a point
+  // (never less than a pixel), so that the screen still measures that many units high.
+  static constexpr float kLeastGuiHeight = 640;
   bool button(Rect r, std::string_view caption) override;
   void label(Rect r, std::string_view text) override;
   float horizontal_slider(Rect r, float value, float lo, float hi) override;
   void draw_texture(Rect r, std::string_view texture) override;
-  glm::vec2 screen_size() const override;
+  glm::vec2 screen_size() const override;  // in GUI units
+  // The drawable in pixels: what the HUD (labels, gauges, controls) is laid out in.
+  glm::vec2 display_size() const { return screen_; }
+  // Drawable pixels to a GUI unit on the current frame's screen.
+  float gui_scale() const { return gui_scale_; }
+  // A GUI widget was being pressed or dragged (a button held, a slider's grab) at the end
+  // of the last frame.
+  bool gui_holds_pointer() const { return gui_holds_pointer_; }
 
   // 1 on a 720-pixel-tall screen; multiply HUD sizes by it to keep proportions from
   // phones to desktops.
@@ -137,6 +148,10 @@ class Hud : public sf::Gui {
   ImFont* gui_font_ = nullptr;
   std::uint64_t last_ticks_ = 0;
   glm::vec2 screen_{0, 0};
+  float gui_scale_ = 1;
+  bool gui_holds_pointer_ = false;
+  bool gui_item_active_ = false;  // this frame's widgets so far
+  Rect gui_pixels(Rect r) const { return {r.x * gui_scale_, r.y * gui_scale_, r.w * gui_scale_, r.h * gui_scale_}; }
   InputEvents input_;
   bool tap_release_pending_ = false;  // a tap of last frame is let go this frame
   glm::vec2 tap_at_{0, 0};

@@ -97,7 +97,7 @@ std::vector<HudItem> collect_hud(const World& world, const PlayerInput* input) {
 }
 
 glm::vec2 label_anchor(const Hud& hud, const HudItem& label, const std::vector<HudItem>& items) {
-  const glm::vec2 screen = hud.screen_size();
+  const glm::vec2 screen = hud.display_size();
   if (screen.x <= 0 || screen.y <= 0) return label.anchor;
   const float px = hud_text_pixels(label.size, screen);
   const Hud::TextFit fit = hud.fit_text(label.text, label.anchor, px, label.value);
@@ -122,7 +122,7 @@ glm::vec2 label_anchor(const Hud& hud, const HudItem& label, const std::vector<H
 }
 
 void draw_hud(Hud& hud, const std::vector<HudItem>& items) {
-  const glm::vec2 screen = hud.screen_size();
+  const glm::vec2 screen = hud.display_size();
   for (const HudItem& item : items) {
     const glm::vec2 pos{item.rect.x, item.rect.y}, size{item.rect.z, item.rect.w};
     switch (item.kind) {

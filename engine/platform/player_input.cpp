@@ -399,11 +399,28 @@ void PlayerInput::work_pads(World& world, const InputEvents& in) {
   }
 }
 
+void PlayerInput::track_sky_drag() {
+  // Fingers are pointers 1, 2, ...; the mouse is 0. Only a lone finger drags: two are
+  // flying and firing.
+  sky_drag_ = false;
+  sky_drag_moved_ = {0, 0};
+  const PointerState* lone = nullptr;
+  int fingers = 0;
+  for (const auto& [id, p] : pointers_)
+    if (id != 0 && p.down) {
+      ++fingers;
+      lone = &p;
+    }
+  if (fingers != 1 || lone->on_control || lone->dead || held_off_ || gui_holds_pointer_) return;
+  sky_drag_ = true;
+  if (lone->pressed_frame < frame_) sky_drag_moved_ = glm::vec2(lone->x - lone->was_x, lone->y - lone->was_y) / points_to_pixels_;
+}
+
 float PlayerInput::axis_value(const Axis& a, const InputEvents& in) const {
   const AxisBinding& b = a.binding;
   const float turn = b.look && invert_look_ ? -1.0f : 1.0f;  // the player's invert-look setting
-  if (b.mouse == "x") return in.mouse_dx * b.scale * turn;
-  if (b.mouse == "y") return in.mouse_dy * b.scale * turn;
+  if (b.mouse == "x") return (in.mouse_dx + sky_drag_moved_.x) * b.scale * turn;
+  if (b.mouse == "y") return (in.mouse_dy + sky_drag_moved_.y) * b.scale * turn;
   auto any = [&](const std::vector<int>& keys) {
     return std::any_of(keys.begin(), keys.end(), [&](int sc) { return key_active(sc); }) ? 1.0f : 0.0f;
   };
@@ -433,7 +450,7 @@ void PlayerInput::map_axes(World& world, const InputEvents& in) {
     mouse_left = (m->second.down || m->second.pressed_frame == frame_) && !m->second.on_control && !m->second.dead;
   for (const Button& b : buttons_) set_button(world, b.binding.name, button_held(b, in, mouse_left));
   set_mouse(world, 0, mouse_left);
-  set_mouse(world, 1, in.mouse_right_held);
+  set_mouse(world, 1, in.mouse_right_held || sky_drag_);
 }
 
 void PlayerInput::bind(const WindowSettings& settings) {
@@ -488,7 +505,12 @@ WindowRequests PlayerInput::feed(World& world, const InputEvents& in) {
   }
   if (in.focus_gained) requests.unmute = true;
   track_keys(world, in);
+  for (auto& [id, p] : pointers_) {
+    p.was_x = p.x;
+    p.was_y = p.y;
+  }
   work_buttons(world, in);
+  track_sky_drag();
   refresh_visible(world);  // a button may have shown or hidden a panel
   work_pads(world, in);
   map_axes(world, in);

@@ -98,6 +98,9 @@ class PlayerInput {
   // mapped evenly onto the floor that does up to the most (the default grows with it).
   float pad_scale() const;
   void set_invert_look(bool on) { invert_look_ = on; }
+  // A GUI widget (a behaviour's button or slider) holds the pointer: a finger on it is
+  // the widget's, not a drag of the view.
+  void set_gui_holds_pointer(bool held) { gui_holds_pointer_ = held; }
   // Where a control is on screen (0..1): a pad as the layout puts it, a button as laid out.
   glm::vec4 rect_of(const Control& c) const;
 
@@ -127,6 +130,7 @@ class PlayerInput {
     float x = 0, y = 0;
     std::uint64_t captured = 0;  // the button the press began on
     bool on_control = false;     // the press began on a control (so it is not a shot)
+    float was_x = 0, was_y = 0;  // where it was at the feed before
     bool dead = false;           // began while input was held off: works nothing
   };
   struct Seen {
@@ -187,6 +191,12 @@ class PlayerInput {
   // a block, keeping its order); every other pad is reflected on its own.
   std::map<std::uint64_t, float> row_shift_;
   bool invert_look_ = false;
+  bool gui_holds_pointer_ = false;
+  // One finger dragged on the open view, off every control and GUI widget: held as the
+  // secondary mouse button is, its movement in points read as the mouse's.
+  bool sky_drag_ = false;
+  glm::vec2 sky_drag_moved_{0, 0};
+  void track_sky_drag();
   std::map<std::uint64_t, int> fired_at_;  // buttons by handle: the frame each last fired
   struct Found {
     bool found = false;

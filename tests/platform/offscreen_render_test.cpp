@@ -406,6 +406,53 @@ TEST_F(OffscreenFrame, GuiButtonReportsAClickAndIgnoresCallsOutsideAFrame) {
   EXPECT_TRUE(clicked);
 }
 
+// GUI units are window points: on a 2x screen a GUI rect covers twice the pixels each way,
+// taps land on it where the player sees it, and the screen the GUI is told is the window's
+// size in points. A phone held sideways (844x390 points, drawn at 2x) is shorter than GUI
+// layouts are made for: its units shrink so it measures 640 high, still larger than pixels.
+TEST_F(OffscreenFrame, GuiUnitsArePointsOnAHighDensityScreen) {
+  struct Case {
+    const char* what;
+    int width, height;  // drawable pixels
+    float ratio;        // pixels a point
+    float unit;         // pixels a GUI unit
+  };
+  for (const Case c : {Case{"a 1280x720 window at 2x", 2560, 1440, 2, 2}, Case{"a phone in the browser", 1688, 780, 2, 780 / 640.0f},
+                       Case{"a plain window", 1280, 720, 1, 1}}) {
+    bool clicked = false;
+    for (bool down : {false, true, false}) {
+      InputEvents in = touches({{0, 50 * c.unit, 25 * c.unit, down, down, !down}});  // (50, 25) in GUI units
+      in.width = c.width;
+      in.height = c.height;
+      in.points_to_pixels = {c.ratio, c.ratio};
+      hud().begin_frame(in);
+      clicked |= hud().button({10, 10, 60, 20}, "Play");
+      EXPECT_NEAR(hud().gui_scale(), c.unit, 1e-4f) << c.what;
+      EXPECT_NEAR(hud().screen_size().y, static_cast<float>(c.height) / c.unit, 1e-2f) << c.what << ": in GUI units";
+      EXPECT_EQ(hud().display_size(), glm::vec2(c.width, c.height)) << c.what << ": the HUD's pixels";
+      hud().end_frame();
+    }
+    EXPECT_TRUE(clicked) << c.what << ": a tap at (50, 25) is on a button at 10..70 x 10..30";
+  }
+}
+
+// A finger pressed on a GUI widget is the widget's (the view does not turn under it); one
+// pressed on the GUI's empty background is not.
+TEST_F(OffscreenFrame, AGuiWidgetHeldIsToldApartFromTheEmptyBackground) {
+  for (const bool on_button : {true, false}) {
+    const glm::vec2 at = on_button ? glm::vec2(40, 20) : glm::vec2(250, 150);
+    bool held = false;
+    for (bool down : {false, true, true, false}) {  // a frame first: the GUI's window is made in it
+      hud().begin_frame(touches({{1, at.x, at.y, down, down, false}}));
+      hud().button({10, 10, 100, 40}, "Play");
+      hud().end_frame();
+      held = held || hud().gui_holds_pointer();
+    }
+    EXPECT_EQ(held, on_button) << (on_button ? "on the button" : "on the background");
+    EXPECT_FALSE(hud().gui_holds_pointer()) << "let go";
+  }
+}
+
 TEST_F(OffscreenFrame, GuiButtonClicksOnceForATapShorterThanAFrame) {
   // Down and up between two frames, then nothing: the button still reports one click.
   int clicks = 0;
