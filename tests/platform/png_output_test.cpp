@@ -71,6 +71,18 @@ TEST_F(PngOutput, APictureWithTheLongestNameIsWritten) {
   EXPECT_EQ(left(), (std::vector<std::string>{"a folder", name}));
 }
 
+TEST_F(PngOutput, APictureThroughALinkKeepsTheLink) {
+  std::ofstream(dir / "real.png") << "old";
+  fs::create_symlink("real.png", dir / "link.png");
+  ASSERT_TRUE(write_png((dir / "link.png").string(), rgba, 64, 48));
+  EXPECT_TRUE(fs::is_symlink(dir / "link.png"));
+  std::vector<std::uint8_t> back;
+  int w = 0, h = 0;
+  ASSERT_TRUE(read_png((dir / "real.png").string(), back, w, h));
+  EXPECT_EQ(back, rgba);
+  EXPECT_EQ(left(), (std::vector<std::string>{"a folder", "link.png", "real.png"}));
+}
+
 TEST_F(PngOutput, APlaceThatTakesNoPictureIsAFailure) {
   std::ofstream(dir / "a file") << "x";
   for (const std::string& place : {std::string("/dev/full"), (dir / "missing" / "shot.png").string(), (dir / "a folder").string(),
