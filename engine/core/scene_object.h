@@ -78,6 +78,7 @@ class SceneObject : public Tracked {
   bool in_world_ = false;
   bool activity_told_ = false;
   bool pose_told_ = false;  // its transform (or one above it) moved since the bridge last looked
+  bool left_world_ = false;  // it was in the world and has left it: it goes at the end of the removals
   Transform transform_;
   // Its colliders and rigid bodies the physics bridge lists, live or parked: a change of
   // activity is told to the bridge only then, and once a frame.

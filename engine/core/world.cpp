@@ -570,17 +570,57 @@ void World::process_destroy_queue() {
   // Each queued tree leaves the frame loop; then each parent that had some of them lets go
   // of all of its leavers in one pass, however many of its children went this frame.
   std::vector<Transform*> parents;
+  leavers_.clear();
+  leavers_irregular_ = leaving_passes_ > 0;
+  ++leaving_passes_;
   for (auto& r : queue) {
     SceneObject* o = r.get();
-    if (!o || !o->in_world_) continue;  // gone with an object above it
+    if (!o) continue;
+    if (!o->in_world_) {  // gone with an object above it, or never in the world
+      leavers_irregular_ |= !o->left_world_;
+      continue;
+    }
     leave_world(*o);
     if (Transform* p = o->transform().parent()) parents.push_back(p);
   }
   std::sort(parents.begin(), parents.end());
   parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
   for (Transform* p : parents) p->release_children(out_of_world);
+  if (--leaving_passes_ > 0) leavers_irregular_ = true;  // the outer pass's leavers are not all listed
   ++frees_;
-  std::erase_if(objects_, [](const auto& p) { return p->destroy_requested_ && !p->in_world_; });
+  erase_leavers();
+}
+
+// The objects are kept in the order of their making, so each leaver is found by a search
+// and the list closes up from the first of them, without a look at every object. Freed in
+// the order a removal over the whole list would free them. An object that was never in the
+// world but goes too (destroyed as it was built) sends it back to that removal.
+void World::erase_leavers() {
+  const auto gone = [](const std::unique_ptr<SceneObject>& p) { return p->destroy_requested_ && !p->in_world_; };
+  std::vector<std::size_t>& places = leaver_places_;
+  places.clear();
+  for (SceneObject* o : leavers_) {
+    if (leavers_irregular_) break;
+    const auto it = std::lower_bound(objects_.begin(), objects_.end(), o->order_,
+                                     [](const std::unique_ptr<SceneObject>& p, std::uint64_t order) { return p->order_ < order; });
+    if (it == objects_.end() || it->get() != o) leavers_irregular_ = true;
+    else places.push_back(static_cast<std::size_t>(it - objects_.begin()));
+  }
+  if (leavers_irregular_) {
+    std::erase_if(objects_, gone);
+    return;
+  }
+  if (places.empty()) return;
+  std::sort(places.begin(), places.end());
+  std::size_t out = places.front(), next = 0;
+  for (std::size_t i = places.front(); i < objects_.size(); ++i) {
+    if (next < places.size() && places[next] == i) {
+      ++next;
+      continue;
+    }
+    objects_[out++] = std::move(objects_[i]);
+  }
+  objects_.erase(objects_.begin() + static_cast<std::ptrdiff_t>(out), objects_.end());
 }
 
 void World::leave_world(SceneObject& o) {
@@ -591,13 +631,18 @@ void World::leave_world(SceneObject& o) {
     for (Transform* c : children) leave_world(c->object());
     o.transform().release_children(out_of_world);
   }
-  if (!o.in_world_) return;
+  if (!o.in_world_) {
+    leavers_irregular_ |= !o.left_world_;
+    return;
+  }
   for (auto& c : o.components_)
     if (auto* b = c->as_behaviour()) guarded(b, "on_destroy", [b] { b->on_destroy(); });
   for (auto& c : o.components_) c->on_detach();
   if (!o.tag_.empty()) tag_leave(o, o.tag_);
   o.in_world_ = false;
+  o.left_world_ = true;
   o.destroy_requested_ = true;
+  leavers_.push_back(&o);
   emit({{"event", "destroy"}, {"name", o.name()}});
 }
 

@@ -191,6 +191,12 @@ class World {
   void process_destroy_queue();
   void process_scene_request();
   void leave_world(SceneObject& o);  // it and all under it, keeping its own parent
+  void erase_leavers();  // frees the objects that left in this pass of the destroy queue
+  std::vector<SceneObject*> leavers_;  // those, in the order they left
+  bool leavers_irregular_ = false;     // some other object may be gone too: look at them all
+  int leaving_passes_ = 0;             // passes under way: one inside another (a scene loaded from an
+                                       // on_destroy) looks at them all too
+  std::vector<std::size_t> leaver_places_;
   static bool out_of_world(const Transform& child);  // left the frame loop: its parent lets go
   void mark_destroyed(SceneObject& o);
   int resolve_scene(std::string_view name) const;

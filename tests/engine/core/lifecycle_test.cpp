@@ -199,6 +199,31 @@ TEST_F(Lifecycle, DestroyedChildrenLeaveTheirParentsListInOrder) {
   EXPECT_EQ(w.find_path("Keep")->transform().child_count(), 2);
 }
 
+// The world's list of objects keeps the order of their making as objects leave it from
+// anywhere in it, whole trees too, and as objects made after them join it.
+TEST_F(Lifecycle, ObjectsThatLeaveGoFromTheWorldsListAndTheRestKeepTheirOrder) {
+  game.scene("s", {{{"name", "Keep"}, {"children", {rec("a"), rec("b"), rec("c")}}},
+                   {{"name", "Field"}, {"children", {rec("x1"), {{"name", "x2"}, {"children", {rec("y")}}}}}},
+                   rec("z")});
+  World& w = game.start("s");
+  game.frames(1, 0.02);
+  const auto names = [&w] {
+    std::vector<std::string> out;
+    for (const auto& o : w.objects()) out.push_back(o->name());
+    return out;
+  };
+  for (const char* path : {"z", "Field/x2", "Keep/a"}) w.destroy(*w.find_path(path));
+  w.create_object("n1");
+  game.frames(1, 0.02);
+  EXPECT_EQ(names(), (std::vector<std::string>{"Keep", "b", "c", "Field", "x1", "n1"}));
+  for (const char* path : {"Keep/c", "Field"}) w.destroy(*w.find_path(path));
+  w.create_object("n2");
+  game.frames(1, 0.02);
+  EXPECT_EQ(names(), (std::vector<std::string>{"Keep", "b", "n1", "n2"}));
+  EXPECT_EQ(w.live_objects(), 4u);
+  EXPECT_TRUE(w.find_path("Keep/b").alive());
+}
+
 // Attached to an object already in the world, a behaviour wakes at once, in attachment order,
 // whether or not the object is active: an object created inactive wakes when it is made too.
 // Its start waits for the next start pass in which its object is active.
