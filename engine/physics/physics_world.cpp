@@ -626,11 +626,12 @@ class TriggerGrid {
   static void set_bounds(Entry& e, const btVector3& min, const btVector3& max) {
     btDbvtVolume box = btDbvtVolume::FromMM(min, max);
     if (Intersect(e.bounds, box)) {
-      const btVector3 delta = min - e.box_min;
-      btVector3 velocity(((e.box_max - e.box_min) / 2) * kBoundsLookahead);
-      for (int k = 0; k < 3; ++k)
-        if (delta[k] < 0) velocity[k] = -velocity[k];
+      // Most steps the box stays inside the bounds and nothing changes.
       if (!e.bounds.Contain(box)) {
+        const btVector3 delta = min - e.box_min;
+        btVector3 velocity(((e.box_max - e.box_min) / 2) * kBoundsLookahead);
+        for (int k = 0; k < 3; ++k)
+          if (delta[k] < 0) velocity[k] = -velocity[k];
         box.Expand(btVector3(gDbvtMargin, gDbvtMargin, gDbvtMargin));
         box.SignedExpand(velocity);
         e.bounds = box;
