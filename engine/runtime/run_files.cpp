@@ -1,10 +1,9 @@
 #include "engine/runtime/run_files.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 
+#include "engine/core/whole_file.h"
 #include "engine/core/world.h"
 #include "engine/runtime/dump.h"
 #include "engine/runtime/game.h"
@@ -34,49 +33,9 @@ void TraceFile::finish() {
   throw WriteError("--trace: could not write all of " + path_);
 }
 
-namespace {
-
-void write_directly(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::trunc | std::ios::binary);
-  out << text;
-  out.flush();
-  if (!out) throw WriteError("cannot write " + path);
-}
-
-}  // namespace
-
-void write_file_whole(const std::string& given, const std::string& text) {
-  // A device or pipe (/dev/stdout) is written as it is, never replaced.
-  std::error_code status_error;
-  const auto status = std::filesystem::status(given, status_error);
-  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) return write_directly(given, text);
-  // A link to a file stays a link: the file it names is the one replaced.
-  std::string path = given;
-  if (std::filesystem::exists(status) && std::filesystem::is_symlink(std::filesystem::symlink_status(given, status_error)))
-    if (auto target = std::filesystem::canonical(given, status_error); !status_error) path = target.string();
-  // Beside it, under a short name of its own: the target's may already be as long as a name can be.
-  const std::string temp =
-      (std::filesystem::path(path).parent_path() / (".skyfront-" + std::to_string(::getpid()) + ".writing")).string();
-  {
-    std::ofstream out(temp, std::ios::trunc | std::ios::binary);
-    // A folder that takes no new file may still hold a file that can be written: in place.
-    if (!out.is_open() && std::filesystem::is_regular_file(status)) return write_directly(given, text);
-    out << text;
-    out.flush();
-    if (out) out.close();
-    if (!out) {
-      std::error_code ec;
-      std::filesystem::remove(temp, ec);
-      throw WriteError("cannot write " + given);
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, path, ec);
-  if (ec) {
-    const std::string why = ec.message();
-    std::filesystem::remove(temp, ec);
-    throw WriteError("cannot write " + given + ": " + why);
-  }
+void write_file_whole(const std::string& path, const std::string& text) {
+  std::string why;
+  if (!write_whole_file(path, text, &why)) throw WriteError("cannot write " + path + (why.empty() ? "" : ": " + why));
 }
 
 void write_dump(const World& world, const std::string& path) {
