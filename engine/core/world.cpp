@@ -1,6 +1,7 @@
 #include "engine/core/world.h"
 
 #include <algorithm>
+#include <exception>
 #include <stdexcept>
 
 #include "engine/core/behaviour_class.h"
@@ -541,6 +542,20 @@ Ref<SceneObject> World::find_path(std::string_view path) const {
 }
 
 void World::process_destroy_queue() {
+  // A scene loaded at once from a hook below would free the objects this pass is walking:
+  // it waits for the outermost removal to finish (or, inside a load, for that load).
+  ++removals_;
+  struct Done {
+    World& w;
+    ~Done() {
+      if (--w.removals_ > 0 || w.loading_ || w.waiting_load_ < 0) return;
+      try {
+        w.run_waiting_loads();
+      } catch (const std::exception& e) {
+        w.report_failure(nullptr, "load_scene_now", e);
+      }
+    }
+  } done{*this};
   // Delayed destroys that have come due join this frame's removals.
   std::erase_if(delayed_destroys_, [this](const Delayed& d) {
     SceneObject* o = d.object.get();
@@ -690,17 +705,35 @@ void World::load_scene_now(std::string_view name) {
 void World::load_scene_now(int build_index) {
   if (build_index < 0 || build_index >= static_cast<int>(scenes_.build_order().size()))
     throw LoadError("no scene at build index " + std::to_string(build_index));
-  const std::string name = scenes_.build_order()[static_cast<std::size_t>(build_index)];
-  // Everything but the survivors leaves with the old scene.
-  for (auto& o : objects_)
-    if (o->in_world_ && !o->destroy_requested_ && !o->transform().parent() && !o->survives_loads_) destroy(*o);
-  process_destroy_queue();
-  delayed_destroys_.clear();
-  scene_name_ = name;
-  scene_index_ = build_index;
-  scene_loaded_at_ = time_;
-  scenes_.build_scene(*this, name);
-  emit({{"event", "scene"}, {"name", name}, {"index", build_index}});
+  waiting_load_ = build_index;
+  if (removals_ > 0 || loading_) return;  // loads once that is done
+  run_waiting_loads();
+}
+
+void World::run_waiting_loads() {
+  loading_ = true;
+  // A load that fails takes with it whatever was asked during it.
+  struct Done {
+    World& w;
+    ~Done() {
+      w.loading_ = false;
+      if (std::uncaught_exceptions() > 0) w.waiting_load_ = -1;
+    }
+  } done{*this};
+  while (waiting_load_ >= 0) {
+    const int build_index = std::exchange(waiting_load_, -1);
+    const std::string name = scenes_.build_order()[static_cast<std::size_t>(build_index)];
+    // Everything but the survivors leaves with the old scene.
+    for (auto& o : objects_)
+      if (o->in_world_ && !o->destroy_requested_ && !o->transform().parent() && !o->survives_loads_) destroy(*o);
+    process_destroy_queue();
+    delayed_destroys_.clear();
+    scene_name_ = name;
+    scene_index_ = build_index;
+    scene_loaded_at_ = time_;
+    scenes_.build_scene(*this, name);
+    emit({{"event", "scene"}, {"name", name}, {"index", build_index}});
+  }
 }
 
 }  // namespace sf

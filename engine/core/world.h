@@ -57,7 +57,9 @@ class World {
   // ---- scenes
   void load_scene(std::string_view name);  // takes effect after the current frame
   void load_scene(int build_index);
-  // Loads at once (start-up, tests). Throws LoadError for an unknown scene.
+  // Loads at once (start-up, tests). Throws LoadError for an unknown scene. Asked while
+  // objects are being removed (from an on_destroy) or while a load is under way, it waits
+  // for that to finish and then loads; of several asked meanwhile the last one loads.
   void load_scene_now(std::string_view name);
   void load_scene_now(int build_index);
   const std::string& scene_name() const { return scene_name_; }
@@ -200,6 +202,10 @@ class World {
   static bool out_of_world(const Transform& child);  // left the frame loop: its parent lets go
   void mark_destroyed(SceneObject& o);
   int resolve_scene(std::string_view name) const;
+  void run_waiting_loads();  // the scene loads asked at once, one after another
+  int removals_ = 0;         // process_destroy_queue calls under way
+  bool loading_ = false;     // a scene is being loaded
+  int waiting_load_ = -1;    // a scene asked at once while either ran
 
   const SceneSource& scenes_;
   Prefs& prefs_;

@@ -306,3 +306,109 @@ TEST_F(Lifecycle, WaitingStartRunsInTheNextPassOnceItsObjectIsActive) {
 
 }  // namespace
 }  // namespace sf
+
+namespace sf {
+namespace {
+
+// Loads a scene at once from its on_destroy, as a start-up hook or a test may while the
+// world is removing objects.
+class scene_changer : public Behaviour {
+  SF_BEHAVIOUR(scene_changer)
+ public:
+  std::string label, load_now;
+  void awake() override { g_calls.push_back(label + ".awake"); }
+  void on_destroy() override {
+    g_calls.push_back(label + ".destroy");
+    if (!load_now.empty()) world().load_scene_now(load_now);
+  }
+};
+
+const Registration<scene_changer> reg_scene_changer([](auto& c) {
+  c.field("label", &scene_changer::label);
+  c.field("load_now", &scene_changer::load_now);
+});
+
+nlohmann::json changer(const std::string& name, const std::string& load_now, nlohmann::json children = nlohmann::json::array()) {
+  return {{"name", name},
+          {"behaviours", {{{"class", "scene_changer"}, {"fields", {{"label", name}, {"load_now", load_now}}}}}},
+          {"children", std::move(children)}};
+}
+
+}  // namespace
+
+// A scene loaded at once while objects are being removed (from an on_destroy) waits for the
+// removal under way to finish, then loads as a load asked for then would: every object of
+// the old scene goes once, children first, and the scene asked last is the one that stays.
+TEST_F(Lifecycle, ASceneLoadedAtOnceDuringARemovalWaitsForItToFinish) {
+  struct Case {
+    const char* what;
+    nlohmann::json scene;
+    std::function<void(test::GameFixture&)> act;
+    std::vector<std::string> calls, scenes, objects;
+  };
+  const std::vector<Case> cases = {
+      {"a destroyed root with children",
+       {changer("Door", "next", {rec("a"), rec("b")}), rec("c")},
+       [](test::GameFixture& g) {
+         g.world->destroy(g.object("Door"));
+         g.frames(1, 0.02);
+       },
+       {"a.destroy", "b.destroy", "Door.destroy", "c.destroy", "n.awake"},
+       {"s", "next"},
+       {"n"}},
+      {"a destroyed child among its siblings",
+       {{{"name", "Keep"}, {"children", {rec("a"), changer("x", "next"), rec("b")}}}, rec("c")},
+       [](test::GameFixture& g) {
+         g.world->destroy(g.object("Keep/x"));
+         g.frames(1, 0.02);
+       },
+       {"x.destroy", "a.destroy", "b.destroy", "c.destroy", "n.awake"},
+       {"s", "next"},
+       {"n"}},
+      {"a behaviour destroyed alone",
+       {changer("Door", "next", {rec("a"), rec("b")}), rec("c")},
+       [](test::GameFixture& g) {
+         g.world->destroy(*g.object("Door").get<scene_changer>());
+         g.frames(1, 0.02);
+       },
+       {"Door.destroy", "a.destroy", "b.destroy", "c.destroy", "n.awake"},
+       {"s", "next"},
+       {"n"}},
+      {"the old scene leaving a load",
+       {changer("Door", "next", {rec("a")}), rec("c")},
+       [](test::GameFixture& g) { g.world->load_scene_now("mid"); },
+       {"a.destroy", "Door.destroy", "c.destroy", "m.awake", "m.destroy", "n.awake"},
+       {"s", "mid", "next"},
+       {"n"}},
+      {"two asking in one removal",
+       {changer("A", "mid"), changer("B", "next"), rec("c")},
+       [](test::GameFixture& g) {
+         g.world->destroy(g.object("A"));
+         g.world->destroy(g.object("B"));
+         g.frames(1, 0.02);
+       },
+       {"A.destroy", "B.destroy", "c.destroy", "n.awake"},
+       {"s", "next"},
+       {"n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::GameFixture g{WorldConfig{0.02f, 8, 1}};
+    g.scene("s", c.scene).scene("mid", {rec("m")}).scene("next", {rec("n")});
+    g.start("s");
+    g_calls.clear();
+    c.act(g);
+    std::vector<std::string> calls, scenes, objects;
+    for (const auto& call : g_calls)
+      if (call.ends_with(".destroy") || call.ends_with(".awake")) calls.push_back(call);
+    for (const auto& e : g.of("scene")) scenes.push_back(e["name"]);
+    for (const auto& o : g.world->objects()) objects.push_back(o->name());
+    EXPECT_EQ(calls, c.calls);
+    EXPECT_EQ(scenes, c.scenes);
+    EXPECT_EQ(objects, c.objects);
+    EXPECT_EQ(g.world->scene_name(), "next");
+    EXPECT_EQ(g.world->failures(), 0);
+  }
+}
+
+}  // namespace sf
