@@ -522,6 +522,7 @@ class TriggerGrid {
     btScalar turn_dt = 0;  // the step the body's turn memo was made for, while `settled`
     bool sphere = false;   // a sphere on the object's origin: its box is its centre and `extent`
     bool centred = false;  // its primitive sits on the object's origin
+    bool round = false;    // its primitive is a sphere (wherever it sits): `reach` is its radius
     bool use_gravity = false;
     bool forced = false;   // its Bullet object holds a force for the next step
     // Its turn memo maps its basis to itself with its spin and turn_dt: while the spin stays
@@ -569,6 +570,7 @@ class TriggerGrid {
     e.angular_drag = body.desc.angular_drag;
     e.smallest_half_size = body.shape.smallest_half_size;
     e.centred = body.primitive_centred;
+    e.round = body.primitive.kind == detail::Primitive::Sphere;
     e.use_gravity = body.desc.use_gravity;
     e.forced = !same_bits(object.getTotalForce(), btVector3(0, 0, 0));
     body.grid_index = entries.size() - 1;
@@ -659,16 +661,14 @@ class TriggerGrid {
       largest = std::max(largest, e.reach);
       spread.setMax(e.bounds.Maxs() - centre);
       spread.setMax(centre - e.bounds.Mins());
-      items[i].centre = centre;
-      items[i].reach = e.reach;
-      items[i].entry = static_cast<std::uint32_t>(i);
+      items[i] = {centre.x(), centre.y(), centre.z(), e.reach, 0, static_cast<std::uint32_t>(i), e.record, e.id, e.round};
     }
     // Two primitives that touch have their centres at most this far apart, with room for
     // rounding: they lie in the same or neighbouring cells.
     cell = (2 * largest + kTouchSlop + 1) * btScalar(1.001) + 1;
     inverse = 1 / cell;
     raw.resize(n);
-    for (std::size_t i = 0; i < n; ++i) raw[i] = cell_of(items[i].centre);
+    for (std::size_t i = 0; i < n; ++i) raw[i] = cell_of(items[i].centre());
     place_window();
     for (std::size_t i = 0; i < n; ++i) items[i].key = key_of(in_window(raw[i]));
     sort_items();
@@ -708,8 +708,8 @@ class TriggerGrid {
       const btScalar near = bound + kTouchSlop + 1;
       visit_near(centre - btVector3(reach, reach, reach), centre + btVector3(reach, reach, reach), [&](const Item& item) {
         const btScalar apart = near + item.reach;
-        if ((item.centre - centre).length2() > apart * apart) return;
-        add_if_touching(records[entries[item.entry].record], record, out);
+        if ((item.centre() - centre).length2() > apart * apart) return;
+        add_if_touching(records[item.record], record, out);
       });
     }
   }
@@ -750,11 +750,17 @@ class TriggerGrid {
   struct Cell {
     std::int32_t x, y, z;
   };
+  // What the pair pass reads of a body, in the grid's order: its primitive's centre and
+  // bounding radius, its cell, where its entry and its record are, and its id. Two
+  // spheres are settled from these alone; any other pair that may touch goes to the
+  // records (elsewhere in memory), without a stop at the entries.
   struct Item {
-    btVector3 centre;
+    btScalar x = 0, y = 0, z = 0, reach = 0;
     std::uint64_t key = 0;  // its cell: layer, row, then place along the row
-    std::uint32_t entry = 0;
-    btScalar reach = 0;
+    std::uint32_t entry = 0, record = 0;
+    BodyId id = 0;
+    bool round = false;  // a sphere: `reach` is its radius
+    btVector3 centre() const { return btVector3(x, y, z); }
   };
   static constexpr std::int32_t kWindow = 1 << 20;  // cells along each axis that keys can tell apart
 
@@ -858,8 +864,15 @@ class TriggerGrid {
 
   void test(const Item& a, const Item& b, const std::vector<PairRecord>& records, std::vector<PairKey>& out) const {
     const btScalar apart = a.reach + b.reach + kTouchSlop + 1;
-    if ((a.centre - b.centre).length2() > apart * apart) return;
-    add_if_touching(records[entries[a.entry].record], records[entries[b.entry].record], out);
+    const btScalar apart2 = (a.centre() - b.centre()).length2();
+    if (apart2 > apart * apart) return;
+    if (a.round && b.round) {
+      // The exact test of two spheres, which reads the same centres and radii either way round.
+      const btScalar touch = a.reach + b.reach + kTouchSlop;
+      if (apart2 <= touch * touch) out.push_back(pair_key(a.id, b.id));
+      return;
+    }
+    add_if_touching(records[a.record], records[b.record], out);
   }
 
   // The exact test, its sides in the order Bullet's pair would give them.
