@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/json/json_input.h"
+#include "engine/prefs/file_links.h"
 
 namespace sf {
 
@@ -75,8 +76,10 @@ Prefs::Prefs(std::string dir) : dir_(std::move(dir)) {
     problem_ = "cannot make the preferences folder " + dir_ + " (" + ec.message() + "): progress will not be saved";
     unsaved_ = true;
   } else {
+    store_ = written_path(file_);
     lock_folder();
   }
+  if (store_.empty()) store_ = file_;
   load();
 }
 
@@ -118,6 +121,12 @@ void Prefs::lock_folder() {
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(dir_, ec))
     if (e.path().filename().string().rfind("prefs.json.tmp", 0) == 0) fs::remove(e.path(), ec);
+  // A linked store's temporary files are beside the file it links to.
+  if (const fs::path store = store_; store != fs::path(file_)) {
+    const std::string stem = store.filename().string() + ".tmp-";
+    for (const auto& e : fs::directory_iterator(store.parent_path(), ec))
+      if (e.path().filename().string().rfind(stem, 0) == 0) fs::remove(e.path(), ec);
+  }
 #endif
 }
 
@@ -147,17 +156,17 @@ void Prefs::report(std::string text) {
 
 void Prefs::load() {
   struct stat st {};
-  if (::lstat(file_.c_str(), &st) != 0) return;  // first run: nothing stored yet
+  if (::lstat(store_.c_str(), &st) != 0) return;  // first run: nothing stored yet
   std::map<std::string, std::int32_t> loaded;
-  if (auto err = parse_store(file_, loaded)) {
-    std::string text = "preferences file " + file_ + " is damaged: " + *err;
+  if (auto err = parse_store(store_, loaded)) {
+    std::string text = "preferences file " + store_ + " is damaged: " + *err;
     if (!owns_folder()) {
       // Another game holds the folder: its file is not ours to move.
       problem_ = text + "; started with an empty store (" + problem_.value_or("") + ")";
       return;
     }
     std::string aside;
-    if (auto move_err = set_aside(file_, aside)) {
+    if (auto move_err = set_aside(store_, aside)) {
       // Saving over it would lose it: play without saving instead.
       problem_ = text + "; " + *move_err + ", so progress will not be saved";
       unsaved_ = true;
@@ -191,7 +200,7 @@ bool Prefs::write_store() {
   for (const auto& [k, v] : values_) doc[k] = v;
   const std::string text = json_line(doc) + "\n";
   // A name of this process's own: two games (or a stale file from a crash) never share it.
-  const std::string tmp = file_ + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++temp_serial_);
+  const std::string tmp = store_ + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++temp_serial_);
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) {
     report("progress not saved: cannot write " + tmp + ": " + errno_text(errno));
@@ -220,14 +229,15 @@ bool Prefs::write_store() {
     report("progress not saved: cannot write " + tmp + ": " + errno_text(err));
     return false;
   }
-  if (::rename(tmp.c_str(), file_.c_str()) != 0) {
+  if (::rename(tmp.c_str(), store_.c_str()) != 0) {
     const int err = errno;
     ::unlink(tmp.c_str());
-    report("progress not saved: cannot replace " + file_ + ": " + errno_text(err));
+    report("progress not saved: cannot replace " + store_ + ": " + errno_text(err));
     return false;
   }
   // Make the rename itself durable.
-  const int dfd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const std::string folder = fs::path(store_).parent_path().string();
+  const int dfd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);
     ::close(dfd);

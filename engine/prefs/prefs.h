@@ -68,6 +68,9 @@ class Prefs {
   bool write_store();
   void report(std::string text);
   std::string dir_, file_;
+  // The file read and written: prefs.json, or the file it links to (kept a link, written
+  // through, as an editor writes through a link).
+  std::string store_;
   std::map<std::string, std::int32_t> values_;
   std::optional<std::string> problem_;
   bool dirty_ = false;

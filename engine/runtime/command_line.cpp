@@ -13,6 +13,8 @@
 #include <ostream>
 #include <utility>
 
+#include "engine/core/whole_file.h"
+
 #ifndef SKYFRONT_VERSION
 #define SKYFRONT_VERSION "unknown"
 #endif
@@ -97,7 +99,8 @@ bool same_file(const std::string& a, const std::string& b) {
   std::error_code ec;
   if (const auto status = fs::status(a, ec); fs::exists(status) && !fs::is_regular_file(status)) return false;
   if (fs::equivalent(a, b, ec)) return true;
-  auto where = [](const std::string& p) {
+  auto where = [](const std::string& given) {
+    const std::string p = written_path(given);  // a link to a file not there yet is that file
     std::error_code e;
     const fs::path full = fs::absolute(p, e);
     if (e) return fs::path(p).lexically_normal();

@@ -25,10 +25,11 @@ void TraceFile::finish() {
   if (out_) out_.close();
   if (out_) return;
   // A trace cut short would read as the whole of a shorter run: a file is taken away (a
-  // device such as /dev/full is left as it is).
+  // device such as /dev/full is left as it is), through a link the file it names.
   std::error_code ec;
-  const bool regular = std::filesystem::is_regular_file(std::filesystem::symlink_status(path_, ec));
-  if (regular && std::filesystem::remove(path_, ec))
+  const std::string file = written_path(path_);
+  const bool regular = std::filesystem::is_regular_file(std::filesystem::symlink_status(file, ec));
+  if (regular && std::filesystem::remove(file, ec))
     throw WriteError("--trace: could not write all of " + path_ + "; removed what was written");
   throw WriteError("--trace: could not write all of " + path_);
 }

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -130,6 +131,63 @@ INSTANTIATE_TEST_SUITE_P(
                       Damage{"NulByte", std::string("{\"kayit\": 1}\0garbage", 20), "NUL"},
                       Damage{"Nested", "{\"kayit\": [[[[[[1]]]]]]}", "nested more than"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// prefs.json may be a link to a file kept elsewhere (a synced folder): the store reads and
+// writes that file, made at the first save when it is not there yet, and the link stays;
+// a damaged one is set aside beside it. No temporary file is left in either folder.
+TEST_F(PrefsOnDisk, ALinkedStoreIsWrittenThroughAndStaysALink) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> links;  // link (from the folder), its text
+    std::string stored;                                      // what the linked file holds first, if anything
+    bool damaged;
+  };
+  const fs::path elsewhere = dir.string() + "-elsewhere";
+  const Case cases[] = {
+      {"a link to a stored file", {{"prefs.json", (elsewhere / "store.json").string()}}, "{\"kayit\": 3}", false},
+      {"a relative link", {{"prefs.json", "../" + elsewhere.filename().string() + "/store.json"}}, "{\"kayit\": 3}", false},
+      {"a link to a file not there yet", {{"prefs.json", (elsewhere / "store.json").string()}}, "", false},
+      {"a link to a link", {{"prefs.json", "mid.json"}, {"mid.json", (elsewhere / "store.json").string()}}, "{\"kayit\": 3}", false},
+      {"a link to a damaged file", {{"prefs.json", (elsewhere / "store.json").string()}}, "{\"kayit\": 3", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir);
+    fs::remove_all(elsewhere);
+    fs::create_directories(dir);
+    fs::create_directories(elsewhere);
+    for (const auto& [link, text] : c.links) fs::create_symlink(text, dir / link);
+    if (!c.stored.empty()) std::ofstream(elsewhere / "store.json") << c.stored;
+    {
+      Prefs p(dir.string());
+      EXPECT_EQ(p.get("kayit"), c.stored.empty() || c.damaged ? 0 : 3);
+      EXPECT_EQ(p.problem().has_value(), c.damaged) << p.problem().value_or("");
+      p.set("kayit", 4);
+      ASSERT_TRUE(p.commit()) << p.problem().value_or("");
+      p.set("odul", 1);
+    }
+    for (const auto& [link, text] : c.links) EXPECT_TRUE(fs::is_symlink(dir / link)) << link;
+    std::ifstream in(elsewhere / "store.json");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(nlohmann::json::parse(text), (nlohmann::json{{"kayit", 4}, {"odul", 1}}));
+    EXPECT_EQ(Prefs(dir.string()).get("kayit"), 4);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(elsewhere)) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected = {"prefs.json", "prefs.lock", "store.json"};
+    if (c.links.size() > 1) expected.insert(expected.begin(), "mid.json");
+    if (c.damaged) {
+      ASSERT_EQ(names.size(), expected.size() + 1);
+      EXPECT_TRUE(names.back().starts_with("store.json.damaged-")) << names.back();
+      std::ifstream aside(elsewhere / names.back());
+      EXPECT_EQ(std::string((std::istreambuf_iterator<char>(aside)), std::istreambuf_iterator<char>()), c.stored);
+      names.pop_back();
+    }
+    EXPECT_EQ(names, expected);
+  }
+  fs::remove_all(elsewhere);
+}
 
 TEST_F(PrefsOnDisk, TwoDamagedFilesInTheSameSecondKeepTheirOwnNames) {
   write_file("{\"first\": ");

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/runtime/command_line.h"
 #include "engine/runtime/recording.h"
 #include "engine/runtime/run_files.h"
 #include "engine/runtime/runner.h"
@@ -143,6 +144,92 @@ TEST_F(RunOutputs, ADumpThroughALinkKeepsTheLink) {
   EXPECT_TRUE(fs::is_symlink(dir / "link.json"));
   EXPECT_EQ(nlohmann::json::parse(text_of(dir / "real.json"))["scene"]["name"], "start");
   EXPECT_EQ(left_in(dir), (std::vector<std::string>{"link.json", "real.json"}));
+}
+
+// A link whose file is not there yet (made for the file a first run writes) is written
+// through as a shell's `>` writes it: the file it names is made and the link stays. The
+// dump, the trace and the recording agree (a screenshot goes through the dump's writer).
+TEST_F(RunOutputs, ALinkToAFileNotThereYetIsWrittenThrough) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> links;  // link, the text it holds
+    std::string written;                                     // the file that ends up written
+  };
+  const Case cases[] = {
+      {"relative", {{"out.json", "real.json"}}, "real.json"},
+      {"absolute", {{"out.json", (dir / "real.json").string()}}, "real.json"},
+      {"into a folder", {{"out.json", "sub/real.json"}}, "sub/real.json"},
+      {"a link to a link", {{"out.json", "mid.json"}, {"mid.json", "sub/real.json"}}, "sub/real.json"},
+  };
+  for (const Case& c : cases) {
+    for (const char* flag : {"--dump", "--trace", "--record"}) {
+      SCOPED_TRACE(std::string(c.what) + " " + flag);
+      for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename() != "content") fs::remove_all(e.path());
+      fs::create_directories(dir / "sub");
+      for (const auto& [link, text] : c.links) fs::create_symlink(text, dir / link);
+      const std::string out_file = (dir / "out.json").string();
+      o.dump_file = flag == std::string("--dump") ? out_file : "";
+      o.trace_file = flag == std::string("--trace") ? out_file : "";
+      if (flag == std::string("--record")) {
+        Recording r(out_file, 7, 0, 0.02, {});
+        r.begin_frame(1);
+        r.frame_time(1.0 / 60);
+        r.save();
+      } else {
+        ASSERT_EQ(run(), 0) << err.str();
+      }
+      for (const auto& [link, text] : c.links) EXPECT_TRUE(fs::is_symlink(dir / link)) << link;
+      ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(dir / c.written)));
+      EXPECT_NE(text_of(dir / c.written).find(flag == std::string("--record") ? "\"seed\"" : "\"scene\""), std::string::npos)
+          << text_of(dir / c.written);
+      if (flag == std::string("--dump")) {
+        EXPECT_EQ(nlohmann::json::parse(text_of(dir / c.written))["scene"]["name"], "start");
+      }
+    }
+  }
+}
+
+// Through a link, a trace cut short takes away the file the link names; the link stays.
+TEST_F(RunOutputs, ATraceCutShortThroughALinkTakesAwayTheFileItNames) {
+  fs::create_symlink("real.jsonl", dir / "trace.jsonl");
+  o.trace_file = (dir / "trace.jsonl").string();
+  ASSERT_EQ(run(), 0) << err.str();
+  ASSERT_GT(fs::file_size(dir / "real.jsonl"), 48u);
+  {
+    test::DiskFullPast full(48);
+    EXPECT_EQ(run(), 1);
+  }
+  EXPECT_NE(err.str().find("removed what was written"), std::string::npos) << err.str();
+  EXPECT_FALSE(fs::exists(dir / "real.jsonl"));
+  EXPECT_TRUE(fs::is_symlink(dir / "trace.jsonl"));
+}
+
+// A link and the file it names, there or not yet, are one file to the command line.
+TEST_F(RunOutputs, ALinkAndTheFileItNamesAreOneFile) {
+  fs::create_symlink("real.json", dir / "out.json");
+  std::ostringstream cl_out, cl_err;
+  const CommandLine cl = parse_command_line({"run", "--dump", (dir / "out.json").string(), "--trace", (dir / "real.json").string()},
+                                            cl_out, cl_err);
+  EXPECT_EQ(cl.mode, CommandLine::Mode::done);
+  EXPECT_EQ(cl.status, 2);
+  EXPECT_NE(cl_err.str().find("--trace and --dump name the same file"), std::string::npos) << cl_err.str();
+}
+
+// A loop of links, or a link into a folder that is not there, takes no file: the run fails
+// naming it and the links stay as they were.
+TEST_F(RunOutputs, ALinkThatLeadsNowhereIsRefusedAndKept) {
+  fs::create_symlink("loop-b.json", dir / "loop-a.json");
+  fs::create_symlink("loop-a.json", dir / "loop-b.json");
+  fs::create_symlink("missing/real.json", dir / "lost.json");
+  for (const char* link : {"loop-a.json", "lost.json"}) {
+    SCOPED_TRACE(link);
+    o.dump_file = (dir / link).string();
+    EXPECT_EQ(run(), 1);
+    EXPECT_NE(err.str().find("--dump: cannot write " + o.dump_file), std::string::npos) << err.str();
+    EXPECT_EQ(left_in(dir), (std::vector<std::string>{"loop-a.json", "loop-b.json", "lost.json"}));
+    EXPECT_TRUE(fs::is_symlink(dir / link));
+  }
 }
 
 // The temporary file beside it has a short name of its own: a name as long as the folder
