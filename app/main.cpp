@@ -1,17 +1,30 @@
 // skyfront: the game in a window, the headless runner and `describe`, behind one command line.
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "engine/core/script_actions.h"
 #include "engine/runtime/command_line.h"
 #include "engine/runtime/describe.h"
 #include "engine/runtime/runner.h"
 
 #if defined(SKYFRONT_HAS_WINDOW)
+#include <SDL.h>
+
 #include "app/window_game.h"
 #endif
 
 int main(int argc, char** argv) {
+#if defined(SKYFRONT_HAS_WINDOW)
+  // A script's keys are the keyboard's own names, as the window gives them to the game and
+  // its recordings hold them ("R", "Left Shift"): any other is refused as the script is read.
+  sf::set_key_names([](std::string_view name) {
+    const std::string text(name);
+    const SDL_Scancode code = SDL_GetScancodeFromName(text.c_str());
+    return code != SDL_SCANCODE_UNKNOWN && text == SDL_GetScancodeName(code);
+  });
+#endif
   sf::CommandLine cl = sf::parse_command_line(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
   if (cl.run.content_dir.empty()) cl.run.content_dir = SKYFRONT_DEFAULT_CONTENT;
   switch (cl.mode) {

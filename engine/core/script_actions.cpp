@@ -10,7 +10,9 @@
 namespace sf {
 
 bool ScriptedGui::button(Rect, std::string_view caption) {
-  return pressed_.count(caption) > 0;
+  if (pressed_.count(caption) == 0) return false;
+  shown_.emplace(caption);
+  return true;
 }
 
 float ScriptedGui::horizontal_slider(Rect, float value, float, float) {
@@ -19,7 +21,13 @@ float ScriptedGui::horizontal_slider(Rect, float value, float, float) {
 }
 
 void ScriptedGui::end_frame() {
+  if (warn)
+    for (const auto& [caption, from] : pressed_)
+      if (shown_.count(caption) == 0)
+        warn("script " + (from.empty() ? std::string() : from + ": ") + "no button \"" + caption +
+             "\" was on the screen in its frame; nothing was pressed");
   pressed_.clear();
+  shown_.clear();
   sliders_.clear();
   sliders_drawn_ = 0;
 }
@@ -47,8 +55,16 @@ bool finite_number(const nlohmann::json& v) {
   return v.is_number() && std::abs(v.get<double>()) <= std::numeric_limits<float>::max();
 }
 
+std::function<bool(std::string_view)>& key_names() {
+  static std::function<bool(std::string_view)> is_key_name;
+  return is_key_name;
+}
+
 std::string check_key(const nlohmann::json& e) {
   if (!e["key"].is_string()) return "\"key\" must be a key name such as \"R\"";
+  if (const auto& known = key_names(); known && !known(e["key"].get<std::string>()))
+    return "no key is named " + e["key"].dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+           " (key names are the keyboard's, written as \"R\", \"Space\", \"Escape\", \"Left Shift\")";
   if (e.contains("held") && !e["held"].is_boolean()) return "\"key\" takes \"held\": true or false, or no \"held\" for one tap";
   return {};
 }
@@ -69,6 +85,8 @@ void apply_control(World& w, ScriptedGui&, const nlohmann::json& e) {
 }
 
 }  // namespace
+
+void set_key_names(std::function<bool(std::string_view name)> is_key_name) { key_names() = std::move(is_key_name); }
 
 void add_input_actions(ScriptActions& actions) {
   actions.add({"key", check_key, apply_key});

@@ -26,14 +26,21 @@ class ScriptedGui : public Gui {
   float horizontal_slider(Rect, float value, float, float) override;
   void draw_texture(Rect, std::string_view) override {}
   glm::vec2 screen_size() const override { return size; }
-  void press(std::string caption) { pressed_.insert(std::move(caption)); }
+  // Presses the button of that caption in this frame's pass, for the script step `step`
+  // names ("s.json: entry 3").
+  void press(std::string caption) { pressed_.emplace(std::move(caption), step); }
   // The `index`-th slider drawn in this frame's pass (from 0) returns `value`.
   void set_slider(int index, float value) { sliders_[index] = value; }
+  // Ends the frame's pass: a press no button of the pass showed is said through `warn` (a
+  // caption may be on the screen only at times, so it is no error).
   void end_frame();
   glm::vec2 size{1280, 720};
+  std::string step;  // the script step being applied, named when its press finds no button
+  std::function<void(std::string_view)> warn;
 
  private:
-  std::set<std::string, std::less<>> pressed_;
+  std::map<std::string, std::string, std::less<>> pressed_;  // caption, the step that pressed it
+  std::set<std::string, std::less<>> shown_;
   std::map<int, float> sliders_;
   int sliders_drawn_ = 0;
 };
@@ -61,5 +68,10 @@ class ScriptActions {
 //   {"mouse": 1, "held": true}, {"control": "Controls/Fire", "held": true},
 //   {"gui": "Skybox 3"}, {"slider": 0, "value": 90}, {"screen": [1280, 720]}.
 void add_input_actions(ScriptActions& actions);
+
+// The key names the keyboard has (the window layer's: the names its recordings hold). Once
+// set, a script's "key" entry naming any other is refused as the script is read; a build
+// without a keyboard takes every name.
+void set_key_names(std::function<bool(std::string_view name)> is_key_name);
 
 }  // namespace sf

@@ -18,6 +18,7 @@ int run_headless(const RunOptions& options, std::ostream& out, std::ostream& err
     World& world = game.world();
     if (game.prefs().problem()) err << "skyfront: " << *game.prefs().problem() << "\n";
     ScriptedGui gui;
+    gui.warn = [&world](std::string_view line) { world.log(line); };
     world.set_gui(&gui);
     TraceFile trace(world, options.trace_file);
     if (game.prefs().problem()) world.emit({{"event", "log"}, {"text", *game.prefs().problem()}});

@@ -118,6 +118,7 @@ Script Script::parse(const nlohmann::json& j, const std::string& where) { return
 Script Script::parse(const nlohmann::json& j, const std::string& where, std::shared_ptr<const ScriptActions> actions) {
   Script s;
   s.actions_ = std::move(actions);
+  s.where_ = where;
   const nlohmann::json* list = &j;
   if (j.is_object() && j.contains("inputs")) {
     s.recorded_ = parse_recorded_start(j, where);
@@ -139,7 +140,7 @@ Script Script::parse(const nlohmann::json& j, const std::string& where, std::sha
       }
     if (kinds != 1) script_error(where, i, "needs exactly one of " + actions_list(*s.actions_));
     if (std::string problem = kind->check(e); !problem.empty()) script_error(where, i, problem);
-    s.entries_.push_back({static_cast<int>(frame), e, kind});
+    s.entries_.push_back({static_cast<int>(frame), e, kind, i});
   }
   std::stable_sort(s.entries_.begin(), s.entries_.end(), [](const ScriptEntry& a, const ScriptEntry& b) { return a.frame < b.frame; });
   return s;
@@ -149,7 +150,11 @@ Script Script::load(const std::string& path) { return parse(read_json_file(path)
 
 void Script::apply(World& world, ScriptedGui& gui, int frame) const {
   auto it = std::lower_bound(entries_.begin(), entries_.end(), frame, [](const ScriptEntry& e, int f) { return e.frame < f; });
-  for (; it != entries_.end() && it->frame == frame; ++it) it->kind->apply(world, gui, it->action);
+  for (; it != entries_.end() && it->frame == frame; ++it) {
+    gui.step = where_ + ": entry " + std::to_string(it->index);
+    it->kind->apply(world, gui, it->action);
+  }
+  gui.step.clear();
 }
 
 void apply_script(World& world, ScriptedGui& gui, const Script& script, int frame) { script.apply(world, gui, frame); }

@@ -26,6 +26,7 @@ struct ScriptEntry {
   int frame = 0;
   nlohmann::json action;
   const ScriptAction* kind = nullptr;
+  std::size_t index = 0;  // its place in the file's list, as messages name it
 };
 
 // What a recording says about the run it came from.
@@ -53,6 +54,7 @@ class Script {
   std::shared_ptr<const ScriptActions> actions_;
   std::vector<ScriptEntry> entries_;
   RecordedStart recorded_;
+  std::string where_;  // the file
 };
 
 // Applies the script entries of `frame` to the world.

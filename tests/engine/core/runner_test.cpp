@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <fstream>
 #include <sstream>
 
@@ -11,6 +12,8 @@
 #include "engine/runtime/runner.h"
 #include "engine/runtime/command_line.h"
 #include "engine/core/world.h"
+#include "engine/runtime/script.h"
+#include "support/game_fixture.h"
 
 namespace sf {
 namespace {
@@ -190,6 +193,16 @@ INSTANTIATE_TEST_SUITE_P(
                       BadRun{"MissingScript", {"--script", "/nonexistent/s.json"}, "cannot be read"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The script `text`, read as "s.json", is refused with words holding `message`.
+void expect_script_refused(const std::string& text, const std::string& message) {
+  try {
+    Script::parse(nlohmann::json::parse(text), "s.json");
+    ADD_FAILURE() << "accepted " << text;
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << text << " -> " << e.what();
+  }
+}
+
 TEST_F(Runner, ScriptEntriesAreChecked) {
   const std::pair<const char*, const char*> cases[] = {
       {R"({"frame": 1})", "expected a list of entries"},
@@ -199,14 +212,61 @@ TEST_F(Runner, ScriptEntriesAreChecked) {
       {R"([{"frame": 1, "call": {"behaviour": "runner_probe", "op": "add"}}])", "exactly one of \"tag\" and \"object\""},
       {R"([{"frame": 1, "axis": "Horizontal"}])", "number \"value\""},
   };
-  for (const auto& [text, message] : cases) {
-    try {
-      Script::parse(nlohmann::json::parse(text), "s.json");
-      ADD_FAILURE() << "accepted " << text;
-    } catch (const std::runtime_error& e) {
-      EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << text << " -> " << e.what();
-    }
-  }
+  for (const auto& [text, message] : cases) expect_script_refused(text, message);
+}
+
+// With the keyboard's names known (the window build knows them), a script naming a key the
+// keyboard has not is refused as it is read, naming the file, the entry and the name; the
+// names it has are taken as they are written, case and all.
+TEST_F(Runner, AScriptKeyTheKeyboardHasNotIsRefusedAsTheScriptIsRead) {
+  const std::set<std::string, std::less<>> keyboard = {"R", "F", "Escape", "Left Shift"};
+  set_key_names([&keyboard](std::string_view name) { return keyboard.count(name) > 0; });
+  struct Restore {
+    ~Restore() { set_key_names(nullptr); }
+  } restore;
+  for (const char* name : {"R", "Left Shift", "Escape"})
+    EXPECT_NO_THROW(Script::parse(nlohmann::json::array({{{"frame", 1}, {"key", name}}}), "s.json")) << name;
+  const std::pair<std::string, std::string> refused[] = {
+      {R"([{"frame": 1, "key": "R"}, {"frame": 2, "key": "Rr"}])", "s.json: entry 1: no key is named \"Rr\""},
+      {R"([{"frame": 1, "key": "r"}])", "s.json: entry 0: no key is named \"r\""},
+      {R"([{"frame": 1, "key": "left shift", "held": true}])", "s.json: entry 0: no key is named \"left shift\""},
+      {R"([{"frame": 1, "key": ""}])", "s.json: entry 0: no key is named \"\""},
+  };
+  for (const auto& [text, message] : refused) expect_script_refused(text, message);
+  // And the run says so before it starts, exit status 2.
+  RunOptions o;
+  o.content_dir = std::string(SKYFRONT_SCENARIO_DIR) + "/tiny";
+  o.prefs_dir = (dir / "prefs").string();
+  o.script_file = (dir / "keys.json").string();
+  std::ofstream(o.script_file) << R"([{"frame": 3, "key": "Spacebar"}])";
+  EXPECT_EQ(run_headless(o, out, err), 2);
+  EXPECT_NE(err.str().find(o.script_file + ": entry 0: no key is named \"Spacebar\""), std::string::npos) << err.str();
+}
+
+// A caption may be on the screen only at times, so a press of one is taken when the script is
+// read; a press that found no button in its frame is said in the log, naming the script's
+// file, the entry and the caption.
+TEST_F(Runner, AGuiPressThatFindsNoButtonIsLogged) {
+  test::GameFixture g;
+  g.scene("s", nlohmann::json::array());
+  World& w = g.start("s");
+  const Script script = Script::parse(
+      nlohmann::json::parse(R"([{"frame": 1, "gui": "Shown"}, {"frame": 1, "gui": "Later"}, {"frame": 2, "gui": "Later"}])"), "s.json");
+  std::vector<std::string> warned;
+  ScriptedGui gui;
+  gui.warn = [&warned](std::string_view line) { warned.emplace_back(line); };
+  script.apply(w, gui, 1);
+  EXPECT_TRUE(gui.button({}, "Shown"));
+  EXPECT_FALSE(gui.button({}, "Other"));
+  gui.end_frame();
+  EXPECT_EQ(warned, std::vector<std::string>{"script s.json: entry 1: no button \"Later\" was on the screen in its frame; nothing was pressed"});
+  warned.clear();
+  script.apply(w, gui, 2);
+  EXPECT_TRUE(gui.button({}, "Later"));
+  gui.end_frame();
+  EXPECT_TRUE(warned.empty());
+  gui.end_frame();
+  EXPECT_TRUE(warned.empty()) << "a frame without presses says nothing";
 }
 
 }  // namespace
