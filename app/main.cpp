@@ -7,6 +7,7 @@
 #include "engine/core/script_actions.h"
 #include "engine/runtime/command_line.h"
 #include "engine/runtime/describe.h"
+#include "engine/runtime/run_files.h"
 #include "engine/runtime/runner.h"
 
 #if defined(SKYFRONT_HAS_WINDOW)
@@ -40,6 +41,16 @@ int main(int argc, char** argv) {
       break;
   }
 #if defined(SKYFRONT_HAS_WINDOW)
+  // Every output's place is looked at before the window opens, so a long session is not
+  // played for nothing (run_headless looks at its own).
+  try {
+    sf::check_output_place("--trace", cl.run.trace_file);
+    sf::check_output_place("--dump", cl.run.dump_file);
+    sf::check_output_place("--record", cl.record_file);
+    sf::check_output_place("--screenshot", cl.screenshot);
+  } catch (const sf::WriteError& e) {
+    return sf::report_failure(e, std::cerr);
+  }
   return app::run_window(cl, std::cout, std::cerr);
 #else
   std::cerr << "skyfront: this build has no window layer; use `skyfront run ...` (see skyfront --help)\n";

@@ -34,6 +34,23 @@ void TraceFile::finish() {
   throw WriteError("--trace: could not write all of " + path_);
 }
 
+void check_output_place(const char* flag, const std::string& given) {
+  namespace fs = std::filesystem;
+  if (given.empty()) return;
+  const auto refuse = [&](const std::string& why) { throw WriteError(std::string(flag) + ": cannot write " + given + ": " + why); };
+  const fs::path path = written_path(given);
+  std::error_code ec;
+  const auto status = fs::status(path, ec);
+  if (fs::is_directory(status)) refuse("it is a folder");
+  if (fs::exists(status)) return;  // a file or a device, there already
+  if (fs::is_symlink(fs::symlink_status(path, ec))) refuse("a loop of links");
+  if (path.filename().empty()) refuse("it names a folder, not a file");
+  const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+  const auto folder_status = fs::status(folder, ec);
+  if (!fs::exists(folder_status)) refuse("the folder " + folder.string() + " is not there");
+  if (!fs::is_directory(folder_status)) refuse(folder.string() + " is not a folder");
+}
+
 void write_file_whole(const std::string& path, const std::string& text) {
   std::string why;
   if (!write_whole_file(path, text, &why)) throw WriteError("cannot write " + path + (why.empty() ? "" : ": " + why));

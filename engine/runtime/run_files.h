@@ -20,6 +20,11 @@ class TraceFile {
   std::ofstream out_;
 };
 
+// Throws WriteError naming `flag` and the file when `path` can take no file: its folder is
+// not there or is a file, it is a folder itself, or it is a loop of links. A run checks its
+// outputs before it starts, so that a long one is not played for nothing. Empty: no file.
+void check_output_place(const char* flag, const std::string& path);
+
 // Writes the dump of `world` to `path` (empty: nothing); throws WriteError.
 void write_dump(const World& world, const std::string& path);
 

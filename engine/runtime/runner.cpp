@@ -17,6 +17,8 @@ int run_headless(const RunOptions& options, std::ostream& out, std::ostream& err
     Game game(options, 1, Prefs::default_dir());
     World& world = game.world();
     if (game.prefs().problem()) err << "skyfront: " << *game.prefs().problem() << "\n";
+    check_output_place("--trace", options.trace_file);
+    check_output_place("--dump", options.dump_file);
     ScriptedGui gui;
     gui.warn = [&world](std::string_view line) { world.log(line); };
     world.set_gui(&gui);

@@ -106,12 +106,13 @@ TEST_F(RunOutputs, ATraceCutShortIsTakenAway) {
   EXPECT_FALSE(fs::exists(o.trace_file));
 }
 
-// One output failing leaves the others as a run without it writes them.
+// One output failing at the end leaves the others as a run without it writes them (a full
+// device: a folder that is not there is found before the run).
 TEST_F(RunOutputs, ADumpThatCannotBeWrittenStillEndsTheTrace) {
   o.trace_file = (dir / "whole.jsonl").string();
   ASSERT_EQ(run(), 0) << err.str();
   o.trace_file = (dir / "trace.jsonl").string();
-  o.dump_file = (dir / "no such folder" / "dump.json").string();
+  o.dump_file = "/dev/full";
   EXPECT_EQ(run(), 1);
   EXPECT_EQ(err.str(), "skyfront: --dump: cannot write " + o.dump_file + "\n");
   EXPECT_EQ(text_of(o.trace_file), text_of(dir / "whole.jsonl"));
@@ -131,6 +132,35 @@ TEST_F(RunOutputs, APlaceNoFileCanBeIsNamed) {
       EXPECT_NE(err.str().find(std::string("skyfront: ") + flag + ": cannot write " + place), std::string::npos) << err.str();
       EXPECT_EQ(left_in(dir), (std::vector<std::string>{"a file", "a folder"})) << flag << " " << place;
       EXPECT_TRUE(fs::is_empty(dir / "a folder"));
+    }
+  }
+}
+
+// An output that can take no file is found before the run starts, not after it: the run
+// fails at once (exit status 1) naming the flag, the file and why, and writes none of the
+// others (the trace of a run that never played would read as a short run).
+TEST_F(RunOutputs, AnOutputThatCanTakeNoFileStopsTheRunBeforeItStarts) {
+  fs::create_directories(dir / "a folder");
+  std::ofstream(dir / "a file") << "x";
+  fs::create_symlink("loop-b.json", dir / "loop-a.json");
+  fs::create_symlink("loop-a.json", dir / "loop-b.json");
+  const std::pair<std::string, std::string> places[] = {
+      {(dir / "missing" / "out.json").string(), "the folder " + (dir / "missing").string() + " is not there"},
+      {(dir / "a file" / "out.json").string(), (dir / "a file").string() + " is not a folder"},
+      {(dir / "a folder").string(), "it is a folder"},
+      {(dir / "new" / "").string(), "it names a folder, not a file"},
+      {(dir / "loop-a.json").string(), "a loop of links"},
+  };
+  for (const auto& [place, why] : places) {
+    for (const char* flag : {"--dump", "--trace"}) {
+      SCOPED_TRACE(std::string(flag) + " " + place);
+      const bool dump = flag == std::string("--dump");
+      o.dump_file = dump ? place : (dir / "dump.json").string();
+      o.trace_file = dump ? (dir / "trace.jsonl").string() : place;
+      EXPECT_EQ(run(), 1);
+      EXPECT_EQ(err.str(), "skyfront: " + std::string(flag) + ": cannot write " + place + ": " + why + "\n");
+      EXPECT_EQ(out.str(), "") << "the run did not start";
+      EXPECT_EQ(left_in(dir), (std::vector<std::string>{"a file", "a folder", "loop-a.json", "loop-b.json"}));
     }
   }
 }
