@@ -207,18 +207,28 @@ void read_tree(const std::string& content_dir, const std::string& folder, const 
   }
 }
 
+// Why there is no folder to list at `dir`: nothing there, a file, or a file on the way.
+std::string not_a_folder(const std::string& dir) {
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) == 0) return "it is a file, not a folder";
+  if (errno == ENOTDIR) return "a part of the path is a file, not a folder";
+  if (::lstat(dir.c_str(), &st) == 0) return "it is a link to nothing that is there";
+  return "nothing is there";
+}
+
 }  // namespace
 
 std::unique_ptr<Content> Content::load_files(const std::string& dir) {
   auto c = std::make_unique<Content>();
   c->dir_ = dir;
   std::vector<FolderEntry> top;
-  if (!list_folder(dir, dir, true, top)) throw LoadError(dir + ": not a content folder");
+  if (!list_folder(dir, dir, true, top)) throw LoadError(dir + ": not a content folder: " + not_a_folder(dir));
   auto has = [&](std::string_view name, bool folder) {
     for (const FolderEntry& e : top)
       if (e.name == name) return !folder || e.folder;
     return false;
   };
+  if (!has("build.json", false)) throw LoadError(dir + ": not a content folder: it has no build.json");
 
   const std::string build_file = joined(dir, "build.json");
   const nlohmann::json build = parse_json_file(build_file);

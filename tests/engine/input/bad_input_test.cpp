@@ -233,6 +233,27 @@ TEST_F(RunnerOutputs, ATraceOrDumpThatCannotBeWrittenInFullIsAFailedRun) {
   EXPECT_NE(err.str().find("--dump: cannot write /dev/full"), std::string::npos) << err.str();
 }
 
+// A content folder that is not one says why, naming the path: nothing there, a file, a path
+// through a file, a link to nothing, or a folder without build.json.
+TEST_F(RunnerOutputs, AContentFolderThatIsNotOneSaysWhy) {
+  std::ofstream(dir / "a file") << "x";
+  fs::create_directories(dir / "empty");
+  fs::create_symlink(dir / "nowhere", dir / "dangling");
+  const std::pair<fs::path, const char*> cases[] = {
+      {dir / "missing", "nothing is there"},
+      {dir / "a file", "it is a file, not a folder"},
+      {dir / "a file" / "content", "a part of the path is a file, not a folder"},
+      {dir / "dangling", "it is a link to nothing that is there"},
+      {dir / "empty", "it has no build.json"},
+  };
+  for (const auto& [path, why] : cases) {
+    o.content_dir = path.string();
+    err.str("");
+    EXPECT_EQ(run_headless(o, out, err), 2);
+    EXPECT_EQ(err.str(), "skyfront: " + path.string() + ": not a content folder: " + why + "\n");
+  }
+}
+
 // Preferences that cannot be saved are said so in the trace and on the error stream; the
 // run itself goes on.
 TEST_F(RunnerOutputs, ProgressThatCannotBeSavedIsReported) {
