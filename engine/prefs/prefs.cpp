@@ -73,7 +73,11 @@ Prefs::Prefs(std::string dir) : dir_(std::move(dir)) {
   std::error_code ec;
   fs::create_directories(dir_, ec);
   if (ec) {
-    problem_ = "cannot make the preferences folder " + dir_ + " (" + ec.message() + "): progress will not be saved";
+    std::error_code link_error;
+    const std::string why = fs::is_symlink(fs::symlink_status(dir_, link_error))
+                                ? ": it is a link to " + written_path(dir_) + ", which is not there"
+                                : " (" + ec.message() + ")";
+    problem_ = "cannot make the preferences folder " + dir_ + why + ": progress will not be saved";
     unsaved_ = true;
   } else {
     store_ = written_path(file_);

@@ -229,6 +229,22 @@ TEST_F(PrefsOnDisk, AFolderThatCannotBeMadeIsReportedAndEveryCommitFailsAloud) {
   EXPECT_EQ(p.get("kayit"), 1) << "the game goes on with the value in memory";
 }
 
+// A preferences folder that cannot be made says why in plain words: a file in the way, or a
+// link to a folder that is not there (the system's own word for it, "File exists", misleads).
+TEST_F(PrefsOnDisk, AFolderThatCannotBeMadeSaysWhy) {
+  write_file("{}");
+  fs::create_symlink(dir / "nowhere", dir / "linked");
+  const std::pair<fs::path, std::string> cases[] = {
+      {dir / "prefs.json" / "sub", " (Not a directory)"},
+      {dir / "linked", ": it is a link to " + (dir / "nowhere").string() + ", which is not there"},
+  };
+  for (const auto& [folder, why] : cases) {
+    Prefs p(folder.string());
+    EXPECT_EQ(p.problem().value_or(""), "cannot make the preferences folder " + folder.string() + why + ": progress will not be saved");
+  }
+  EXPECT_FALSE(fs::exists(dir / "nowhere")) << "nothing is made where the link points";
+}
+
 // A full disk, made with a file size limit in a child process (the test runs as any user);
 // the disk has room again when the game closes, and the commit that failed is tried again.
 TEST_F(PrefsOnDisk, AFullDiskIsReportedTheOldStoreKeptAndTheCommitTriedAgainAtClose) {
