@@ -5,15 +5,15 @@
 
 namespace sf {
 
-std::string json_type_name(const nlohmann::json& j) { return json_kind(j); }
+std::string json_type_name(JsonRef j) { return json_kind(j); }
 
-void LoadContext::fail(const std::string& expected, const nlohmann::json& got) const {
+void LoadContext::fail(const std::string& expected, JsonRef got) const {
   throw LoadError(where + ": expected " + expected + ", got " + json_type_name(got));
 }
 
 std::string path_of(const SceneObject* o) { return o ? o->path() : std::string(); }
 
-float finite_float(const nlohmann::json& j, LoadContext& ctx, std::size_t index) {
+float finite_float(JsonRef j, LoadContext& ctx, std::size_t index) {
   // A good value needs no place named: the element's place is only written for a refusal.
   if (j.is_number()) {
     const double v = j.get<double>();
@@ -27,13 +27,13 @@ float finite_float(const nlohmann::json& j, LoadContext& ctx, std::size_t index)
   }
 }
 
-vec3 read_vec3(const nlohmann::json& j, LoadContext& ctx) {
+vec3 read_vec3(JsonRef j, LoadContext& ctx) {
   if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() || !j[2].is_number())
     ctx.fail("a vector [x, y, z]", j);
   return {finite_float(j[0], ctx, 0), finite_float(j[1], ctx, 1), finite_float(j[2], ctx, 2)};
 }
 
-void Codec<quat>::from_json(const nlohmann::json& j, quat& q, LoadContext& ctx) {
+void Codec<quat>::from_json(JsonRef j, quat& q, LoadContext& ctx) {
   if (j.is_array() && j.size() == 3) {
     q = euler(read_vec3(j, ctx));
     return;

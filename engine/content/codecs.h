@@ -30,12 +30,12 @@ class LoadContext {
   // Whether the object at `index` will carry a component for which `is` holds.
   virtual bool object_has(int index, bool (*is)(const Component&)) const = 0;
   virtual Template template_named(const std::string& name) = 0;  // throws LoadError
-  [[noreturn]] void fail(const std::string& expected, const nlohmann::json& got) const;
+  [[noreturn]] void fail(const std::string& expected, JsonRef got) const;
   std::string where;  // "content/scenes/yard.json: /objects/0/behaviours/0/fields/top_speed"
 };
 
 std::string path_of(const SceneObject* o);
-std::string json_type_name(const nlohmann::json& j);
+std::string json_type_name(JsonRef j);
 
 template <class T, class = void>
 struct Codec;
@@ -46,7 +46,7 @@ struct Codec;
   struct Codec<T> {                                                                       \
     static std::string type_name() { return NAME; }                                       \
     static nlohmann::json to_json(const T& v) { return v; }                               \
-    static void from_json(const nlohmann::json& j, T& v, LoadContext& ctx) {              \
+    static void from_json(JsonRef j, T& v, LoadContext& ctx) {              \
       if (!(CHECK)) ctx.fail(NAME, j);                                                    \
       try {                                                                               \
         v = get_as<T>(j, ctx.where);                                                      \
@@ -65,35 +65,35 @@ template <>
 struct Codec<std::string> {
   static std::string type_name() { return "string"; }
   static nlohmann::json to_json(const std::string& v) { return v; }
-  static void from_json(const nlohmann::json& j, std::string& v, LoadContext& ctx) {
+  static void from_json(JsonRef j, std::string& v, LoadContext& ctx) {
     if (!j.is_string()) ctx.fail("string", j);
     v = j.get<std::string>();
   }
 };
 
-vec3 read_vec3(const nlohmann::json& j, LoadContext& ctx);
+vec3 read_vec3(JsonRef j, LoadContext& ctx);
 // Element `index` of a list at ctx.where, as a finite float.
-float finite_float(const nlohmann::json& j, LoadContext& ctx, std::size_t index);
+float finite_float(JsonRef j, LoadContext& ctx, std::size_t index);
 
 template <>
 struct Codec<vec3> {
   static std::string type_name() { return "vector"; }
   static nlohmann::json to_json(const vec3& v) { return vec3_json(v); }
-  static void from_json(const nlohmann::json& j, vec3& v, LoadContext& ctx) { v = read_vec3(j, ctx); }
+  static void from_json(JsonRef j, vec3& v, LoadContext& ctx) { v = read_vec3(j, ctx); }
 };
 
 template <>
 struct Codec<quat> {
   static std::string type_name() { return "rotation"; }
   static nlohmann::json to_json(const quat& q) { return quat_json(q); }
-  static void from_json(const nlohmann::json& j, quat& q, LoadContext& ctx);
+  static void from_json(JsonRef j, quat& q, LoadContext& ctx);
 };
 
 template <>
 struct Codec<Template> {
   static std::string type_name() { return "template"; }
   static nlohmann::json to_json(const Template& t) { return t ? nlohmann::json(t.name) : nlohmann::json(); }
-  static void from_json(const nlohmann::json& j, Template& t, LoadContext& ctx) {
+  static void from_json(JsonRef j, Template& t, LoadContext& ctx) {
     if (j.is_null()) {
       t = {};
       return;
@@ -107,7 +107,7 @@ template <>
 struct Codec<LayerMask> {
   static std::string type_name() { return "layer mask"; }
   static nlohmann::json to_json(const LayerMask& m) { return m.bits; }
-  static void from_json(const nlohmann::json& j, LayerMask& m, LoadContext& ctx) {
+  static void from_json(JsonRef j, LayerMask& m, LoadContext& ctx) {
     if (!j.is_number_integer() || (j.is_number_unsigned() ? j.get<std::uint64_t>() > 0xFFFFFFFFu : j.get<std::int64_t>() < 0))
       ctx.fail("a layer mask (a whole number from 0 to 4294967295)", j);
     m.bits = static_cast<std::uint32_t>(j.get<std::uint64_t>());
@@ -118,7 +118,7 @@ template <>
 struct Codec<RayHit> {
   static std::string type_name() { return "ray hit"; }
   static nlohmann::json to_json(const RayHit& h);
-  static void from_json(const nlohmann::json& j, RayHit&, LoadContext& ctx) { ctx.fail("no scene value (a ray hit is computed)", j); }
+  static void from_json(JsonRef j, RayHit&, LoadContext& ctx) { ctx.fail("no scene value (a ray hit is computed)", j); }
 };
 
 template <>
@@ -131,7 +131,7 @@ template <>
 struct Codec<TextureRef> {
   static std::string type_name() { return "texture"; }
   static nlohmann::json to_json(const TextureRef& t) { return t.name.empty() ? nlohmann::json() : nlohmann::json(t.name); }
-  static void from_json(const nlohmann::json& j, TextureRef& t, LoadContext& ctx) {
+  static void from_json(JsonRef j, TextureRef& t, LoadContext& ctx) {
     if (j.is_null()) {
       t = {};
       return;
@@ -145,7 +145,7 @@ template <>
 struct Codec<Ref<Material>> {
   static std::string type_name() { return "material"; }
   static nlohmann::json to_json(const Ref<Material>& m) { return m ? nlohmann::json(m->path) : nlohmann::json(); }
-  static void from_json(const nlohmann::json& j, Ref<Material>&, LoadContext& ctx) {
+  static void from_json(JsonRef j, Ref<Material>&, LoadContext& ctx) {
     ctx.fail("no scene value (materials are loaded by path at run time)", j);
   }
 };
@@ -173,7 +173,7 @@ struct Codec<std::vector<T>> {
     for (const auto& e : v) out.push_back(Codec<T>::to_json(e));
     return out;
   }
-  static void from_json(const nlohmann::json& j, std::vector<T>& v, LoadContext& ctx) {
+  static void from_json(JsonRef j, std::vector<T>& v, LoadContext& ctx) {
     if (!j.is_array()) ctx.fail("a list", j);
     v.clear();
     v.reserve(j.size());
@@ -198,13 +198,13 @@ struct Codec<std::vector<T>> {
 template <class T>
 struct FieldCompiler {
   using Setter = std::function<void(T&, const BuiltObjects&)>;
-  static Setter compile(const nlohmann::json& j, LoadContext& ctx) {
+  static Setter compile(JsonRef j, LoadContext& ctx) {
     T value{};
     Codec<T>::from_json(j, value, ctx);
     return [value = std::move(value)](T& out, const BuiltObjects&) { out = value; };
   }
   template <class B>
-  static FieldSetter bind(T B::*member, const nlohmann::json& j, LoadContext& ctx) {
+  static FieldSetter bind(T B::*member, JsonRef j, LoadContext& ctx) {
     T value{};
     Codec<T>::from_json(j, value, ctx);
     return [member, value = std::move(value)](Behaviour& b, const BuiltObjects&) { static_cast<B&>(b).*member = value; };
@@ -212,7 +212,7 @@ struct FieldCompiler {
 };
 
 // Null, or the index of the object at the path the value names.
-inline int compile_object_path(const nlohmann::json& j, LoadContext& ctx) {
+inline int compile_object_path(JsonRef j, LoadContext& ctx) {
   if (j.is_null()) return -1;
   if (!j.is_string()) ctx.fail("an object path", j);
   return ctx.object_index(j.get<std::string>());
@@ -228,7 +228,7 @@ struct FieldCompiler<Ref<T>> {
     else return objects[index]->template get<T>();
   }
   // Null (-1), or the index of the object the value names, with what it must carry checked.
-  static int index_of(const nlohmann::json& j, LoadContext& ctx) {
+  static int index_of(JsonRef j, LoadContext& ctx) {
     const int index = compile_object_path(j, ctx);
     if constexpr (!std::is_same_v<T, SceneObject>) {
       if (index >= 0 && !ctx.object_has(index, +[](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; }))
@@ -236,11 +236,11 @@ struct FieldCompiler<Ref<T>> {
     }
     return index;
   }
-  static Setter compile(const nlohmann::json& j, LoadContext& ctx) {
+  static Setter compile(JsonRef j, LoadContext& ctx) {
     return [index = index_of(j, ctx)](Ref<T>& out, const BuiltObjects& objects) { out = resolve(index, objects); };
   }
   template <class B>
-  static FieldSetter bind(Ref<T> B::*member, const nlohmann::json& j, LoadContext& ctx) {
+  static FieldSetter bind(Ref<T> B::*member, JsonRef j, LoadContext& ctx) {
     return [member, index = index_of(j, ctx)](Behaviour& b, const BuiltObjects& objects) {
       static_cast<B&>(b).*member = resolve(index, objects);
     };
@@ -253,11 +253,11 @@ struct FieldCompiler<TransformRef> {
   static TransformRef resolve(int index, const BuiltObjects& objects) {
     return index < 0 ? TransformRef{} : TransformRef(Ref<SceneObject>(objects[index]));
   }
-  static Setter compile(const nlohmann::json& j, LoadContext& ctx) {
+  static Setter compile(JsonRef j, LoadContext& ctx) {
     return [index = compile_object_path(j, ctx)](TransformRef& out, const BuiltObjects& objects) { out = resolve(index, objects); };
   }
   template <class B>
-  static FieldSetter bind(TransformRef B::*member, const nlohmann::json& j, LoadContext& ctx) {
+  static FieldSetter bind(TransformRef B::*member, JsonRef j, LoadContext& ctx) {
     return [member, index = compile_object_path(j, ctx)](Behaviour& b, const BuiltObjects& objects) {
       static_cast<B&>(b).*member = resolve(index, objects);
     };
@@ -267,7 +267,7 @@ struct FieldCompiler<TransformRef> {
 template <class T>
 struct FieldCompiler<std::vector<T>> {
   using Setter = std::function<void(std::vector<T>&, const BuiltObjects&)>;
-  static Setter compile(const nlohmann::json& j, LoadContext& ctx) {
+  static Setter compile(JsonRef j, LoadContext& ctx) {
     if (!j.is_array()) ctx.fail("a list", j);
     std::vector<typename FieldCompiler<T>::Setter> items;
     const std::string base = ctx.where;

@@ -14,7 +14,7 @@ template <class T>
 struct Codec<BodyField<T>> {
   static std::string type_name() { return Codec<T>::type_name(); }
   static nlohmann::json to_json(const BodyField<T>& f) { return Codec<T>::to_json(f.get()); }
-  static void from_json(const nlohmann::json& j, BodyField<T>& f, LoadContext& ctx) {
+  static void from_json(JsonRef j, BodyField<T>& f, LoadContext& ctx) {
     T v = f;
     Codec<T>::from_json(j, v, ctx);
     f = v;
@@ -23,9 +23,9 @@ struct Codec<BodyField<T>> {
 
 namespace {
 
-glm::vec4 read_vec4(const nlohmann::json& j, LoadContext& ctx, const char* what) {
+glm::vec4 read_vec4(JsonRef j, LoadContext& ctx, const char* what) {
   if (!j.is_array() || j.size() != 4) ctx.fail(what, j);
-  for (const auto& e : j)
+  for (const JsonRef e : j.items())
     if (!e.is_number()) ctx.fail(what, j);
   return {finite_float(j[0], ctx, 0), finite_float(j[1], ctx, 1), finite_float(j[2], ctx, 2), finite_float(j[3], ctx, 3)};
 }
@@ -50,7 +50,7 @@ ComponentPrototype prototype(std::shared_ptr<Sample<C, X>> sample) {
 }
 // Reads `j` into a new sample of C by its table: the settings and what is read beside them.
 template <class C, class X>
-std::shared_ptr<Sample<C, X>> read_sample(const FieldTable<C, X>& fields, const nlohmann::json& j, LoadContext& ctx) {
+std::shared_ptr<Sample<C, X>> read_sample(const FieldTable<C, X>& fields, JsonRef j, LoadContext& ctx) {
   auto s = std::make_shared<Sample<C, X>>();
   fields.read(j, ctx, *s, s->extras);
   return s;
@@ -64,7 +64,7 @@ template <class S, class X>
 FieldRow<S, X> four_numbers(std::string_view name, glm::vec4 S::*member, std::string kind, const char* expected,
                             std::string_view meaning) {
   return {name, member, std::move(kind), meaning,
-          [member, expected](const json& j, S& s, X&, LoadContext& ctx) { s.*member = read_vec4(j, ctx, expected); },
+          [member, expected](JsonRef j, S& s, X&, LoadContext& ctx) { s.*member = read_vec4(j, ctx, expected); },
           [member](const S& s) { return json{(s.*member)[0], (s.*member)[1], (s.*member)[2], (s.*member)[3]}; }};
 }
 template <class S, class X = NoExtras>
@@ -88,7 +88,7 @@ const FieldTable<RigidBody, StartVelocity>& rigidbody_fields() {
        {"angular_drag", &RigidBody::angular_drag, "how much of its spin it loses, per second"},
        {"kinematic", &RigidBody::kinematic, "moved by its transform alone: forces and gravity leave it be"},
        {"velocity", "vector", "the velocity it starts with, in units a second",
-        [](const json& j, RigidBody&, StartVelocity& v, LoadContext& ctx) { Codec<vec3>::from_json(j, v.emplace(0), ctx); },
+        [](JsonRef j, RigidBody&, StartVelocity& v, LoadContext& ctx) { Codec<vec3>::from_json(j, v.emplace(0), ctx); },
         [](const RigidBody&) { return vec3_json(vec3{0}); }}}};
   return table;
 }
@@ -97,7 +97,7 @@ void start_moving(const StartVelocity& v, RigidBody& made) {
   if (v) made.set_velocity(*v);
 }
 
-ComponentPrototype compile_rigidbody(const json& j, LoadContext& ctx) {
+ComponentPrototype compile_rigidbody(JsonRef j, LoadContext& ctx) {
   auto rb = read_sample(rigidbody_fields(), j, ctx);
   if (rb->mass <= 0) throw LoadError(ctx.where + "/mass: expected a mass above 0");
   return prototype<RigidBody, StartVelocity, rigidbody_fields, start_moving>(std::move(rb));
@@ -107,7 +107,7 @@ const FieldTable<Collider>& collider_fields() {
   static const FieldTable<Collider> table{
       "a collider",
       {{"shape", &Collider::shape, "string", "\"box\", \"sphere\" or \"capsule\"",
-        [](const json& j, Collider& c, NoExtras&, LoadContext& ctx) {
+        [](JsonRef j, Collider& c, NoExtras&, LoadContext& ctx) {
           std::string shape;
           Codec<std::string>::from_json(j, shape, ctx);
           if (shape == "box") {
@@ -124,7 +124,7 @@ const FieldTable<Collider>& collider_fields() {
         },
         [](const Collider&) { return json("box"); }},
        {"radius", "float", "a sphere's or a capsule's radius (the first of `size`)",
-        [](const json& j, Collider& c, NoExtras&, LoadContext& ctx) {
+        [](JsonRef j, Collider& c, NoExtras&, LoadContext& ctx) {
           vec3 size = c.size;
           Codec<float>::from_json(j, size.x, ctx);
           c.size = size;
@@ -137,7 +137,7 @@ const FieldTable<Collider>& collider_fields() {
   return table;
 }
 
-ComponentPrototype compile_collider(const json& j, LoadContext& ctx) {
+ComponentPrototype compile_collider(JsonRef j, LoadContext& ctx) {
   auto c = read_sample(collider_fields(), j, ctx);
   if (c->layer < 0 || c->layer > 31) throw LoadError(ctx.where + "/layer: expected a layer from 0 to 31");
   return prototype<Collider, NoExtras, collider_fields>(std::move(c));
@@ -152,7 +152,7 @@ const FieldTable<AudioSource>& audio_fields() {
   return table;
 }
 
-ComponentPrototype compile_audio(const json& j, LoadContext& ctx) {
+ComponentPrototype compile_audio(JsonRef j, LoadContext& ctx) {
   auto a = read_sample(audio_fields(), j, ctx);
   if (!a->clip.empty()) AssetNames::instance().check(AssetKind::Clip, a->clip, ctx.where + "/clip");
   return prototype<AudioSource, NoExtras, audio_fields>(std::move(a));
@@ -167,10 +167,10 @@ const FieldTable<TextLabel, FirstText>& label_fields() {
   static const FieldTable<TextLabel, FirstText> table{
       "a text label",
       {{"text", "string", "the text it shows first",
-        [](const json& j, TextLabel&, FirstText& first, LoadContext& ctx) { Codec<std::string>::from_json(j, first.text, ctx); },
+        [](JsonRef j, TextLabel&, FirstText& first, LoadContext& ctx) { Codec<std::string>::from_json(j, first.text, ctx); },
         [](const TextLabel& l) { return json(l.text()); }},
        {"anchor", &TextLabel::anchor, "point", "where the text stands, [x, y] in 0..1 of the screen",
-        [](const json& a, TextLabel& l, FirstText&, LoadContext& ctx) {
+        [](JsonRef a, TextLabel& l, FirstText&, LoadContext& ctx) {
           if (!a.is_array() || a.size() != 2 || !a[0].is_number() || !a[1].is_number())
             ctx.fail("an anchor [x, y] in 0..1 of the screen", a);
           l.anchor = {finite_float(a[0], ctx, 0), finite_float(a[1], ctx, 1)};
@@ -189,7 +189,7 @@ void show_first_text(const FirstText& first, TextLabel& made) {
   made.set_text(first.text);  // the label's text is traced as it is set
 }
 
-ComponentPrototype compile_label(const json& j, LoadContext& ctx) {
+ComponentPrototype compile_label(JsonRef j, LoadContext& ctx) {
   auto l = read_sample(label_fields(), j, ctx);
   if (!l->sound.empty()) AssetNames::instance().check(AssetKind::Clip, l->sound, ctx.where + "/sound");
   return prototype<TextLabel, FirstText, label_fields, show_first_text>(std::move(l));
@@ -208,7 +208,7 @@ const FieldTable<MeshRenderer>& mesh_fields() {
   return table;
 }
 
-ComponentPrototype compile_mesh(const json& j, LoadContext& ctx) {
+ComponentPrototype compile_mesh(JsonRef j, LoadContext& ctx) {
   auto m = read_sample(mesh_fields(), j, ctx);
   const AssetNames& names = AssetNames::instance();
   names.check(AssetKind::Mesh, m->mesh, ctx.where + "/mesh");
@@ -234,7 +234,7 @@ const FieldTable<Gauge>& gauge_fields() {
   return table;
 }
 
-ComponentPrototype compile_gauge(const json& j, LoadContext& ctx) {
+ComponentPrototype compile_gauge(JsonRef j, LoadContext& ctx) {
   auto g = read_sample(gauge_fields(), j, ctx);
   if (g->track_axis < 0 || g->track_axis > 2) throw LoadError(ctx.where + "/track_axis: expected 0 (x), 1 (y) or 2 (z)");
   if (!g->track_tag.empty() && g->track_to == g->track_from)
@@ -254,7 +254,7 @@ const FieldTable<Backdrop>& backdrop_fields() {
   return table;
 }
 
-ComponentPrototype compile_backdrop(const json& j, LoadContext& ctx) {
+ComponentPrototype compile_backdrop(JsonRef j, LoadContext& ctx) {
   return prototype<Backdrop, NoExtras, backdrop_fields>(read_sample(backdrop_fields(), j, ctx));
 }
 
@@ -271,7 +271,7 @@ const FieldTable<Camera>& camera_fields() {
   return table;
 }
 
-ComponentPrototype compile_camera(const json& j, LoadContext& ctx) {
+ComponentPrototype compile_camera(JsonRef j, LoadContext& ctx) {
   auto c = read_sample(camera_fields(), j, ctx);
   if (!c->sky.empty()) AssetNames::instance().check(AssetKind::Sky, c->sky, ctx.where + "/sky");
   return prototype<Camera, NoExtras, camera_fields>(std::move(c));
@@ -285,15 +285,15 @@ const FieldTable<OpBinding>& call_fields() {
        {"behaviour", &OpBinding::behaviour, "the behaviour class called", true},
        {"op", &OpBinding::op, "the operation called", true},
        {"args", &OpBinding::args, "list", "the operation's arguments",
-        [](const json& a, OpBinding& b, NoExtras&, LoadContext& ctx) {
+        [](JsonRef a, OpBinding& b, NoExtras&, LoadContext& ctx) {
           if (!a.is_array()) ctx.fail("a list of arguments", a);
-          b.args = a;
+          b.args = a.to_json();
         },
         [](const OpBinding& b) { return b.args; }}}};
   return table;
 }
 
-OpBinding read_binding(const json& j, LoadContext& ctx) {
+OpBinding read_binding(JsonRef j, LoadContext& ctx) {
   OpBinding b;
   call_fields().read(j, ctx, b);
   const std::string& where = ctx.where;
@@ -311,14 +311,14 @@ OpBinding read_binding(const json& j, LoadContext& ctx) {
 
 // One call, or a list of calls made in order.
 FieldRow<Control> calls(std::string_view name, OpBinding Control::*member, std::string_view meaning) {
-  return {name, member, "call or list of calls", meaning, [member](const json& b, Control& c, NoExtras&, LoadContext& ctx) {
+  return {name, member, "call or list of calls", meaning, [member](JsonRef b, Control& c, NoExtras&, LoadContext& ctx) {
             OpBinding& out = c.*member;
             if (!b.is_array()) {
               out = read_binding(b, ctx);
               return;
             }
             const std::string base = ctx.where;
-            if (b.empty()) throw LoadError(base + ": expected at least one call in the list");
+            if (b.size() == 0) throw LoadError(base + ": expected at least one call in the list");
             for (std::size_t i = 0; i < b.size(); ++i) {
               ctx.where = base + "/" + std::to_string(i);
               OpBinding call = read_binding(b[i], ctx);
@@ -348,7 +348,7 @@ const FieldTable<Control>& control_fields() {
   return table;
 }
 
-ComponentPrototype compile_control(const json& j, LoadContext& ctx) {
+ComponentPrototype compile_control(JsonRef j, LoadContext& ctx) {
   return prototype<Control, NoExtras, control_fields>(read_sample(control_fields(), j, ctx));
 }
 
@@ -356,7 +356,7 @@ ComponentPrototype compile_control(const json& j, LoadContext& ctx) {
 
 // A kind, its meaning and its keys' table. Every kind here reads its value alone.
 template <class Table>
-ComponentKind kind(std::string name, ComponentPrototype (*compile)(const json&, LoadContext&), std::string meaning,
+ComponentKind kind(std::string name, ComponentPrototype (*compile)(JsonRef, LoadContext&), std::string meaning,
                    const Table& (*fields)()) {
   return {std::move(name), compile, std::move(meaning), [fields] { return fields().docs(); }, true};
 }

@@ -31,6 +31,19 @@ nlohmann::json parse_json_file(const std::string& path) {
 
 namespace {
 
+// A scene's, a template's or a fragment's file, read for the compiler alone.
+std::unique_ptr<JsonDocument> read_document(const std::string& path) {
+  try {
+    return read_json_document(path);
+  } catch (const InputError& e) {
+    throw LoadError(e.what());
+  }
+}
+
+}  // namespace
+
+namespace {
+
 // settings.json: every key known, every value in range (read here once, so later readers
 // can take the values as they are). The window's settings reader knows every key.
 void check_settings(const nlohmann::json& s, const std::string& file) { read_window_settings(s, file); }
@@ -253,21 +266,25 @@ std::unique_ptr<Content> Content::load_files(const std::string& dir) {
     for (const FolderEntry& e : entries)
       if (const std::string_view stem = json_stem(e.name); !stem.empty()) {
         std::string file = joined(folder, e.name);
-        nlohmann::json data = parse_json_file(file);
-        add(std::string(stem), std::move(data), std::move(file));
+        std::unique_ptr<JsonDocument> doc = read_document(file);
+        add(std::string(stem), std::move(doc), std::move(file));
       }
   };
-  read_folder("scenes", [&](const std::string& n, nlohmann::json j, std::string f) {
-    c->add_scene(n, std::move(j), std::move(f));
+  read_folder("scenes", [&](const std::string& n, std::unique_ptr<JsonDocument> doc, std::string f) {
+    c->add_scene(n, nullptr, std::move(f));
+    c->scenes_[n].document = std::move(doc);
   });
-  read_folder("templates", [&](const std::string& n, nlohmann::json j, std::string f) {
-    c->add_template(n, std::move(j), std::move(f));
+  read_folder("templates", [&](const std::string& n, std::unique_ptr<JsonDocument> doc, std::string f) {
+    c->add_template(n, nullptr, std::move(f));
+    c->templates_[n].document = std::move(doc);
   });
   // fragments/ by path from the content folder with ".json" ("fragments/hud.json"),
   // resources/ by path from resources/ without it ("skies/dusk").
   if (has("fragments", true))
     read_tree(dir, joined(dir, "fragments"), "fragments", [&](const std::string& key, const std::string& file) {
-      c->add_fragment(key + ".json", parse_json_file(file), file);
+      const std::string path = key + ".json";
+      c->add_fragment(path, nullptr, file);
+      c->fragments_[path].document = read_document(file);
     });
   if (has("resources", true))
     read_tree(dir, joined(dir, "resources"), "", [&](const std::string& key, const std::string& file) {
@@ -298,7 +315,7 @@ std::unique_ptr<Content> Content::load_files(const std::string& dir) {
 
 void Content::add_scene(const std::string& name, nlohmann::json scene, std::string file) {
   forget_compiled();
-  scenes_[name] = {std::move(scene), file.empty() ? "scene " + name : std::move(file)};
+  scenes_[name] = {std::move(scene), file.empty() ? "scene " + name : std::move(file), nullptr};
 }
 
 void Content::add_template(const std::string& name, nlohmann::json object, std::string file) {
@@ -306,11 +323,12 @@ void Content::add_template(const std::string& name, nlohmann::json object, std::
   TemplateEntry& t = templates_[name];  // the entry stays where it is: templates refer to it
   t.data = std::move(object);
   t.file = file.empty() ? "template " + name : std::move(file);
+  t.document.reset();
 }
 
 void Content::add_fragment(const std::string& path, nlohmann::json objects, std::string file) {
   forget_compiled();
-  fragments_[path] = {std::move(objects), file.empty() ? "fragment " + path : std::move(file)};
+  fragments_[path] = {std::move(objects), file.empty() ? "fragment " + path : std::move(file), nullptr};
 }
 
 void Content::forget_compiled() {
@@ -351,24 +369,24 @@ namespace {
 using json = nlohmann::json;
 
 template <class S, class X = NoExtras, class Holder>
-typename FieldRow<S, X>::Reader kept(const json* Holder::*slot) {
-  return [slot](const json& j, S& s, X& x, LoadContext&) {
-    if constexpr (std::is_same_v<Holder, S>) s.*slot = &j;
-    else x.*slot = &j;
+typename FieldRow<S, X>::Reader kept(JsonRef Holder::*slot) {
+  return [slot](JsonRef j, S& s, X& x, LoadContext&) {
+    if constexpr (std::is_same_v<Holder, S>) s.*slot = j;
+    else x.*slot = j;
   };
 }
 
 // A string that names something, refused as what it should name ("a fragment path").
 template <class S>
 typename FieldRow<S>::Reader name_of(std::string_view what, std::string S::*slot) {
-  return [what, slot](const json& j, S& s, NoExtras&, LoadContext& ctx) {
+  return [what, slot](JsonRef j, S& s, NoExtras&, LoadContext& ctx) {
     if (!j.is_string()) ctx.fail(std::string(what), j);
     s.*slot = j.get<std::string>();
   };
 }
 
 struct SceneKeys {
-  const json* objects = nullptr;
+  JsonRef objects;
 };
 
 const FieldTable<SceneKeys>& scene_fields() {
@@ -377,7 +395,7 @@ const FieldTable<SceneKeys>& scene_fields() {
       {{"objects", "list of objects", "the scene's objects; {\"include\": ...} stands for a fragment's",
         kept<SceneKeys>(&SceneKeys::objects)},
        {"description", "any", "words about the scene, for whoever reads the file",
-        [](const json&, SceneKeys&, NoExtras&, LoadContext&) {}}}};
+        [](JsonRef, SceneKeys&, NoExtras&, LoadContext&) {}}}};
   return table;
 }
 
@@ -385,7 +403,7 @@ const FieldTable<SceneKeys>& scene_fields() {
 // {"base": NAME, "overrides": {...}}.
 struct TakenKeys {
   std::string name;  // the fragment's path, the base's name
-  const json* overrides = nullptr;
+  JsonRef overrides;
 };
 
 const FieldTable<TakenKeys>& include_fields() {
@@ -409,9 +427,9 @@ const FieldTable<TakenKeys>& based_template_fields() {
 
 // What an object holds beside its own values: lists compiled once those are read.
 struct ObjectLists {
-  const json* components = nullptr;
-  const json* behaviours = nullptr;
-  const json* children = nullptr;
+  JsonRef components;
+  JsonRef behaviours;
+  JsonRef children;
 };
 
 const FieldTable<ObjectPrototype, ObjectLists>& object_fields() {
@@ -434,7 +452,7 @@ const FieldTable<ObjectPrototype, ObjectLists>& object_fields() {
 
 struct BehaviourKeys {
   std::string cls;
-  const json* fields = nullptr;
+  JsonRef fields;
 };
 
 const FieldTable<BehaviourKeys>& behaviour_fields() {
@@ -448,7 +466,7 @@ const FieldTable<BehaviourKeys>& behaviour_fields() {
 // One object of a scene as written: in the scene file itself or in a fragment it includes.
 // The file and the origin are the Content's and the Expander's own strings, not copies.
 struct SourcedObject {
-  const nlohmann::json* object;
+  JsonRef object;
   const std::string* file;           // the file it is written in
   std::string pointer;               // its place in that file
   const std::string* included_from;  // "included at content/scenes/1.json: /objects/12" for a fragment's object
@@ -457,17 +475,19 @@ struct SourcedObject {
 
 // Applies a merge patch to an object as written. Nested objects merge key by key, null
 // removes a key, and "behaviours" may be patched by class: {"mover": {"fields": {...}}}.
-void merge_patch(nlohmann::json& target, const nlohmann::json& patch, const std::string& where) {
+void merge_patch(nlohmann::json& target, JsonRef patch, const std::string& where) {
   if (!patch.is_object()) throw LoadError(where + ": expected an object of values to change, got " + json_type_name(patch));
-  for (auto& [key, value] : patch.items()) {
+  for (const auto [key_view, value] : patch.members()) {
+    const std::string key(key_view);
     // The key's place, written only for a value merged in depth (most replace a value).
-    auto at = [&, &key = key] { return where + "/" + key; };
+    auto at = [&] { return where + "/" + key; };
     if (value.is_null()) {
       target.erase(key);
     } else if (key == "behaviours" && value.is_object()) {
       const std::string at_behaviours = at();
       auto list = target.find("behaviours");
-      for (auto& [cls, change] : value.items()) {
+      for (const auto [cls_view, change] : value.members()) {
+        const std::string cls(cls_view);
         nlohmann::json* entry = nullptr;
         if (list != target.end() && list->is_array())
           for (auto& b : *list)
@@ -481,7 +501,7 @@ void merge_patch(nlohmann::json& target, const nlohmann::json& patch, const std:
     } else if (auto old = target.find(key); value.is_object() && old != target.end() && old->is_object()) {
       merge_patch(*old, value, at());
     } else {
-      target[key] = value;
+      target[key] = value.to_json();
     }
   }
 }
@@ -514,18 +534,19 @@ nlohmann::json* object_named(nlohmann::json& objects, const std::string& path) {
 // {values to change}}) merged in. Every path names an object as written in `source`, so one
 // override may rename an object while another changes its children. `where` is the place of
 // the overrides.
-nlohmann::json with_overrides(nlohmann::json copy, const nlohmann::json& overrides, const std::string& where,
+nlohmann::json with_overrides(nlohmann::json copy, JsonRef overrides, const std::string& where,
                               const std::string& source) {
   if (!overrides.is_object())
     throw LoadError(where + ": expected {\"object path\": {values to change}}, got " + json_type_name(overrides));
   std::vector<std::pair<nlohmann::json*, std::string>> targets;
-  for (auto& [object_path, _] : overrides.items()) {
+  for (const auto [path_view, _] : overrides.members()) {
+    const std::string object_path(path_view);
     nlohmann::json* target = object_named(copy, object_path);
     if (!target) throw LoadError(where + "/" + object_path + ": no object at path \"" + object_path + "\" in " + source);
     targets.emplace_back(target, object_path);
   }
   for (const auto& [_, path] : targets)
-    if (const auto& patch = overrides[path]; patch.is_object() && patch.contains("children"))
+    if (const JsonRef patch = overrides.find(path); patch.is_object() && patch.contains("children"))
       for (const auto& [__, inner] : targets)
         if (inner.rfind(path + "/", 0) == 0)
           throw LoadError(where + "/" + inner + ": the override of \"" + path + "\" replaces the children this changes");
@@ -533,7 +554,7 @@ nlohmann::json with_overrides(nlohmann::json copy, const nlohmann::json& overrid
   std::stable_sort(targets.begin(), targets.end(), [](const auto& a, const auto& b) {
     return std::count(a.second.begin(), a.second.end(), '/') > std::count(b.second.begin(), b.second.end(), '/');
   });
-  for (auto& [target, object_path] : targets) merge_patch(*target, overrides[object_path], where + "/" + object_path);
+  for (auto& [target, object_path] : targets) merge_patch(*target, overrides.find(object_path), where + "/" + object_path);
   return copy;
 }
 
@@ -547,17 +568,17 @@ std::string too_many_objects() {
 }
 
 // An object as written with its children, and theirs.
-std::size_t objects_in(const nlohmann::json& object) {
+std::size_t objects_in(JsonRef object) {
   std::size_t n = 1;
   if (!object.is_object()) return n;
-  if (auto children = object.find("children"); children != object.end() && children->is_array())
-    for (const nlohmann::json& child : *children) n += objects_in(child);
+  if (const JsonRef children = object.find("children"); !children.absent() && children.is_array())
+    for (const JsonRef child : children.items()) n += objects_in(child);
   return n;
 }
 
-std::size_t objects_in_list(const nlohmann::json& list) {
+std::size_t objects_in_list(JsonRef list) {
   std::size_t n = 0;
-  for (const nlohmann::json& object : list) n += objects_in(object);
+  for (const JsonRef object : list.items()) n += objects_in(object);
   return n;
 }
 
@@ -567,24 +588,24 @@ class Expander {
   Expander(const Content& content, LoadContext& ctx) : content_(content), ctx_(ctx) {}
 
   // `file` and `included_from` outlive the expander's list (they are the Content's or its own).
-  void expand(const nlohmann::json& objects, const std::string& file, const std::string& base,
+  void expand(JsonRef objects, const std::string& file, const std::string& base,
               const std::string& included_from, bool in_file = true) {
     for (std::size_t i = 0; i < objects.size(); ++i) {
-      const nlohmann::json& entry = objects[i];
+      const JsonRef entry = objects[i];
       std::string pointer = pointer_to(base, i);
       if (entry.is_object() && entry.contains("include")) {
         include(entry, file + ": " + pointer, included_from, in_file);
         continue;
       }
       count(objects_in(entry), file + ": " + pointer, included_from);
-      out.push_back({&entry, &file, std::move(pointer), &included_from, in_file});
+      out.push_back({entry, &file, std::move(pointer), &included_from, in_file});
     }
   }
 
   std::vector<SourcedObject> out;
 
  private:
-  void include(const nlohmann::json& entry, const std::string& where, const std::string& included_from, bool in_file) {
+  void include(JsonRef entry, const std::string& where, const std::string& included_from, bool in_file) {
     TakenKeys keys;
     ctx_.where = where;
     include_fields().read(entry, ctx_, keys);
@@ -593,15 +614,19 @@ class Expander {
     if (!fragment) throw LoadError(where + "/include: no fragment \"" + path + "\" (expected a file " + path + ")");
     if (std::find(stack_.begin(), stack_.end(), path) != stack_.end())
       throw LoadError(where + "/include: \"" + path + "\" includes itself");
-    if (!fragment->data.is_array()) throw LoadError(fragment->file + ": expected a list of objects");
+    const JsonRef written = fragment->value();
+    if (!written.is_array()) throw LoadError(fragment->file + ": expected a list of objects");
 
-    const nlohmann::json* objects = &fragment->data;
-    if (keys.overrides) count(objects_in_list(fragment->data), where, included_from, false);  // before its copy is made
-    if (keys.overrides)
-      objects = patched_.emplace_back(std::make_unique<nlohmann::json>(with_overrides(fragment->data, *keys.overrides, where + "/overrides", path))).get();
+    JsonRef objects = written;
+    const bool overridden = !keys.overrides.absent();
+    if (overridden) {
+      count(objects_in_list(written), where, included_from, false);  // before its copy is made
+      objects = *patched_.emplace_back(
+          std::make_unique<nlohmann::json>(with_overrides(written.to_json(), keys.overrides, where + "/overrides", path)));
+    }
     stack_.push_back(path);
-    expand(*objects, fragment->file, "", included_from.empty() ? origins_.emplace_back("included at " + where) : included_from,
-           in_file && !keys.overrides);
+    expand(objects, fragment->file, "", included_from.empty() ? origins_.emplace_back("included at " + where) : included_from,
+           in_file && !overridden);
     stack_.pop_back();
   }
 
@@ -641,7 +666,7 @@ class Compiler : public LoadContext {
   Compiler(const Content& content, Prototype& out) : content_(content), out_(out) {}
 
   // Adds an object and its children; their fields wait for compile_fields().
-  int add(const nlohmann::json& j, const std::string& file, const std::string& pointer, int parent);
+  int add(JsonRef j, const std::string& file, const std::string& pointer, int parent);
   // Compiles every behaviour's field values, now that every object of the file is known.
   void compile_fields();
   // Where the objects being added were taken in from another file, if they were (a string
@@ -686,13 +711,13 @@ class Compiler : public LoadContext {
   struct PendingFields {
     int object;
     std::size_t behaviour;
-    const nlohmann::json* fields;
+    JsonRef fields;
     std::string where;
     const std::string* origin;
   };
   void compile_fields(const PendingFields& p);
   // Adds the object at `pointer_` in `file` and its children, leaving `pointer_` as it found it.
-  int add_here(const nlohmann::json& j, const std::string& file, int parent);
+  int add_here(JsonRef j, const std::string& file, int parent);
   ObjectPrototype& object(int i) { return out_.objects[static_cast<std::size_t>(i)]; }
   // Points `where` at a place in the object being added, reusing its buffer: every object
   // sets it several times.
@@ -729,12 +754,12 @@ class Compiler : public LoadContext {
   std::size_t indexed_ = 0, indexed_roots_ = 0;
 };
 
-int Compiler::add(const nlohmann::json& j, const std::string& file, const std::string& pointer, int parent) {
+int Compiler::add(JsonRef j, const std::string& file, const std::string& pointer, int parent) {
   pointer_.assign(pointer);
   return add_here(j, file, parent);
 }
 
-int Compiler::add_here(const nlohmann::json& j, const std::string& file, int parent) {
+int Compiler::add_here(JsonRef j, const std::string& file, int parent) {
   here_.assign(file).append(": ").append(pointer_);
   at();
   ObjectPrototype o;
@@ -742,49 +767,49 @@ int Compiler::add_here(const nlohmann::json& j, const std::string& file, int par
   object_fields().read(j, *this, o, lists);
   o.parent = parent;
 
-  if (const auto* comps = lists.components) {
+  if (const JsonRef comps = lists.components; !comps.absent()) {
     at("/components");
-    if (!comps->is_object()) fail("an object of components by kind", *comps);
-    o.components.reserve(comps->size());
-    for (auto& [kind_name, value] : comps->items()) {
+    if (!comps.is_object()) fail("an object of components by kind", comps);
+    o.components.reserve(comps.size());
+    for (const auto [kind_name, value] : comps.members()) {
       at("/components/", kind_name);
       const ComponentKind* kind = ComponentKinds::instance().find(kind_name);
       if (!kind)
-        throw LoadError(where + ": unknown component kind \"" + kind_name +
+        throw LoadError(where + ": unknown component kind \"" + std::string(kind_name) +
                         "\" (expected rigidbody, collider, audio, label, mesh, camera, gauge, backdrop or control)");
       o.components.push_back(content_.component(*kind, value, *this, in_file));
     }
   }
 
   const int index = static_cast<int>(out_.objects.size());
-  if (const auto* list = lists.behaviours) {
+  if (const JsonRef list = lists.behaviours; !list.absent()) {
     at("/behaviours");
-    if (!list->is_array()) fail("a list of behaviours", *list);
-    o.behaviours.reserve(list->size());
-    for (std::size_t i = 0; i < list->size(); ++i) {
+    if (!list.is_array()) fail("a list of behaviours", list);
+    o.behaviours.reserve(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
       at("/behaviours/", std::to_string(i));
       BehaviourKeys keys;
-      behaviour_fields().read((*list)[i], *this, keys);
+      behaviour_fields().read(list[i], *this, keys);
       const BehaviourClass* cls = BehaviourClasses::instance().find(keys.cls);
       if (!cls) throw LoadError(where + "/class: unknown behaviour class \"" + keys.cls + "\"");
-      if (keys.fields) pending_.push_back({index, o.behaviours.size(), keys.fields, where + "/fields", origin});
+      if (!keys.fields.absent()) pending_.push_back({index, o.behaviours.size(), keys.fields, where + "/fields", origin});
       o.behaviours.push_back({cls, {}});
     }
   }
 
-  const nlohmann::json* children = lists.children;
+  const JsonRef children = lists.children;
   at();
   out_.objects.push_back(std::move(o));
   if (parent >= 0) object(parent).children.push_back(index);
 
-  if (children) {
+  if (!children.absent()) {
     at("/children");
-    if (!children->is_array()) fail("a list of objects", *children);
+    if (!children.is_array()) fail("a list of objects", children);
     // Each child's place is this object's and its index, in the one buffer.
     const std::size_t place = pointer_.size();
-    for (std::size_t i = 0; i < children->size(); ++i) {
+    for (std::size_t i = 0; i < children.size(); ++i) {
       pointer_.append("/children/").append(std::to_string(i));
-      add_here((*children)[i], file, index);
+      add_here(children[i], file, index);
       pointer_.resize(place);
     }
   }
@@ -797,33 +822,32 @@ void Compiler::compile_fields() {
 
 void Compiler::compile_fields(const PendingFields& p) {
   where = p.where;
-  if (!p.fields->is_object()) fail("an object of field values", *p.fields);
+  if (!p.fields.is_object()) fail("an object of field values", p.fields);
   auto& b = object(p.object).behaviours[p.behaviour];
   const BehaviourClass& cls = *b.cls;
-  b.fields.reserve(p.fields->size());
-  for (auto& [key, value] : p.fields->items()) {
+  b.fields.reserve(p.fields.size());
+  for (const auto [key, value] : p.fields.members()) {
     where.assign(p.where).append("/").append(key);
     const FieldInfo* info = cls.field(key);
     if (!info) {
       std::string list;
       for (const auto& fi : cls.fields)
         if (fi.access == Access::Scene) list += (list.empty() ? "" : ", ") + fi.name;
-      throw LoadError(where + ": " + cls.name + " has no field \"" + key + "\" (scene fields: " + list + ")");
+      throw LoadError(where + ": " + cls.name + " has no field \"" + std::string(key) + "\" (scene fields: " + list + ")");
     }
     if (info->access == Access::Own)
-      throw LoadError(where + ": field \"" + key + "\" of " + cls.name + " is the behaviour's own, not set by scenes");
+      throw LoadError(where + ": field \"" + std::string(key) + "\" of " + cls.name + " is the behaviour's own, not set by scenes");
     b.fields.push_back(info->compile(value, *this));
   }
 }
 
 }  // namespace
 
-ComponentPrototype Content::component(const ComponentKind& kind, const nlohmann::json& value, LoadContext& ctx,
-                                      bool in_file) const {
+ComponentPrototype Content::component(const ComponentKind& kind, JsonRef value, LoadContext& ctx, bool in_file) const {
   if (!kind.reads_value_alone || !in_file) return kind.compile(value, ctx);
-  if (auto it = components_.find(&value); it != components_.end()) return it->second;
+  if (auto it = components_.find(value.identity()); it != components_.end()) return it->second;
   ComponentPrototype made = kind.compile(value, ctx);  // a refusal is never kept
-  components_.emplace(&value, made);
+  components_.emplace(value.identity(), made);
   return made;
 }
 
@@ -842,14 +866,14 @@ const Prototype& Content::scene_prototype(std::string_view name) const {
   Compiler c(*this, *p);
   c.where = file.file;
   SceneKeys keys;
-  scene_fields().read(file.data, c, keys);
-  if (!keys.objects || !keys.objects->is_array()) throw LoadError(file.file + ": expected \"objects\": a list of objects");
+  scene_fields().read(file.value(), c, keys);
+  if (keys.objects.absent() || !keys.objects.is_array()) throw LoadError(file.file + ": expected \"objects\": a list of objects");
   Expander scene(*this, c);
-  scene.expand(*keys.objects, file.file, "/objects", Compiler::kNoOrigin);
+  scene.expand(keys.objects, file.file, "/objects", Compiler::kNoOrigin);
   for (const SourcedObject& o : scene.out)
     p->roots.push_back(with_origin(*(c.origin = o.included_from), [&] {
       c.in_file = o.in_file;
-      return c.add(*o.object, *o.file, o.pointer, -1);
+      return c.add(o.object, *o.file, o.pointer, -1);
     }));
   c.compile_fields();
   return *compiled_scenes_.emplace(std::string(name), std::move(p)).first->second;
@@ -860,7 +884,7 @@ namespace {
 // A template's object as written: in its own file, or, for a file {"base": NAME, "overrides":
 // {...}}, its base's object with the overrides merged in.
 struct TemplateSource {
-  const nlohmann::json* object = nullptr;
+  JsonRef object;
   std::string file;    // where the object is written
   // "as the base of FILE" when that is not the template's own file; through a chain of bases,
   // "as the base of FILE, itself the base of FILE...".
@@ -870,9 +894,9 @@ struct TemplateSource {
 
 void resolve_template(const Content& content, const TemplateEntry& entry, std::vector<const TemplateEntry*>& chain,
                       TemplateSource& out, LoadContext& ctx) {
-  const nlohmann::json& j = entry.data;
+  const JsonRef j = entry.value();
   if (!j.is_object() || !j.contains("base")) {
-    out.object = &j;
+    out.object = j;
     out.file = entry.file;
     return;
   }
@@ -890,13 +914,13 @@ void resolve_template(const Content& content, const TemplateEntry& entry, std::v
   chain.pop_back();
   // A fault in the base names every template it was reached through, nearest first.
   out.origin = out.origin.empty() ? "as the base of " + entry.file : out.origin + ", itself the base of " + entry.file;
-  if (keys.overrides) {
+  if (!keys.overrides.absent()) {
     nlohmann::json base_objects = nlohmann::json::array();
-    base_objects.push_back(*out.object);  // the one copy of the base's object
+    base_objects.push_back(out.object.to_json());  // the one copy of the base's object
     nlohmann::json patched =
-        with_overrides(std::move(base_objects), *keys.overrides, entry.file + ": /overrides", "template " + base_name);
+        with_overrides(std::move(base_objects), keys.overrides, entry.file + ": /overrides", "template " + base_name);
     out.patched = std::make_unique<nlohmann::json>(std::move(patched[0]));
-    out.object = out.patched.get();
+    out.object = *out.patched;
   }
 }
 
@@ -911,7 +935,7 @@ const Prototype& Content::template_prototype(const TemplateEntry& entry, std::st
   resolve_template(*this, entry, chain, source, c);
   c.origin = &source.origin;
   c.in_file = !source.patched;
-  p->roots.push_back(with_origin(source.origin, [&] { return c.add(*source.object, source.file, "", -1); }));
+  p->roots.push_back(with_origin(source.origin, [&] { return c.add(source.object, source.file, "", -1); }));
   c.compile_fields();
   entry.compiled = std::move(p);
   return *entry.compiled;

@@ -42,6 +42,8 @@ struct TemplateEntry {
   nlohmann::json data;
   std::string file;
   mutable std::unique_ptr<Prototype> compiled;
+  std::unique_ptr<JsonDocument> document;  // the file as read, when it was read from one
+  JsonRef value() const { return document ? document->root() : JsonRef(data); }
 };
 
 class Content : public SceneSource {
@@ -49,6 +51,8 @@ class Content : public SceneSource {
   struct File {
     nlohmann::json data;
     std::string file;  // where it was read from, for messages
+    std::unique_ptr<JsonDocument> document;  // the file as read (then `data` is null), when it was read from one
+    JsonRef value() const { return document ? document->root() : JsonRef(data); }
   };
   Content() = default;
   // Reads <dir>/build.json, <dir>/scenes/*.json, <dir>/templates/*.json,
@@ -89,7 +93,7 @@ class Content : public SceneSource {
   // A "components" entry of `kind` compiled. For a kind that reads its value alone, an
   // entry in one of the content's own files (`in_file`: not in a copy with overrides merged
   // in) is compiled once, however many scenes include the fragment it is in. Throws LoadError.
-  ComponentPrototype component(const ComponentKind& kind, const nlohmann::json& value, LoadContext& ctx, bool in_file) const;
+  ComponentPrototype component(const ComponentKind& kind, JsonRef value, LoadContext& ctx, bool in_file) const;
 
  private:
   std::vector<SceneObject*> instantiate(World& world, const Prototype& p) const;
@@ -102,7 +106,7 @@ class Content : public SceneSource {
   mutable std::map<std::string, std::unique_ptr<Prototype>, std::less<>> compiled_scenes_;
   mutable std::map<const BehaviourClass*, std::unique_ptr<Behaviour>> samples_;
   // Components of the files compiled so far, by their entry in the file (see component()).
-  mutable std::unordered_map<const nlohmann::json*, ComponentPrototype> components_;
+  mutable std::unordered_map<const void*, ComponentPrototype> components_;
   std::map<std::string, nlohmann::json, std::less<>> resources_;
   nlohmann::json settings_ = nlohmann::json::object();
 };

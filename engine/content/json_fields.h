@@ -28,7 +28,7 @@ struct NoExtras {};
 // X, values read beside it that S has no place for (a label's first text).
 template <class S, class X = NoExtras>
 struct FieldRow {
-  using Reader = std::function<void(const nlohmann::json&, S&, X&, LoadContext&)>;
+  using Reader = std::function<void(JsonRef, S&, X&, LoadContext&)>;
   using Shower = std::function<nlohmann::json(const S&)>;
   using Copier = std::function<void(const S&, S&)>;
 
@@ -38,7 +38,7 @@ struct FieldRow {
       : name(n),
         kind(Codec<T>::type_name()),
         meaning(m),
-        read([member](const nlohmann::json& j, S& s, X&, LoadContext& ctx) { Codec<T>::from_json(j, s.*member, ctx); }),
+        read([member](JsonRef j, S& s, X&, LoadContext& ctx) { Codec<T>::from_json(j, s.*member, ctx); }),
         show([member](const S& s) { return Codec<T>::to_json(s.*member); }),
         copy(copier(member)),
         required(req) {}
@@ -87,40 +87,41 @@ class FieldTable {
   //
   // The object's keys and the table's rows are matched in one walk over both in name order,
   // and the place of a key is written after the object's own only while its value is read.
-  void read(const nlohmann::json& j, LoadContext& ctx, S& out, X& extras) const {
+  void read(JsonRef j, LoadContext& ctx, S& out, X& extras) const {
     if (!j.is_object()) ctx.fail(std::string(what_) + " (a JSON object)", j);
     constexpr std::size_t kInline = 32;
-    std::array<const nlohmann::json*, kInline> inline_values{};
-    std::vector<const nlohmann::json*> more_values;
-    const nlohmann::json** values = inline_values.data();
-    if (rows_.size() > kInline) values = (more_values.assign(rows_.size(), nullptr), more_values.data());
-    const std::string* unknown = nullptr;
+    std::array<JsonRef, kInline> inline_values{};
+    std::vector<JsonRef> more_values;
+    JsonRef* values = inline_values.data();
+    if (rows_.size() > kInline) values = (more_values.assign(rows_.size(), JsonRef()), more_values.data());
+    std::string_view unknown;
+    bool any_unknown = false;
     std::size_t r = 0;
     const std::size_t n = names_.size();
-    for (const auto& [key, value] : *j.get_ptr<const nlohmann::json::object_t*>()) {
+    for (const auto [key, value] : j.members()) {
       int order = 1;
       while (r < n && (order = compare_names(names_[r], key)) < 0) ++r;
       if (order != 0) {
-        if (!unknown) unknown = &key;
+        if (!any_unknown) unknown = key, any_unknown = true;
         continue;
       }
-      for (std::size_t same = r; same < n && names_[same] == key; ++same) values[by_name_[same]] = &value;
+      for (std::size_t same = r; same < n && names_[same] == key; ++same) values[by_name_[same]] = value;
     }
     const std::size_t object_place = ctx.where.size();
     for (std::size_t i = 0; i < rows_.size(); ++i) {
       const auto& row = rows_[i];
-      if (!values[i]) {
+      if (values[i].absent()) {
         if (row.required) throw LoadError(place(ctx.where) + ": missing \"" + std::string(row.name) + "\"");
         continue;
       }
       ctx.where.append("/").append(row.name);
-      row.read(*values[i], out, extras, ctx);
+      row.read(values[i], out, extras, ctx);
       ctx.where.resize(object_place);  // every reader leaves the place as it found it
     }
-    if (unknown)
-      throw LoadError(place(ctx.where) + ": unknown key \"" + *unknown + "\" (expected one of: " + expected_ + ")");
+    if (any_unknown)
+      throw LoadError(place(ctx.where) + ": unknown key \"" + std::string(unknown) + "\" (expected one of: " + expected_ + ")");
   }
-  void read(const nlohmann::json& j, LoadContext& ctx, S& out) const
+  void read(JsonRef j, LoadContext& ctx, S& out) const
     requires std::is_same_v<X, NoExtras>
   {
     NoExtras none;

@@ -30,7 +30,7 @@ struct ComponentPrototype {
 // How a scene file's "components" entry of one kind becomes a component.
 struct ComponentKind {
   std::string name;
-  std::function<ComponentPrototype(const nlohmann::json&, LoadContext&)> compile;
+  std::function<ComponentPrototype(JsonRef, LoadContext&)> compile;
   std::string meaning;                             // what the component does, in plain English
   std::function<std::vector<FieldDoc>()> fields;  // its keys, for `skyfront describe`
   // Whether what `compile` makes depends on the value alone (the context only names the
@@ -71,7 +71,7 @@ class ClassBuilder {
     f.access = access;
     f.meaning = std::move(meaning);
     f.read = [member](const Behaviour& b) { return Codec<T>::to_json(static_cast<const B&>(b).*member); };
-    f.compile = [member](const nlohmann::json& j, LoadContext& ctx) -> FieldSetter {
+    f.compile = [member](JsonRef j, LoadContext& ctx) -> FieldSetter {
       if constexpr (requires { FieldCompiler<T>::template bind<B>(member, j, ctx); }) {
         return FieldCompiler<T>::template bind<B>(member, j, ctx);
       } else {

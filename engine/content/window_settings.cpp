@@ -42,7 +42,7 @@ const FieldTable<AxisBinding>& axis_fields() {
   return table;
 }
 
-AxisBinding read_axis(const json& j, LoadContext& ctx) {
+AxisBinding read_axis(JsonRef j, LoadContext& ctx) {
   AxisBinding a;
   axis_fields().read(j, ctx, a);
   const bool stick = j.contains("stick"), mouse = j.contains("mouse");
@@ -64,7 +64,7 @@ const FieldTable<ButtonBinding>& button_fields() {
   return table;
 }
 
-ButtonBinding read_button(const json& j, LoadContext& ctx) {
+ButtonBinding read_button(JsonRef j, LoadContext& ctx) {
   ButtonBinding b;
   button_fields().read(j, ctx, b);
   if (b.name.empty()) throw LoadError(ctx.where + "/name: expected a name");
@@ -74,8 +74,8 @@ ButtonBinding read_button(const json& j, LoadContext& ctx) {
 // A list of axes or buttons, each name bound once.
 template <class T>
 FieldRow<WindowSettings> bindings(std::string_view name, std::vector<T> WindowSettings::*member,
-                                  T (*read)(const json&, LoadContext&), std::string_view meaning) {
-  return {name, "list", meaning, [member, read](const json& j, WindowSettings& s, NoExtras&, LoadContext& ctx) {
+                                  T (*read)(JsonRef, LoadContext&), std::string_view meaning) {
+  return {name, "list", meaning, [member, read](JsonRef j, WindowSettings& s, NoExtras&, LoadContext& ctx) {
             const std::string base = ctx.where;
             if (!j.is_array()) ctx.fail("a list", j);
             std::vector<T>& out = s.*member;
@@ -126,21 +126,21 @@ const FieldTable<EffectNames>& effects_fields() {
 template <class T>
 FieldRow<WindowSettings> part(std::string_view name, const FieldTable<T>& (*fields)(), T WindowSettings::*member,
                               std::string_view meaning) {
-  return {name, "object", meaning, [fields, member](const json& j, WindowSettings& s, NoExtras&, LoadContext& ctx) {
+  return {name, "object", meaning, [fields, member](JsonRef j, WindowSettings& s, NoExtras&, LoadContext& ctx) {
             fields().read(j, ctx, s.*member);
           }};
 }
 
 // A value checked here for the reader that takes it from the settings later.
 FieldRow<WindowSettings> checked(std::string_view name, std::string kind, std::string_view meaning,
-                                 void (*check)(const json&, const std::string& where)) {
+                                 void (*check)(JsonRef, const std::string& where)) {
   return {name, std::move(kind), meaning,
-          [check](const json& j, WindowSettings&, NoExtras&, LoadContext& ctx) { check(j, ctx.where); }};
+          [check](JsonRef j, WindowSettings&, NoExtras&, LoadContext& ctx) { check(j, ctx.where); }};
 }
 
-void clips_by_scene(const json& j, const std::string& where) {
+void clips_by_scene(JsonRef j, const std::string& where) {
   if (!j.is_object()) input_fail(where, "an object of clip names by scene", j);
-  for (auto c = j.begin(); c != j.end(); ++c) get_string(c.value(), where + pointer_to("", c.key()));
+  for (const auto [key, value] : j.members()) get_string(value, where + pointer_to("", key));
 }
 
 // Every key of settings.json. A new setting is added here, so a misspelt key is never ignored.
@@ -148,14 +148,14 @@ const FieldTable<WindowSettings>& settings_fields() {
   static const FieldTable<WindowSettings> table{
       "the settings",
       {checked("fixed_step", "number", "the physics step in seconds, 0.001 to 1",
-               [](const json& j, const std::string& where) { get_number(j, where, 0.001, 1); }),
+               [](JsonRef j, const std::string& where) { get_number(j, where, 0.001, 1); }),
        checked("music", "object", "the music clip of each scene, by scene name", clips_by_scene),
        checked("button_clip", "string", "the clip a GUI button plays when pressed",
-               [](const json& j, const std::string& where) { get_string(j, where); }),
+               [](JsonRef j, const std::string& where) { get_string(j, where); }),
        checked("arrival_clips", "object", "the clip each scene plays when it starts, by scene name", clips_by_scene),
        {"camera_tag", &WindowSettings::camera_tag, "the tag of the camera the window shows (empty: the first active one)"},
        {"input", "object", "the input map",
-        [](const json& j, WindowSettings& s, NoExtras&, LoadContext& ctx) { input_fields().read(j, ctx, s); }},
+        [](JsonRef j, WindowSettings& s, NoExtras&, LoadContext& ctx) { input_fields().read(j, ctx, s); }},
        part("player_settings", player_fields, &WindowSettings::player, "the preference keys of the player's settings"),
        part("effects", effects_fields, &WindowSettings::effects, "the names the window's picture effects go by")}};
   return table;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/core/behaviour.h"
+#include "engine/json/json_value.h"
 
 namespace sf {
 
@@ -35,7 +36,7 @@ struct FieldInfo {
   std::string meaning;  // what the field does, in plain English, with its unit if it has one
   std::function<nlohmann::json(const Behaviour&)> read;
   // Decodes a scene value once; throws LoadError naming ctx.where.
-  std::function<FieldSetter(const nlohmann::json&, LoadContext&)> compile;
+  std::function<FieldSetter(JsonRef, LoadContext&)> compile;
 };
 
 struct OpInfo {

@@ -1,5 +1,8 @@
 #include "engine/json/json_input.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -114,19 +117,25 @@ std::string utf8_text(const std::string& s) {
   return out;
 }
 
-// A reader for text as the game's files are written: well-formed JSON without \u escapes.
-// It builds in one pass the very values the library's parser builds (a whole number at or
-// above zero unsigned, a negative one signed, anything with a fraction or an exponent a
-// double, the last of two equal keys kept) and gives up at anything else: any fault, a
-// \u escape, a byte-order mark, a number outside the integers' or double's range, nesting
-// deeper than the limit. The text then goes the long way (the checks above, then the
-// library's parser), which reports the fault with its line and column.
+// A reader for text as the game's files are written: well-formed JSON without \u escapes,
+// read in one pass into a JsonDocument. It reads the very values the library's parser
+// builds (a whole number at or above zero unsigned, a negative one signed, anything with a
+// fraction or an exponent a double, the last of two equal keys kept, an object's keys in
+// the library's order) and gives up at anything else: any fault, a \u escape, a byte-order
+// mark, a number outside the integers' or double's range, nesting deeper than the limit.
+// The text then goes the long way (the checks above, then the library's parser), which
+// reports the fault with its line and column.
+//
+// A list's items and an object's members are gathered on a stack of the reader's own while
+// they are read, then moved into the document at once, each list in one piece.
+nlohmann::json parse_long_way(std::string_view text, const std::string& name, const InputLimits& limits);
+
 class QuickReader {
  public:
-  QuickReader(std::string_view text, int max_depth)
-      : p_(text.data()), end_(text.data() + text.size()), max_depth_(max_depth) {}
+  QuickReader(std::string_view text, int max_depth, JsonDocument& doc)
+      : p_(text.data()), end_(text.data() + text.size()), max_depth_(max_depth), doc_(doc) {}
 
-  bool read(nlohmann::json& out) {
+  bool read(JsonNode& out) {
     skip_space();
     if (!value(out, 0)) return false;
     skip_space();
@@ -134,6 +143,7 @@ class QuickReader {
   }
 
  private:
+  using Kind = JsonNode::Kind;
   void skip_space() {
     while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
   }
@@ -143,17 +153,29 @@ class QuickReader {
     return true;
   }
 
-  bool value(nlohmann::json& out, int depth) {
+  bool value(JsonNode& out, int depth) {
     if (p_ == end_) return false;
     switch (*p_) {
       case '{': return object(out, depth + 1);
       case '[': return array(out, depth + 1);
-      case '"': return string_value(out);
-      case 't': return literal("true") && (out = true, true);
-      case 'f': return literal("false") && (out = false, true);
-      case 'n': return literal("null") && (out = nullptr, true);
+      case '"': {
+        std::string_view s;
+        if (!string(s)) return false;
+        out.kind = Kind::String;
+        out.text = s.data();
+        return sized(out, s.size());
+      }
+      case 't': return literal("true") && (out.kind = Kind::True, true);
+      case 'f': return literal("false") && (out.kind = Kind::False, true);
+      case 'n': return literal("null") && (out.kind = Kind::Null, true);
       default: return number(out);
     }
+  }
+  // Sizes beyond what a node holds (only a file of gigabytes would have them) go the long way.
+  static bool sized(JsonNode& out, std::size_t n) {
+    if (n > 0xFFFFFFFFu) return false;
+    out.size = static_cast<std::uint32_t>(n);
+    return true;
   }
 
   // Past a list's or an object's opening bracket: whether it closes at once.
@@ -174,92 +196,124 @@ class QuickReader {
     return Next::More;
   }
 
-  bool object(nlohmann::json& out, int depth) {
+  bool object(JsonNode& out, int depth) {
     if (depth > max_depth_) return false;
-    out = nlohmann::json(nlohmann::json::value_t::object);  // made as it is, not from an empty list
+    out.kind = Kind::Object;
+    out.members = nullptr;
+    out.size = 0;
     if (opens_empty('}')) return true;
-    auto& members = *out.get_ptr<nlohmann::json::object_t*>();
-    for (std::string key;; key.clear()) {
+    const std::size_t base = members_.size();
+    for (;;) {
+      std::string_view key;
       if (p_ == end_ || *p_ != '"' || !string(key)) return false;
       skip_space();
       if (p_ == end_ || *p_ != ':') return false;
       ++p_;
       skip_space();
-      if (!value(members[std::move(key)], depth)) return false;
-      if (const Next next = after_item('}'); next != Next::More) return next == Next::Done;
+      JsonNode v;
+      if (!value(v, depth)) return false;
+      members_.push_back({key, v});  // after the value: what it held is off the stack again
+      if (const Next next = after_item('}'); next != Next::More) {
+        if (next == Next::Fault) return false;
+        break;
+      }
     }
+    // In key order, the last of equal keys kept, as the library's map holds them.
+    const auto first = members_.begin() + static_cast<std::ptrdiff_t>(base);
+    std::stable_sort(first, members_.end(), [](const JsonMember& a, const JsonMember& b) { return a.key < b.key; });
+    std::size_t kept = 0;
+    for (std::size_t i = base; i < members_.size(); ++i) {
+      if (i + 1 < members_.size() && members_[i + 1].key == members_[i].key) continue;
+      members_[base + kept++] = members_[i];
+    }
+    JsonMember* placed = doc_.allocate<JsonMember>(kept);
+    std::copy(first, first + static_cast<std::ptrdiff_t>(kept), placed);
+    members_.resize(base);
+    out.members = placed;
+    return sized(out, kept);
   }
 
-  bool array(nlohmann::json& out, int depth) {
+  bool array(JsonNode& out, int depth) {
     if (depth > max_depth_) return false;
-    out = nlohmann::json(nlohmann::json::value_t::array);
+    out.kind = Kind::Array;
+    out.items = nullptr;
+    out.size = 0;
     if (opens_empty(']')) return true;
-    auto& items = *out.get_ptr<nlohmann::json::array_t*>();
-    items.reserve(4);  // most lists are a vector, a colour or a rectangle: one allocation each
+    const std::size_t base = items_.size();
     for (;;) {
-      if (!value(items.emplace_back(), depth)) return false;
-      if (const Next next = after_item(']'); next != Next::More) return next == Next::Done;
+      JsonNode v;
+      if (!value(v, depth)) return false;
+      items_.push_back(v);
+      if (const Next next = after_item(']'); next != Next::More) {
+        if (next == Next::Fault) return false;
+        break;
+      }
     }
+    const std::size_t n = items_.size() - base;
+    JsonNode* placed = doc_.allocate<JsonNode>(n);
+    std::copy(items_.begin() + static_cast<std::ptrdiff_t>(base), items_.end(), placed);
+    items_.resize(base);
+    out.items = placed;
+    return sized(out, n);
   }
 
-  // A string value, at its opening quote: one without escapes (nearly all) is made at its
-  // size at once, anything else as string() reads it.
-  bool string_value(nlohmann::json& out) {
-    const char* q = p_ + 1;
-    while (q != end_ && *q != '"' && *q != '\\' && static_cast<unsigned char>(*q) >= 0x20 &&
-           static_cast<unsigned char>(*q) < 0x80)
-      ++q;
-    if (q != end_ && *q == '"') {
-      out = nlohmann::json::string_t(p_ + 1, q);
-      p_ = q + 1;
-      return true;
-    }
-    out = nlohmann::json::string_t();
-    return string(*out.get_ptr<nlohmann::json::string_t*>());
-  }
-
-  // At the opening quote.
-  bool string(std::string& out) {
-    ++p_;
+  // A string at its opening quote. One without escapes (nearly all) is the file's own text;
+  // one with escapes is written out into the document.
+  bool string(std::string_view& out) {
+    const char* start = ++p_;
+    bool plain = true;
     for (;;) {
-      const char* run = p_;
       while (p_ != end_ && *p_ != '"' && *p_ != '\\' && static_cast<unsigned char>(*p_) >= 0x20 &&
              static_cast<unsigned char>(*p_) < 0x80)
         ++p_;
-      out.append(run, p_);
       if (p_ == end_) return false;
       const auto c = static_cast<unsigned char>(*p_);
-      if (c == '"') return ++p_, true;
+      if (c == '"') break;
       if (c < 0x20) return false;
       if (c >= 0x80) {
         const std::size_t len = utf8_length(reinterpret_cast<const unsigned char*>(p_), static_cast<std::size_t>(end_ - p_));
         if (len == 0) return false;
-        out.append(p_, len);
         p_ += len;
         continue;
       }
-      if (end_ - p_ < 2) return false;  // a backslash
-      char e;
-      switch (p_[1]) {
-        case '"': e = '"'; break;
-        case '\\': e = '\\'; break;
-        case '/': e = '/'; break;
-        case 'b': e = '\b'; break;
-        case 'f': e = '\f'; break;
-        case 'n': e = '\n'; break;
-        case 'r': e = '\r'; break;
-        case 't': e = '\t'; break;
-        default: return false;  // \u, or not an escape
-      }
-      out += e;
+      plain = false;  // a backslash
+      if (end_ - p_ < 2) return false;
       p_ += 2;
     }
+    const std::string_view written(start, static_cast<std::size_t>(p_ - start));
+    ++p_;
+    if (plain) {
+      out = written;
+      return true;
+    }
+    scratch_.clear();
+    for (std::size_t i = 0; i < written.size(); ++i) {
+      if (written[i] != '\\') {
+        scratch_ += written[i];
+        continue;
+      }
+      switch (written[++i]) {
+        case '"': scratch_ += '"'; break;
+        case '\\': scratch_ += '\\'; break;
+        case '/': scratch_ += '/'; break;
+        case 'b': scratch_ += '\b'; break;
+        case 'f': scratch_ += '\f'; break;
+        case 'n': scratch_ += '\n'; break;
+        case 'r': scratch_ += '\r'; break;
+        case 't': scratch_ += '\t'; break;
+        default: return false;  // \u, or not an escape
+      }
+    }
+    char* placed = doc_.allocate<char>(scratch_.size());
+    std::copy(scratch_.begin(), scratch_.end(), placed);
+    out = std::string_view(placed, scratch_.size());
+    return true;
   }
 
   static bool digit(char c) { return c >= '0' && c <= '9'; }
 
   // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
-  bool number(nlohmann::json& out) {
+  bool number(JsonNode& out) {
     const char* start = p_;
     const char* q = p_;
     if (q != end_ && *q == '-') ++q;
@@ -284,12 +338,14 @@ class QuickReader {
         std::int64_t v;
         const auto r = std::from_chars(start, q, v);
         if (r.ec != std::errc() || r.ptr != q) return false;
-        out = v;
+        out.kind = Kind::Integer;
+        out.integer = v;
       } else {
         std::uint64_t v;
         const auto r = std::from_chars(start, q, v);
         if (r.ec != std::errc() || r.ptr != q) return false;
-        out = v;
+        out.kind = Kind::Unsigned;
+        out.whole = v;
       }
       return true;
     }
@@ -309,13 +365,18 @@ class QuickReader {
     v = std::strtod(buf, nullptr);
 #endif
     if (!std::isfinite(v)) return false;
-    out = v;
+    out.kind = Kind::Double;
+    out.number = v;
     return true;
   }
 
   const char* p_;
   const char* end_;
   int max_depth_;
+  JsonDocument& doc_;
+  std::vector<JsonMember> members_;
+  std::vector<JsonNode> items_;
+  std::string scratch_;
 };
 
 }  // namespace
@@ -378,9 +439,15 @@ nlohmann::json parse_json_text(std::string_view text, const std::string& name, c
     throw InputError(name + ": " + std::to_string(text.size()) + " bytes, more than the limit of " +
                      std::to_string(limits.max_bytes));
   if (limits.quick_pass) {
-    nlohmann::json quick;
-    if (QuickReader(text, limits.max_depth).read(quick)) return quick;
+    JsonDocument quick;
+    if (quick.read(std::string(text), limits.max_depth)) return quick.root().to_json();
   }
+  return parse_long_way(text, name, limits);
+}
+
+namespace {
+
+nlohmann::json parse_long_way(std::string_view text, const std::string& name, const InputLimits& limits) {
   prescan(text, name, limits);
   try {
     return nlohmann::json::parse(text.begin(), text.end());
@@ -403,8 +470,34 @@ nlohmann::json parse_json_text(std::string_view text, const std::string& name, c
   }
 }
 
+}  // namespace
+
 nlohmann::json read_json_file(const std::string& path, const InputLimits& limits) {
   return parse_json_text(read_input_file(path, limits), path, limits);
+}
+
+bool JsonDocument::read(std::string text, int max_depth) {
+  text_ = std::move(text);
+  blocks_.clear();
+  used_ = 0;
+  JsonNode root;
+  if (!QuickReader(text_, max_depth, *this).read(root)) {
+    blocks_.clear();
+    return false;
+  }
+  root_ = root;
+  return true;
+}
+
+std::unique_ptr<JsonDocument> read_json_document(const std::string& path, const InputLimits& limits) {
+  auto doc = std::make_unique<JsonDocument>();
+  std::string text = read_input_file(path, limits);
+  if (text.size() > limits.max_bytes)
+    throw InputError(path + ": " + std::to_string(text.size()) + " bytes, more than the limit of " +
+                     std::to_string(limits.max_bytes));
+  if (limits.quick_pass && doc->read(std::move(text), limits.max_depth)) return doc;
+  doc->hold(parse_long_way(limits.quick_pass ? doc->text() : text, path, limits));
+  return doc;
 }
 
 std::string json_line(const nlohmann::json& j) { return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
@@ -420,14 +513,19 @@ std::string json_quote(const nlohmann::json& j, std::size_t max_chars) {
   return s;
 }
 
-std::string json_kind(const nlohmann::json& j) {
+std::string json_quote(JsonRef j, std::size_t max_chars) {
+  if (const nlohmann::json* lib = j.library_value()) return json_quote(*lib, max_chars);
+  return json_quote(j.to_json(), max_chars);
+}
+
+std::string json_kind(JsonRef j) {
   if (j.is_null()) return "null";
-  if (j.is_boolean()) return j.get<bool>() ? "true" : "false";
+  if (j.is_boolean()) return j.boolean() ? "true" : "false";
   if (j.is_number()) return "the number " + json_quote(j);
   if (j.is_string()) return "the string " + json_quote(j);
   if (j.is_array()) return "a list";
-  if (j.is_binary()) return "binary data";
-  return "an object";
+  if (j.is_object()) return "an object";
+  return "binary data";
 }
 
 std::string pointer_to(std::string_view base, std::string_view key) {
@@ -449,39 +547,39 @@ std::string pointer_to(std::string_view base, std::size_t index) {
   return out.append(base).append("/").append(digits, end);
 }
 
-void input_fail(std::string_view where, std::string_view expected, const nlohmann::json& got) {
+void input_fail(std::string_view where, std::string_view expected, JsonRef got) {
   throw InputError(std::string(where) + ": expected " + std::string(expected) + ", got " + json_kind(got));
 }
 
-bool get_bool(const nlohmann::json& j, std::string_view where) {
+bool get_bool(JsonRef j, std::string_view where) {
   if (!j.is_boolean()) input_fail(where, "true or false", j);
-  return j.get<bool>();
+  return j.boolean();
 }
 
-std::string get_string(const nlohmann::json& j, std::string_view where) {
+std::string get_string(JsonRef j, std::string_view where) {
   if (!j.is_string()) input_fail(where, "a string", j);
-  return j.get<std::string>();
+  return std::string(j.string());
 }
 
-std::int64_t get_integer(const nlohmann::json& j, std::string_view where, std::int64_t lo, std::int64_t hi) {
+std::int64_t get_integer(JsonRef j, std::string_view where, std::int64_t lo, std::int64_t hi) {
   // The range is written out only for a refusal.
   auto refuse = [&]() -> std::int64_t {
     input_fail(where, "a whole number from " + std::to_string(lo) + " to " + std::to_string(hi), j);
   };
   if (j.is_number_unsigned()) {
-    const std::uint64_t u = j.get<std::uint64_t>();
+    const std::uint64_t u = j.number<std::uint64_t>();
     if (hi < 0 || u > static_cast<std::uint64_t>(hi) || static_cast<std::int64_t>(u) < lo) return refuse();
     return static_cast<std::int64_t>(u);
   }
   if (j.is_number_integer()) {
-    const std::int64_t v = j.get<std::int64_t>();
+    const std::int64_t v = j.number<std::int64_t>();
     if (v < lo || v > hi) return refuse();
     return v;
   }
   return refuse();
 }
 
-double get_number(const nlohmann::json& j, std::string_view where, double lo, double hi) {
+double get_number(JsonRef j, std::string_view where, double lo, double hi) {
   auto expected = [&] {
     if (lo == std::numeric_limits<double>::lowest() && hi == std::numeric_limits<double>::max()) return std::string("a finite number");
     auto show = [](double d) {
@@ -503,20 +601,20 @@ double get_number(const nlohmann::json& j, std::string_view where, double lo, do
     return "a number from " + show(lo) + " to " + show(hi);
   };
   if (!j.is_number()) input_fail(where, expected(), j);
-  const double v = j.get<double>();
+  const double v = j.number<double>();
   if (!std::isfinite(v) || v < lo || v > hi) input_fail(where, expected(), j);
   return v;
 }
 
-void check_keys(const nlohmann::json& j, std::string_view where, std::initializer_list<std::string_view> known) {
+void check_keys(JsonRef j, std::string_view where, std::initializer_list<std::string_view> known) {
   if (!j.is_object()) input_fail(where, "an object", j);
-  for (auto it = j.begin(); it != j.end(); ++it) {
+  for (const auto& [key, value] : j.members()) {
     bool ok = false;
-    for (auto k : known) ok = ok || k == it.key();
+    for (auto k : known) ok = ok || k == key;
     if (ok) continue;
     std::string list;
     for (auto k : known) list += (list.empty() ? "" : ", ") + std::string(k);
-    throw InputError(std::string(where) + ": unknown key " + json_quote(nlohmann::json(it.key())) +
+    throw InputError(std::string(where) + ": unknown key " + json_quote(nlohmann::json(std::string(key))) +
                      " (expected one of: " + list + ")");
   }
 }

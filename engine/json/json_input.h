@@ -18,6 +18,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "engine/json/json_value.h"
+
 namespace sf {
 
 // A file or value the game cannot use. The text names the file, the place in it (line and
@@ -46,36 +48,40 @@ nlohmann::json parse_json_text(std::string_view text, const std::string& name, c
 
 // read_input_file and parse_json_text together.
 nlohmann::json read_json_file(const std::string& path, const InputLimits& limits = {});
+// The same into a JsonDocument: well-formed text in its compact form, anything else read the
+// long way (refused as parse_json_text refuses it, or held as the library's value).
+std::unique_ptr<JsonDocument> read_json_document(const std::string& path, const InputLimits& limits = {});
 
 // Writes `j` as one line of JSON; bytes that are not UTF-8 (a damaged string from
 // elsewhere, a file path) become U+FFFD instead of failing.
 std::string json_line(const nlohmann::json& j);
 // A short quotation of a value for an error message: one line, at most `max_chars`.
 std::string json_quote(const nlohmann::json& j, std::size_t max_chars = 80);
+std::string json_quote(JsonRef j, std::size_t max_chars = 80);
 // What a value is, for "expected X, got Y": "a string", "the number 3", "a list"...
-std::string json_kind(const nlohmann::json& j);
+std::string json_kind(JsonRef j);
 // A JSON pointer one step further: pointer_to("/objects/0", "name") == "/objects/0/name"
 // (with ~ and / escaped as JSON pointers require).
 std::string pointer_to(std::string_view base, std::string_view key);
 std::string pointer_to(std::string_view base, std::size_t index);
 
 // "file: /pointer: expected X, got Y".
-[[noreturn]] void input_fail(std::string_view where, std::string_view expected, const nlohmann::json& got);
+[[noreturn]] void input_fail(std::string_view where, std::string_view expected, JsonRef got);
 
 // ---- typed getters; `where` is "file: /pointer"
 
-bool get_bool(const nlohmann::json& j, std::string_view where);
-std::string get_string(const nlohmann::json& j, std::string_view where);
+bool get_bool(JsonRef j, std::string_view where);
+std::string get_string(JsonRef j, std::string_view where);
 // A whole number from `lo` to `hi` (a number such as 3.0 counts; 3.5 does not).
-std::int64_t get_integer(const nlohmann::json& j, std::string_view where, std::int64_t lo, std::int64_t hi);
+std::int64_t get_integer(JsonRef j, std::string_view where, std::int64_t lo, std::int64_t hi);
 // A finite number from `lo` to `hi`.
-double get_number(const nlohmann::json& j, std::string_view where, double lo = std::numeric_limits<double>::lowest(),
+double get_number(JsonRef j, std::string_view where, double lo = std::numeric_limits<double>::lowest(),
                   double hi = std::numeric_limits<double>::max());
 
 // A whole number that fits in T, or a finite number that fits in T (float: within float
 // range, so 1e300 is refused rather than read as infinity).
 template <class T>
-T get_as(const nlohmann::json& j, std::string_view where) {
+T get_as(JsonRef j, std::string_view where) {
   if constexpr (std::is_same_v<T, bool>) {
     return get_bool(j, where);
   } else if constexpr (std::is_integral_v<T>) {
@@ -97,6 +103,6 @@ T get_as(const nlohmann::json& j, std::string_view where) {
 }
 
 // Refuses any key of object `j` not in `known`, naming it and the keys that are allowed.
-void check_keys(const nlohmann::json& j, std::string_view where, std::initializer_list<std::string_view> known);
+void check_keys(JsonRef j, std::string_view where, std::initializer_list<std::string_view> known);
 
 }  // namespace sf

@@ -21,7 +21,7 @@ template <class A>
 struct Codec<A*, std::enable_if_t<std::is_base_of_v<ads::Advert, A>>> {
   static std::string type_name() { return "advert"; }
   static nlohmann::json to_json(A* const& advert) { return advert_codec::describe(advert); }
-  static void from_json(const nlohmann::json& j, A*&, LoadContext& ctx) {
+  static void from_json(JsonRef j, A*&, LoadContext& ctx) {
     ctx.fail("no scene value (adverts come from the advertising service)", j);
   }
 };
@@ -30,7 +30,7 @@ template <class A>
 struct Codec<std::shared_ptr<A>, std::enable_if_t<std::is_base_of_v<ads::Advert, A>>> {
   static std::string type_name() { return "advert"; }
   static nlohmann::json to_json(const std::shared_ptr<A>& advert) { return advert_codec::describe(advert.get()); }
-  static void from_json(const nlohmann::json& j, std::shared_ptr<A>&, LoadContext& ctx) {
+  static void from_json(JsonRef j, std::shared_ptr<A>&, LoadContext& ctx) {
     ctx.fail("no scene value (adverts come from the advertising service)", j);
   }
 };
