@@ -121,6 +121,7 @@ void Prefs::lock_folder() {
     return;
   }
   lock_fd_ = fd;
+#endif
   // The folder is ours: a temporary file left here is from a game that died mid-commit.
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(dir_, ec))
@@ -131,7 +132,6 @@ void Prefs::lock_folder() {
     for (const auto& e : fs::directory_iterator(store.parent_path(), ec))
       if (e.path().filename().string().rfind(stem, 0) == 0) fs::remove(e.path(), ec);
   }
-#endif
 }
 
 void Prefs::release_folder() {
@@ -204,8 +204,15 @@ bool Prefs::write_store() {
   for (const auto& [k, v] : values_) doc[k] = v;
   const std::string text = json_line(doc) + "\n";
   // A name of this process's own: two games (or a stale file from a crash) never share it.
-  const std::string tmp = store_ + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++temp_serial_);
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  // A file already under the name (left by an earlier page of the browser, which is always
+  // the same process) is stepped over.
+  std::string tmp;
+  int fd = -1;
+  for (int tries = 0; tries < 100 && fd < 0; ++tries) {
+    tmp = store_ + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++temp_serial_);
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 && errno != EEXIST) break;
+  }
   if (fd < 0) {
     report("progress not saved: cannot write " + tmp + ": " + errno_text(errno));
     return false;

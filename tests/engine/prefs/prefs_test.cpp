@@ -91,6 +91,19 @@ TEST_F(PrefsOnDisk, AStaleTemporaryFileFromAnOlderGameDoesNotMatter) {
   EXPECT_NE(stored().find("\"kayit\":2"), std::string::npos) << stored();
 }
 
+// A temporary file under the very name this game would take (in the browser every page is
+// process 42 and counts its commits from 1, so a file left in its store has the next page's
+// names) is swept when the game opens the folder, and one found at a commit is stepped over.
+TEST_F(PrefsOnDisk, ATemporaryFileUnderThisGamesOwnNameDoesNotStopACommit) {
+  write_file("{\"kayit\": 1}");
+  const std::string own = "prefs.json.tmp-" + std::to_string(::getpid()) + "-";
+  Prefs p(dir.string());
+  for (int n = 1; n <= 3; ++n) std::ofstream(dir / (own + std::to_string(n))) << "{\"kayit\": 9";
+  p.set("kayit", 2);
+  ASSERT_TRUE(p.commit()) << p.problem().value_or("");
+  EXPECT_EQ(nlohmann::json::parse(stored()), (nlohmann::json{{"kayit", 2}}));
+}
+
 struct Damage {
   const char* name;
   std::string text;
