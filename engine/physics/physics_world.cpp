@@ -168,6 +168,8 @@ struct Body {
   bool large = false;                // a large static volume, in Impl::volumes
   BodyDesc desc;
   VolumeWatch watch;  // while it moves: what it knew of the large volumes
+  // A drifting body: the large volumes it touched as the last step left it, by id, sorted.
+  std::vector<BodyId> volume_pairs;
   TurnMemo turn;
   RotationMemo read_back;
   detail::BuiltShape shape;
@@ -1115,6 +1117,12 @@ struct PhysicsWorld::Impl {
 
   // Out of the world's own lists of bodies by kind.
   void unlist(Body& body) {
+    // Its pairs with the large volumes end here; a body that comes back and still touches
+    // finds them again at the next step, and the two cancel out (see make_events).
+    for (const BodyId volume : body.volume_pairs) volume_exits.push_back(pair_key(body.id, volume));
+    kept_volume_pairs -= body.volume_pairs.size();
+    body.volume_pairs.clear();
+    body.watch.reach2 = -1;
     count_kind(body, -1);
     if (body.gridded) {
       grid.remove(body);
@@ -1188,9 +1196,11 @@ struct PhysicsWorld::Impl {
   // record at the pose the next step starts from.
   void move_bodies(float dt) {
     const btVector3 gravity = world.getGravity();
-    const bool settle_while_moving = !volumes.empty();
+    // With the last volume gone, the pairs kept with it still have to end.
+    const bool settle_while_moving = !volumes.empty() || kept_volume_pairs > 0;
     fast_bodies.clear();
     fast_volume_pairs.clear();
+    swept_volume_pairs.clear();
     moved.resize(dynamic_bodies.size());
     // The bodies in the grid come last in `moved`, in the grid's order.
     const std::size_t in_tree = dynamic_bodies.size() - grid.size();
@@ -1209,8 +1219,7 @@ struct PhysicsWorld::Impl {
         }
         continue;
       }
-      const std::size_t volume_pairs_from = now.size();
-      if (settle_while_moving && body->desc.collides) settle_volumes(*body, now);
+      if (settle_while_moving && body->desc.collides) settle_drifting(*body, body->watch, body->id, body->record);
       const btTransform start = rigid.getWorldTransform();
       btVector3 velocity = rigid.getLinearVelocity() * damping_factor(body->desc.drag, dt);
       const btVector3 spin = rigid.getAngularVelocity() * damping_factor(body->desc.angular_drag, dt);
@@ -1227,8 +1236,7 @@ struct PhysicsWorld::Impl {
       refresh_record(*body);
       if (went_far(*body, start, next)) {
         body->step_start = start;
-        fast_bodies.push_back(body);
-        fast_volume_pairs.emplace_back(volume_pairs_from, now.size());
+        add_fast(*body);
       }
     }
     if (grid.size() > 0) move_gridded(dt, gravity, settle_while_moving, moved.data() + in_tree);
@@ -1264,8 +1272,7 @@ struct PhysicsWorld::Impl {
       TriggerGrid::Entry& e = entries[i];
       Body& body = *e.body;
       btRigidBody& rigid = *body.rigid;
-      const std::size_t volume_pairs_from = now.size();
-      if (settle_while_moving) settle_volumes(body, e.watch, e.id, e.record, now);
+      if (settle_while_moving) settle_drifting(body, e.watch, e.id, e.record);
       const btVector3 from = e.origin;
       btVector3 velocity = e.velocity * damping_factor(e.drag, dt);
       const btVector3 spin = e.spin * damping_factor(e.angular_drag, dt);
@@ -1303,8 +1310,7 @@ struct PhysicsWorld::Impl {
         // Swept: its Bullet object has the pose the sweep ends at.
         e.sync();
         body.step_start = btTransform(still ? rigid.getWorldTransform().getBasis() : body.turn.from, from);
-        fast_bodies.push_back(&body);
-        fast_volume_pairs.emplace_back(volume_pairs_from, now.size());
+        add_fast(body);
       }
     }
   }
@@ -1339,6 +1345,51 @@ struct PhysicsWorld::Impl {
       for (Body* body : dynamic_bodies)
         if (body->desc.collides && !body->drifts()) settle_volumes(*body, out);
     for (btRigidBody* rigid : kinematic_bodies) settle_volumes(*static_cast<Body*>(rigid->getUserPointer()), out);
+  }
+
+  // A drifting body to sweep, with its pairs with the large volumes this step.
+  void add_fast(Body& body) {
+    const std::size_t from = swept_volume_pairs.size();
+    for (const BodyId volume : body.volume_pairs) swept_volume_pairs.push_back(pair_key(body.id, volume));
+    fast_bodies.push_back(&body);
+    fast_volume_pairs.emplace_back(from, swept_volume_pairs.size());
+  }
+
+  // A drifting body's pairs with the large volumes are kept from step to step (in
+  // Body::volume_pairs) instead of being listed and sorted with the rest every step: one
+  // wholly inside the Boundary and clear of every other volume costs only the check that
+  // its watch still holds, and a change goes to volume_enters or volume_exits. `watch`,
+  // `id` and `record` are the mover's, from wherever the step reads them.
+  void settle_drifting(Body& mover, VolumeWatch& watch, BodyId id, std::uint32_t record) {
+    const detail::PlacedPrimitive& placed = records[record].placed;
+    const bool known = watch.version == volumes_version && watch.reach2 >= 0 &&
+                       (placed.pose.getOrigin() - watch.centre).length2() < watch.reach2;
+    // Nothing close to call: it touches what the last look found, as it did last step.
+    if (known && watch.close_count == 0) return;
+    std::vector<BodyId>& touching = volume_scratch;
+    touching.clear();
+    if (!known && !look_at_volumes(mover, watch, placed)) {
+      const int group = pair_group(mover.desc);
+      for (const Body* volume : volumes)
+        if ((settled_directly(*volume) & group) && detail::overlaps(placed, records[volume->record].placed, kTouchSlop))
+          touching.push_back(volume->id);
+    } else {
+      for (std::size_t i = 0; i < watch.touching_count; ++i) touching.push_back(volumes[watch.touching[i]]->id);
+      for (std::size_t i = 0; i < watch.close_count; ++i) {
+        const Body& volume = *volumes[watch.close[i]];
+        if (detail::overlaps(placed, records[volume.record].placed, kTouchSlop)) touching.push_back(volume.id);
+      }
+    }
+    std::sort(touching.begin(), touching.end());
+    std::vector<BodyId>& was = mover.volume_pairs;
+    if (touching == was) return;
+    for (const BodyId volume : was)
+      if (!std::binary_search(touching.begin(), touching.end(), volume)) volume_exits.push_back(pair_key(id, volume));
+    for (const BodyId volume : touching)
+      if (!std::binary_search(was.begin(), was.end(), volume)) volume_enters.push_back(pair_key(id, volume));
+    kept_volume_pairs += touching.size();
+    kept_volume_pairs -= was.size();
+    was.assign(touching.begin(), touching.end());
   }
 
   void settle_volumes(const Body& mover, std::vector<PairKey>& out) {
@@ -1434,18 +1485,41 @@ struct PhysicsWorld::Impl {
       const Body* body = fast_bodies[i];
       const btTransform from = body->step_start * body->shape.core_local;
       const btTransform to = body->rigid->getWorldTransform() * body->shape.core_local;
-      // A copy: the sweep's own finds go on the end of the same list.
       const auto [begin, end] = fast_volume_pairs[i];
-      found_volume_pairs.assign(out.begin() + static_cast<std::ptrdiff_t>(begin), out.begin() + static_cast<std::ptrdiff_t>(end));
+      found_volume_pairs.assign(swept_volume_pairs.begin() + static_cast<std::ptrdiff_t>(begin),
+                                swept_volume_pairs.begin() + static_cast<std::ptrdiff_t>(end));
       SweepCollector collector(*body, from.getOrigin(), to.getOrigin(), out, found_volume_pairs);
       world.convexSweepTest(body->shape.core.get(), from, to, collector);
     }
   }
 
-  // Exits first, then enters, each in pair order.
+  // Exits first, then enters, each in pair order. The pairs that touch are those of
+  // `overlapping` and the drifting bodies' kept pairs with the large volumes; a pair is in
+  // one or the other, never both, but may pass from one to the other (a bullet's sweep
+  // finds the Boundary it is about to enter; a body rebuilt between two steps gives up its
+  // kept pairs and finds them again): a pair that leaves one and joins the other in the
+  // same step still touches, and raises nothing.
   void make_events() {
-    for_each_missing(overlapping, now, [this](PairKey key) { push_event(false, key); });
-    for_each_missing(now, overlapping, [this](PairKey key) { push_event(true, key); });
+    ended.clear();
+    begun.clear();
+    for_each_missing(overlapping, now, [this](PairKey key) { ended.push_back(key); });
+    for_each_missing(now, overlapping, [this](PairKey key) { begun.push_back(key); });
+    merge_in(ended, volume_exits);
+    merge_in(begun, volume_enters);
+    for_each_missing(ended, begun, [this](PairKey key) { push_event(false, key); });
+    for_each_missing(begun, ended, [this](PairKey key) { push_event(true, key); });
+  }
+
+  // `into` (sorted, no key twice) with the keys of `more` as well, in order; `more` is emptied.
+  void merge_in(std::vector<PairKey>& into, std::vector<PairKey>& more) {
+    if (more.empty()) return;
+    sort_keys(more, sort_scratch);
+    more.erase(std::unique(more.begin(), more.end()), more.end());
+    const std::size_t middle = into.size();
+    into.insert(into.end(), more.begin(), more.end());
+    std::inplace_merge(into.begin(), into.begin() + static_cast<std::ptrdiff_t>(middle), into.end());
+    into.erase(std::unique(into.begin(), into.end()), into.end());
+    more.clear();
   }
 
   // A pair whose body was removed ends silently.
@@ -1510,9 +1584,16 @@ struct PhysicsWorld::Impl {
   BodyTable bodies;  // each in its slot of `store`
   std::vector<Body*> dynamic_bodies;
   std::vector<Body*> fast_bodies;  // this step's bodies to sweep
-  // Where in `now` each one's pairs with the large volumes are (a drifting body's only).
+  // Where in swept_volume_pairs each one's pairs with the large volumes are (a drifting body's only).
   std::vector<std::pair<std::size_t, std::size_t>> fast_volume_pairs;
   std::vector<PairKey> found_volume_pairs;
+  std::vector<PairKey> swept_volume_pairs;  // the fast drifting bodies' pairs with the large volumes, as fast_volume_pairs says
+  // The drifting bodies' kept pairs with the large volumes that ended or began since the
+  // last step's events (a removed or rebuilt body's end when it leaves).
+  std::vector<PairKey> volume_exits, volume_enters;
+  std::size_t kept_volume_pairs = 0;  // in every drifting body's Body::volume_pairs
+  std::vector<BodyId> volume_scratch;
+  std::vector<PairKey> ended, begun;  // make_events' lists
   std::vector<btRigidBody*> kinematic_bodies;  // few: bodies moved by position
   int pushed_bodies = 0;                       // solid dynamic bodies in the world
   std::size_t added_since_step = 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <ostream>
 #include <random>
 #include <set>
@@ -229,6 +230,59 @@ TEST(PhysicsWorldTriggers, RemovingAVolumeEndsItsPairsSilentlyAndAddingItAgainEn
     EXPECT_EQ(e.step, 0);
   }
 }
+
+// A drifting body inside a large volume keeps its pair with it from step to step; when
+// the body or the volume changes between two steps the pair ends only if they no longer
+// touch, whichever way the world now finds it (kept, through the broadphase, or not at all).
+struct VolumeChangeCase {
+  const char* name;
+  std::function<void(PhysicsWorld&, BodyId volume, BodyId body)> change;
+  bool exits;  // the pair ends at the next step; otherwise nothing is raised
+};
+
+void PrintTo(const VolumeChangeCase& c, std::ostream* os) { *os << c.name; }
+
+class AKeptVolumePair : public testing::TestWithParam<VolumeChangeCase> {};
+
+TEST_P(AKeptVolumePair, EndsOnlyWhenTheTwoStopTouching) {
+  PhysicsWorld world(kNoGravity);
+  const BodyId volume = world.add(static_collider(box({1000, 1000, 1000}), {0, 0, 0}, 1, true));
+  const BodyId body = world.add(dynamic_body(sphere(1), {300, 0, 0}, 2, true));
+  world.set_velocity(body, {0.5f, 0, 0});
+  ASSERT_EQ(run_steps(world, 1).size(), 1u);
+  ASSERT_TRUE(run_steps(world, 2).empty());
+  GetParam().change(world, volume, body);
+  const auto log = run_steps(world, 3);
+  if (!GetParam().exits) {
+    EXPECT_TRUE(log.empty());
+    return;
+  }
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_FALSE(log[0].event.enter);
+  EXPECT_EQ(log[0].step, 0);
+  EXPECT_TRUE(same_pair(log[0].event, 1, 2));
+}
+
+BodyDesc shrunk_volume(float side) { return static_collider(box({side, side, side}), {0, 0, 0}, 1, true); }
+
+INSTANTIATE_TEST_SUITE_P(
+    PhysicsWorldTriggers, AKeptVolumePair,
+    testing::Values(
+        VolumeChangeCase{"VolumeShrunkButStillRoundIt", [](PhysicsWorld& w, BodyId v, BodyId) { w.reconfigure(v, shrunk_volume(700)); }, false},
+        VolumeChangeCase{"VolumeShrunkAwayFromIt", [](PhysicsWorld& w, BodyId v, BodyId) { w.reconfigure(v, shrunk_volume(10)); }, true},
+        VolumeChangeCase{"VolumeMovedAway", [](PhysicsWorld& w, BodyId v, BodyId) { w.set_pose(v, {5000, 0, 0}, glm::quat(1, 0, 0, 0)); }, true},
+        VolumeChangeCase{"BodyMovedOut", [](PhysicsWorld& w, BodyId, BodyId b) { w.set_pose(b, {900, 0, 0}, glm::quat(1, 0, 0, 0)); }, true},
+        VolumeChangeCase{"BodyGrown", [](PhysicsWorld& w, BodyId, BodyId b) { w.set_scale(b, {3, 3, 3}); }, false},
+        VolumeChangeCase{"BodyTurnedKinematic",
+                         [](PhysicsWorld& w, BodyId, BodyId b) { w.reconfigure(b, kinematic_body(sphere(1), {}, 2, true)); }, false},
+        VolumeChangeCase{"BodyTurnedSolid",
+                         [](PhysicsWorld& w, BodyId, BodyId b) { w.reconfigure(b, dynamic_body(sphere(1), {}, 2, false)); }, false},
+        VolumeChangeCase{"BodyWithoutItsCollider", [](PhysicsWorld& w, BodyId, BodyId b) {
+          BodyDesc d = dynamic_body(sphere(1), {}, 2, true);
+          d.collides = false;
+          w.reconfigure(b, d);
+        }, true}),
+    [](const testing::TestParamInfo<VolumeChangeCase>& info) { return std::string(info.param.name); });
 
 TEST(PhysicsWorldTriggers, ABodyRemovedAndAddedAgainInOneStepEntersAsNew) {
   PhysicsWorld world(kNoGravity);
