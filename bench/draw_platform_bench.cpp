@@ -122,7 +122,7 @@ void frame(Scene& s, const RenderFrame* world, bool with_hud) {
     s.renderer.draw(*world, in.width, in.height);
   } else {
     glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);  // as the renderer clears
   }
   if (with_hud) {
     // The fuel gauge drains a little every frame, as in flight.

@@ -1190,7 +1190,13 @@ void Renderer::draw(const RenderFrame& frame, int width, int height) {
   glViewport(0, 0, width, height);
   glClearColor(sky.horizon.x, sky.horizon.y, sky.horizon.z, 1);
   glDepthMask(GL_TRUE);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  // The depth buffer shares its words with a stencil nothing uses: cleared together they are
+  // one plain fill, where depth alone keeps each word's stencil byte (a software renderer
+  // reads and writes every word; about 0.2 ms a frame at 1280x720 on one thread), and a
+  // tiled GPU is told the whole buffer is new.
+  glClearStencil(0);
+  glStencilMask(0xff);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDisable(GL_SCISSOR_TEST);
