@@ -82,7 +82,12 @@ platform::RenderFrame build_render_frame(const World& world, const std::string& 
 bool draw_advert_overlay(platform::Hud& hud, glm::vec2 screen) {
   auto& ads = sf::ads::AdService::instance();
   const auto s = ads.showing();
-  if (!s.active) return false;
+  if (!s.active) {
+    // A video asked for that could not be shown: the player is told, under the menu's buttons.
+    if (const std::string notice = ads.notice(); !notice.empty())
+      hud.text(notice, {0.5f, 0.92f}, screen.y * 0.05f, {1, 0.85f, 0.3f, 1});
+    return false;
+  }
   // The HUD draws on the background list: the veil goes there too, over the level's HUD
   // and controls and under the advert's own text.
   ImDrawList* dl = ImGui::GetBackgroundDrawList();

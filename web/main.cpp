@@ -83,7 +83,8 @@ nlohmann::json probe(const app::WindowGame& g) {
     }
   j["controls"] = controls;
   const auto advert = sf::ads::AdService::instance().showing();
-  j["advert"] = {{"active", advert.active}, {"rewarded", advert.rewarded}, {"can_skip", advert.can_skip}};
+  j["advert"] = {{"active", advert.active}, {"rewarded", advert.rewarded}, {"can_skip", advert.can_skip},
+                 {"notice", sf::ads::AdService::instance().notice()}};
   float sim_ms = 0, draw_ms = 0;
   g.last_frame_times(sim_ms, draw_ms);
   j["sim_ms"] = sim_ms;

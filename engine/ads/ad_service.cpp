@@ -194,6 +194,16 @@ AdService::Showing AdService::showing() const {
   return result;
 }
 
+std::string AdService::notice() const {
+  if (now_ - declined_at_ >= kNoticeSeconds - kTimeSlack) return {};
+  return declined_while_loading_ ? kNoVideoYet : kNoVideo;
+}
+
+void AdService::video_unavailable() {
+  declined_at_ = now_;
+  declined_while_loading_ = load_on_its_way(*rewarded_);
+}
+
 void AdService::skip_or_close() {
   const Showing current = showing();
   if (!current.active) {
@@ -235,6 +245,7 @@ void AdService::start_session(const AdSettings& settings) {
   newest_banner_.reset();
   showing_ = CurrentShowing{};
   showing_active_ = false;
+  declined_at_ = -1e300;
   log = nullptr;
 }
 
@@ -257,6 +268,7 @@ void AdService::show_requested(Advert& advert) {
   const std::string name = std::string(kind_name(advert.kind())) + " " + advert.unit_id();
   if (!advert.loaded_) {
     note(name + ": show ignored, not loaded");
+    if (advert.kind() == Advert::Kind::Rewarded) video_unavailable();
     return;
   }
   if (advert.kind() == Advert::Kind::Banner) {
@@ -275,6 +287,7 @@ void AdService::start_full_screen(Advert& advert) {
   advert.loaded_ = false;
   ++advert.show_epoch_;
   showing_active_ = true;
+  declined_at_ = -1e300;
   showing_ = CurrentShowing{advert.weak_from_this(), now_,
                             rewarded ? settings_.video_duration : settings_.interstitial_duration};
   note(std::string(kind_name(advert.kind())) + " " + advert.unit_id() + ": showing");
@@ -334,6 +347,14 @@ void AdService::deliver_to(Advert& advert, AdEvent event, const AdEventArgs& arg
 
 bool AdService::is_showing(const Advert& advert) const {
   return showing_active_ && showing_.advert.lock().get() == &advert;
+}
+
+bool AdService::load_on_its_way(const Advert& advert) const {
+  return std::any_of(queue_.begin(), queue_.end(), [&](const auto& entry) {
+    const PendingEvent& e = entry.second;
+    return e.target.lock().get() == &advert && e.load_epoch == advert.load_epoch_ &&
+           (e.event == AdEvent::Loaded || e.event == AdEvent::FailedToLoad);
+  });
 }
 
 double AdService::showing_elapsed() const {

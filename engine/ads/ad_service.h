@@ -165,6 +165,17 @@ class AdService {
   };
   Showing showing() const;
 
+  // What the window tells the player for a few seconds (of the service's clock) after a
+  // rewarded video was asked for and none had loaded: kNoVideoYet while a load is still on
+  // its way, kNoVideo when none is; empty otherwise, and once a video shows.
+  static constexpr const char* kNoVideoYet = "No video yet: try again in a moment";
+  static constexpr const char* kNoVideo = "No video to watch right now";
+  static constexpr double kNoticeSeconds = 3;
+  std::string notice() const;
+  // The player asked for the rewarded video and none had loaded (show() of an unloaded
+  // rewarded video says the same).
+  void video_unavailable();
+
   // The player's close/skip control. A rewarded video closed before its end earns nothing;
   // an interstitial ignores the control until skip_after seconds have passed.
   void skip_or_close();
@@ -211,6 +222,7 @@ class AdService {
   void deliver(const PendingEvent& pending);
   void deliver_to(Advert& advert, AdEvent event, const AdEventArgs& args);
   bool is_showing(const Advert& advert) const;
+  bool load_on_its_way(const Advert& advert) const;
   double showing_elapsed() const;
   void note(const std::string& message) const;
   static const char* kind_name(Advert::Kind kind);
@@ -225,6 +237,8 @@ class AdService {
   std::weak_ptr<BannerView> newest_banner_;
   CurrentShowing showing_;
   bool showing_active_ = false;
+  double declined_at_ = -1e300;  // when a rewarded video was asked for and none had loaded
+  bool declined_while_loading_ = false;
 };
 
 }  // namespace sf::ads

@@ -88,8 +88,12 @@ void subscribe_display_handlers(Advert& advert, World& world) {
   advert.subscribe(AdEvent::LeavingApplication, say("HandleAdLeavingApplication event received"));
 }
 
+// With none loaded the window tells the player so (a menu button that seemed to do nothing).
 void show_rewarded_video_if_loaded(sf::ads::RewardedVideo& video) {
-  if (video.is_loaded()) video.show();
+  if (video.is_loaded())
+    video.show();
+  else
+    sf::ads::AdService::instance().video_unavailable();
 }
 
 }  // namespace

@@ -152,6 +152,56 @@ TEST_F(AdServiceTest, ShowingAnUnloadedAdvertDoesNothing) {
   EXPECT_FALSE(service().showing().active);
 }
 
+// A rewarded video asked for before one has loaded shows nothing: the player is told why,
+// for a few seconds, and an interstitial that could not show says nothing.
+TEST_F(AdServiceTest, AVideoAskedForThatCannotShowTellsThePlayerWhy) {
+  struct Case {
+    const char* what;
+    bool failing;
+    double asked_after;  // seconds after the load was requested
+    const char* said;
+  };
+  const Case cases[] = {
+      {"still loading", false, 0.5, AdService::kNoVideoYet},
+      {"the load failed", true, 2, AdService::kNoVideo},
+      {"never loaded", false, -1, AdService::kNoVideo},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AdSettings changed = settings;
+    changed.fail_loads = c.failing;
+    service().start_session(changed);
+    EXPECT_EQ(service().notice(), "");
+    if (c.asked_after >= 0) {
+      video().load(AdRequest{}, "sim-rewarded-0001");
+      pump_for(c.asked_after);
+    }
+    video().show();
+    EXPECT_FALSE(service().showing().active);
+    EXPECT_EQ(service().notice(), c.said);
+    pump_for(AdService::kNoticeSeconds - 0.1);
+    EXPECT_EQ(service().notice(), c.said);
+    pump_for(0.2);
+    EXPECT_EQ(service().notice(), "") << "the notice goes after a few seconds";
+  }
+
+  // Loaded after all: the next tap shows the video and the notice goes at once.
+  service().start_session(settings);
+  video().load(AdRequest{}, "sim-rewarded-0001");
+  video().show();
+  EXPECT_EQ(service().notice(), AdService::kNoVideoYet);
+  pump_for(settings.load_delay);
+  ASSERT_TRUE(video().is_loaded());
+  video().show();
+  EXPECT_TRUE(service().showing().active);
+  EXPECT_EQ(service().notice(), "");
+
+  service().start_session(settings);
+  auto interstitial = service().create_interstitial("sim-interstitial-0001");
+  interstitial->show();
+  EXPECT_EQ(service().notice(), "") << "nobody asked for the interstitial";
+}
+
 TEST_F(AdServiceTest, RewardedVideoWatchedToTheEndPaysTheRewardThenCloses) {
   load_video();
   log.watch(video());
