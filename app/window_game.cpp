@@ -287,7 +287,7 @@ bool WindowGame::one_frame() {
     const auto& render_frame = s.presenter->picture(now);
     s.renderer.draw(render_frame, in.width, in.height);
     s.presenter->draw_hud(s.hud, now);
-    if (draw_advert_overlay(s.hud, screen) && s.recording) s.recording->next_frame({{"ad", {{"action", "close"}}}});
+    if (draw_advert_overlay(s.hud, screen, asked.close_advert) && s.recording) s.recording->next_frame({{"ad", {{"action", "close"}}}});
     if (s.show_overlay)
       s.hud.overlay(s.frame_ms, s.sim_ms, s.draw_ms, world.physics_ticks_last_frame(), static_cast<int>(world.live_objects()),
                     s.renderer.draw_calls());

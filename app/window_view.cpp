@@ -79,7 +79,7 @@ platform::RenderFrame build_render_frame(const World& world, const std::string& 
   return frame;
 }
 
-bool draw_advert_overlay(platform::Hud& hud, glm::vec2 screen) {
+bool draw_advert_overlay(platform::Hud& hud, glm::vec2 screen, bool close_asked) {
   auto& ads = sf::ads::AdService::instance();
   const auto s = ads.showing();
   if (!s.active) {
@@ -101,7 +101,8 @@ bool draw_advert_overlay(platform::Hud& hud, glm::vec2 screen) {
           {1, 0.8f, 0.2f, 1}, "");
   if (s.can_skip || s.rewarded) {
     const char* caption = s.rewarded ? "CLOSE (no joker)" : "SKIP";
-    if (hud.touch_pad("advert-close", {kAdvertCloseRect.x, kAdvertCloseRect.y}, {kAdvertCloseRect.z, kAdvertCloseRect.w}, caption)) {
+    if (hud.touch_pad("advert-close", {kAdvertCloseRect.x, kAdvertCloseRect.y}, {kAdvertCloseRect.z, kAdvertCloseRect.w}, caption) ||
+        close_asked) {
       ads.skip_or_close();
       return true;
     }

@@ -17,8 +17,8 @@ namespace app {
 sf::platform::RenderFrame build_render_frame(const sf::World& world, const std::string& camera_tag);
 
 // The full-screen advert overlay while the simulated network shows an advert; true when the
-// player closed or skipped it.
-bool draw_advert_overlay(sf::platform::Hud& hud, glm::vec2 screen);
+// player closed or skipped it (by its button, or `close_asked`: a key or gamepad button).
+bool draw_advert_overlay(sf::platform::Hud& hud, glm::vec2 screen, bool close_asked = false);
 // Where the overlay's SKIP / CLOSE button is, in 0..1 of the screen: top right, a fingertip
 // high on a phone in landscape.
 constexpr glm::vec4 kAdvertCloseRect{0.74f, 0.05f, 0.23f, 0.12f};

@@ -487,7 +487,10 @@ WindowRequests PlayerInput::requests_in(const InputEvents& in) {
     if (e.scancode == SDL_SCANCODE_F11 || (is_enter_key(e.scancode) && (e.modifiers & KMOD_ALT)))
       requests.toggle_fullscreen = true;
     if (e.scancode == SDL_SCANCODE_F3) requests.toggle_overlay = true;
+    if (e.scancode == SDL_SCANCODE_ESCAPE) requests.close_advert = true;
   }
+  for (const auto& e : in.pad_edges)
+    if (e.down && (e.button == SDL_CONTROLLER_BUTTON_B || e.button == SDL_CONTROLLER_BUTTON_BACK)) requests.close_advert = true;
   return requests;
 }
 

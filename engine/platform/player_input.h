@@ -34,6 +34,7 @@ struct WindowRequests {
   bool toggle_overlay = false;     // F3
   bool mute = false;    // the player looked away: the level paused (if it ran), silence
   bool unmute = false;  // back again; the level stays paused until the player resumes
+  bool close_advert = false;  // Escape, or the gamepad's B or Back: an advert's CLOSE / SKIP
 };
 
 // Told every input the player gives the game, as the game receives it (a recording of

@@ -1,0 +1,98 @@
+// An advert closed without a finger or a mouse: a player on the keyboard or a gamepad
+// closes the rewarded video early (and forgoes the joker) with Escape or B / Back, as the
+// touch player does with its CLOSE button; a video left to play out still pays.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "app/window_game.h"
+#include "engine/ads/ad_service.h"
+#include "engine/core/world.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void key(bool down, SDL_Scancode k) {
+  SDL_Event e{};
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.keysym.scancode = k;
+  e.key.keysym.sym = SDL_GetKeyFromScancode(k);
+  SDL_PushEvent(&e);
+}
+
+void pad(bool down, SDL_GameControllerButton b) {
+  SDL_Event e{};
+  e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+  e.cbutton.button = static_cast<Uint8>(b);
+  SDL_PushEvent(&e);
+}
+
+struct Way {
+  const char* name;
+  std::function<void(bool)> press;  // null: the video is left to play out
+};
+
+TEST(AdvertKeys, TheRewardedVideoClosesByKeyOrGamepadAsByItsButton) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  const Way ways[] = {
+      {"Escape", [](bool down) { key(down, SDL_SCANCODE_ESCAPE); }},
+      {"gamepad B", [](bool down) { pad(down, SDL_CONTROLLER_BUTTON_B); }},
+      {"gamepad Back", [](bool down) { pad(down, SDL_CONTROLLER_BUTTON_BACK); }},
+      {"left to play out", nullptr},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    const fs::path dir = fs::temp_directory_path() / ("skyfront-advert-keys-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    // The joker button at frame 100, once the menu's video has loaded (1.5 s).
+    std::ofstream(dir / "joker.json") << R"([{"frame": 100, "control": "Panel1/Joker", "held": true},
+                                             {"frame": 102, "control": "Panel1/Joker", "held": false}])";
+    std::ostringstream out, err;
+    const sf::CommandLine cl = sf::parse_command_line(
+        {"--scene", "0", "--frames", "420", "--dt", "0.0166666667", "--width", "320", "--height", "240", "--script",
+         (dir / "joker.json").string(), "--prefs-dir", (dir / "prefs").string(), "--content", SKYFRONT_SOURCE_DIR "/content"},
+        out, err);
+    ASSERT_EQ(cl.mode, sf::CommandLine::Mode::window) << err.str();
+    int status = 0;
+    auto game = app::WindowGame::start(cl, status, out, err);
+    if (!game && status == 1) GTEST_SKIP() << "no offscreen window here: " << err.str();
+    ASSERT_TRUE(game) << err.str();
+    auto& ads = sf::ads::AdService::instance();
+
+    int shown_at = 0, closed_at = 0;
+    for (int frame = 1; frame <= 420 && game->one_frame(); ++frame) {
+      const bool showing = ads.showing().active;
+      if (showing && !shown_at) shown_at = frame;
+      if (shown_at && !showing && !closed_at) closed_at = frame;
+      if (way.press && frame == shown_at + 60) way.press(true);  // a second into the video
+      if (way.press && frame == shown_at + 62) way.press(false);
+    }
+    ASSERT_GT(shown_at, 0) << "the joker button showed the video";
+    auto& prefs = const_cast<sf::World&>(game->world()).prefs();
+    if (way.press) {
+      EXPECT_GT(closed_at, 0);
+      EXPECT_LE(closed_at - shown_at, 64) << "closed on the press, not at the video's end";
+      EXPECT_NE(prefs.get("jokersayaci"), 1) << "a video closed early earns no joker";
+    } else {
+      EXPECT_GE(closed_at - shown_at, 290) << "a five-second video";
+      EXPECT_EQ(prefs.get("jokersayaci"), 1);
+    }
+    EXPECT_EQ(game->world().scene_name(), "mainmenu");
+    EXPECT_EQ(game->finish(), 0) << err.str();
+    game.reset();
+    fs::remove_all(dir);
+  }
+}
+
+}  // namespace
