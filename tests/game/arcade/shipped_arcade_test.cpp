@@ -69,6 +69,35 @@ TEST_F(ShippedArcade, ClockOutStopsTheSupplyRockets) {
   EXPECT_TRUE(game.of("failure").empty());
 }
 
+// A round over, the way on the hint promises: II, then NEW ROUND starts the arcade again
+// (a fresh clock and a craft at its start), not the first level; it opens paused, as the
+// arcade does whenever it is entered from a pause, with its panel up; MAIN MENU leaves.
+TEST_F(ShippedArcade, TheRoundOverNewRoundPlaysTheArcadeAgain) {
+  game.frames(1);
+  game.behaviour<kontrolwar2>("ArcadeCraft").timeLeft = 1;
+  game.frames(120, 1.0 / 60.0);
+  ASSERT_EQ(game.object("Hud/RoundOver").get<sf::TextLabel>()->text(), "TIME UP");
+  auto press = [&](const std::string& path) {
+    sf::Control& c = *game.object(path).get<sf::Control>();
+    ASSERT_TRUE(c.visible && !c.disabled) << path;
+    c.set_held(true);
+    c.set_held(false);
+    game.frames(2);
+  };
+  press("Pause");
+  ASSERT_TRUE(game.object("PausePanel").active_self());
+  EXPECT_EQ(game.object("PausePanel/Restart").get<sf::Control>()->caption, "↻ NEW ROUND");
+  press("PausePanel/Restart");
+  EXPECT_EQ(game.world->scene_name(), "arcade") << "a new round of the arcade";
+  EXPECT_NEAR(game.behaviour<kontrolwar2>("ArcadeCraft").timeLeft, 90, 1e-3);
+  EXPECT_EQ(game.world->time_scale(), 0) << "entered from the pause panel, it opens paused";
+  press("PausePanel/Resume");
+  EXPECT_EQ(game.world->time_scale(), 1);
+  game.frames(60);
+  EXPECT_LT(game.behaviour<kontrolwar2>("ArcadeCraft").timeLeft, 90) << "the new round's clock runs";
+  EXPECT_TRUE(game.of("failure").empty());
+}
+
 // The craft meets an asteroid: both go, and the field plays its one wave out to the end of
 // the clock with nothing left to ask of the craft. The rocks that come in after it, and
 // the end of the wave, run without a failure.
