@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -144,8 +148,46 @@ class QuickReader {
 
  private:
   using Kind = JsonNode::Kind;
+  static bool space(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
   void skip_space() {
-    while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+    if (p_ == end_ || !space(*p_)) return;  // most often: nothing, or one space before a value
+    ++p_;
+#if defined(__SSE2__)
+    // The indentation of a file as written: sixteen bytes at a time.
+    while (end_ - p_ >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
+      const __m128i blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))),
+                                         _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t'))));
+      const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(blank)) & 0xFFFFu;
+      if (other != 0) {
+        p_ += __builtin_ctz(other);
+        return;
+      }
+      p_ += 16;
+    }
+#endif
+    while (p_ != end_ && space(*p_)) ++p_;
+  }
+  // Past the bytes of a string that need no second look: anything but a quote, a backslash,
+  // a control character or a byte of a UTF-8 sequence.
+  void skip_plain() {
+#if defined(__SSE2__)
+    while (end_ - p_ >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
+      // Signed, bytes from 0x80 are below 0x20 too.
+      const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
+                                           _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)));
+      const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(special));
+      if (found != 0) {
+        p_ += __builtin_ctz(found);
+        return;
+      }
+      p_ += 16;
+    }
+#endif
+    while (p_ != end_ && *p_ != '"' && *p_ != '\\' && static_cast<unsigned char>(*p_) >= 0x20 &&
+           static_cast<unsigned char>(*p_) < 0x80)
+      ++p_;
   }
   bool literal(std::string_view word) {
     if (static_cast<std::size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) return false;
@@ -218,9 +260,16 @@ class QuickReader {
         break;
       }
     }
-    // In key order, the last of equal keys kept, as the library's map holds them.
+    // In key order, the last of equal keys kept, as the library's map holds them. Most
+    // objects are a few keys, often in order already: sorted in place as they stand.
     const auto first = members_.begin() + static_cast<std::ptrdiff_t>(base);
-    std::stable_sort(first, members_.end(), [](const JsonMember& a, const JsonMember& b) { return a.key < b.key; });
+    const auto before = [](const JsonMember& a, const JsonMember& b) { return a.key < b.key; };
+    if (members_.size() - base <= 32) {
+      for (auto i = first + 1; i < members_.end(); ++i)
+        for (auto j = i; j != first && before(*j, *(j - 1)); --j) std::swap(*j, *(j - 1));
+    } else {
+      std::stable_sort(first, members_.end(), before);
+    }
     std::size_t kept = 0;
     for (std::size_t i = base; i < members_.size(); ++i) {
       if (i + 1 < members_.size() && members_[i + 1].key == members_[i].key) continue;
@@ -263,9 +312,7 @@ class QuickReader {
     const char* start = ++p_;
     bool plain = true;
     for (;;) {
-      while (p_ != end_ && *p_ != '"' && *p_ != '\\' && static_cast<unsigned char>(*p_) >= 0x20 &&
-             static_cast<unsigned char>(*p_) < 0x80)
-        ++p_;
+      skip_plain();
       if (p_ == end_) return false;
       const auto c = static_cast<unsigned char>(*p_);
       if (c == '"') break;
