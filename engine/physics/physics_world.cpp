@@ -823,21 +823,29 @@ class TriggerGrid {
     return {field(key, bits[0]), field(key >> bits[0], bits[1]), static_cast<std::int32_t>(key >> (bits[0] + bits[1]))};
   }
 
-  // By key, a byte at a time from the lowest, over the bytes keys use.
+  // By key, a digit at a time from the lowest, over the bits keys use; items of one cell
+  // keep the order of their entries.
   void sort_items() {
     const unsigned used = bits[0] + bits[1] + bits[2];
     if (items.size() < 256) {
       std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.key < b.key; });
       return;
     }
+    if (used == 0) return;
+    // As few passes as digits of up to 11 bits allow (a level's keys take two), each digit
+    // as wide as the passes need: each pass reads and scatters every item once.
+    constexpr unsigned kWidest = 11;
+    const unsigned passes = (used + kWidest - 1) / kWidest;
+    const unsigned width = (used + passes - 1) / passes;
+    const std::uint64_t digit = (std::uint64_t{1} << width) - 1;
     scratch.resize(items.size());
-    std::array<std::uint32_t, 256> at;
-    for (unsigned shift = 0; shift < used; shift += 8) {
-      at.fill(0);
-      for (const Item& item : items) ++at[(item.key >> shift) & 0xffu];
+    std::array<std::uint32_t, std::size_t{1} << kWidest> at;
+    for (unsigned shift = 0; shift < used; shift += width) {
+      std::fill_n(at.begin(), digit + 1, 0u);
+      for (const Item& item : items) ++at[(item.key >> shift) & digit];
       std::uint32_t sum = 0;
-      for (std::uint32_t& c : at) sum += std::exchange(c, sum);
-      for (const Item& item : items) scratch[at[(item.key >> shift) & 0xffu]++] = item;
+      for (std::size_t c = 0; c <= digit; ++c) sum += std::exchange(at[c], sum);
+      for (const Item& item : items) scratch[at[(item.key >> shift) & digit]++] = item;
       items.swap(scratch);
     }
   }
