@@ -223,6 +223,7 @@ const sf::World& WindowGame::world() const { return s_->game->world(); }
 glm::vec4 WindowGame::drawn_rect(const sf::Control& control) const {
   return s_->presenter ? s_->presenter->input().rect_of(control) : control.rect;
 }
+sf::platform::Audio& WindowGame::audio() { return s_->audio; }
 void WindowGame::last_frame_times(float& sim_ms, float& draw_ms) const {
   sim_ms = s_->sim_ms;
   draw_ms = s_->draw_ms;
@@ -287,7 +288,10 @@ bool WindowGame::one_frame() {
     const auto& render_frame = s.presenter->picture(now);
     s.renderer.draw(render_frame, in.width, in.height);
     s.presenter->draw_hud(s.hud, now);
-    if (draw_advert_overlay(s.hud, screen, asked.close_advert) && s.recording) s.recording->next_frame({{"ad", {{"action", "close"}}}});
+    if (draw_advert_overlay(s.hud, screen, asked.close_advert)) {
+      s.presenter->advert_closed();
+      if (s.recording) s.recording->next_frame({{"ad", {{"action", "close"}}}});
+    }
     if (s.show_overlay)
       s.hud.overlay(s.frame_ms, s.sim_ms, s.draw_ms, world.physics_ticks_last_frame(), static_cast<int>(world.live_objects()),
                     s.renderer.draw_calls());

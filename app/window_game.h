@@ -19,6 +19,9 @@
 namespace sf {
 class Control;
 class World;
+namespace platform {
+class Audio;
+}
 }
 
 namespace app {
@@ -51,6 +54,8 @@ class WindowGame {
   // put it (and as the screen's size floors it), a button where the scene has it.
   glm::vec4 drawn_rect(const sf::Control& control) const;
   void last_frame_times(float& sim_ms, float& draw_ms) const;
+  // The game's sound (silent until the first frame is drawn), for tests to listen to.
+  sf::platform::Audio& audio();
 
  private:
   struct State;

@@ -137,9 +137,11 @@ bool Audio::recover() {
 }
 
 void Audio::apply_gains() {
-  const float effects = muted_ ? 0.0f : effects_volume_, music = muted_ || paused_ ? 0.0f : music_volume_;
+  const bool silent = muted_ || covered_;
+  effects_gain_ = silent ? 0.0f : effects_volume_;
+  music_gain_ = silent || paused_ ? 0.0f : music_volume_;
   if (device_) SDL_LockAudioDevice(device_);
-  mixer_.set_gains(effects, music);
+  mixer_.set_gains(effects_gain_, music_gain_);
   if (device_) SDL_UnlockAudioDevice(device_);
 }
 
@@ -160,6 +162,12 @@ void Audio::set_muted(bool muted) {
 void Audio::set_paused(bool paused) {
   if (paused == paused_) return;
   paused_ = paused;
+  apply_gains();
+}
+
+void Audio::set_covered(bool covered) {
+  if (covered == covered_) return;
+  covered_ = covered;
   apply_gains();
 }
 

@@ -89,6 +89,14 @@ class Audio {
   // back with the game; effects still sound (the pause panel's own clicks).
   void set_paused(bool paused);
   bool paused() const { return paused_; }
+  // An advert covers the game: its music and its effects go silent, as when muted, and
+  // come back as they were (the track at its place) when the advert closes. Apart from
+  // muting, so that the window regaining its focus under an advert stays silent.
+  void set_covered(bool covered);
+  bool covered() const { return covered_; }
+  // What the mix plays at now, 0..1: the volumes with muting, pausing and covering applied.
+  float effects_gain() const { return effects_gain_; }
+  float music_gain() const { return music_gain_; }
   // After a device came or went: when ours is gone (or stopped), opens the default one
   // again and carries on with the music. True when a device was reopened.
   bool recover();
@@ -123,6 +131,8 @@ class Audio {
   float effects_volume_ = 1, music_volume_ = 0.6f;
   bool muted_ = false;
   bool paused_ = false;
+  bool covered_ = false;
+  float effects_gain_ = 1, music_gain_ = 0.6f;
   Listener listener_;
 };
 

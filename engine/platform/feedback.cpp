@@ -33,8 +33,12 @@ std::string Feedback::music_for(std::string_view scene) const {
   return {};
 }
 
+void Feedback::button_pressed(const Play& play) const {
+  if (!button_clip_.empty()) play(button_clip_);
+}
+
 void Feedback::after_frame(const World& world, bool button_fired, bool arrived_unasked, const Play& play) {
-  if (button_fired && !button_clip_.empty()) play(button_clip_);
+  if (button_fired) button_pressed(play);
   if (arrived_unasked)
     if (const auto it = arrival_.find(world.scene_name()); it != arrival_.end()) play(it->second);
 

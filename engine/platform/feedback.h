@@ -28,6 +28,8 @@ class Feedback {
   // After each frame of the world; `button_fired`: the player fired a button this frame;
   // `arrived_unasked`: the frame brought a new scene the player did not ask for.
   void after_frame(const World& world, bool button_fired, bool arrived_unasked, const Play& play);
+  // A button outside the world was pressed (an advert's close): the click of every button.
+  void button_pressed(const Play& play) const;
 
   // Frames between two low-fuel warnings while the gauge stays low.
   static constexpr int kWarnEvery = 150;

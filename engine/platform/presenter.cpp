@@ -91,6 +91,17 @@ void Presenter::set_audio(Audio* audio) {
   else world_.audio_sink = nullptr;
 }
 
+void Presenter::set_blocked(bool blocked) {
+  blocked_ = blocked;
+  if (audio_) audio_->set_covered(blocked);
+}
+
+void Presenter::advert_closed() {
+  if (!audio_) return;
+  audio_->set_covered(false);
+  feedback_.button_pressed([this](std::string_view clip) { audio_->play(clip); });
+}
+
 WindowRequests Presenter::take(const InputEvents& in) {
   WindowRequests requests = PlayerInput::requests_in(in);
   if (audio_) {

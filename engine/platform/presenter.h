@@ -45,8 +45,12 @@ class Presenter {
   // The sound the game and its answers play through (the world's sound sources too);
   // nullptr for silence.
   void set_audio(Audio* audio);
-  // Something covers the game (an advert): the player's input reaches nothing.
-  void set_blocked(bool blocked) { blocked_ = blocked; }
+  // Something covers the game (an advert): the player's input reaches nothing and the
+  // game's sound is silent until it goes.
+  void set_blocked(bool blocked);
+  // The player closed the advert (its CLOSE or SKIP, Escape, B or Back): the sound comes
+  // back at once and the close clicks as every other button does.
+  void advert_closed();
   // The curtain is moving: the screen changes even when no world frame runs.
   bool animating(double now) const { return options_.paced && curtain_.active(now); }
   PlayerInput& input() { return input_; }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -193,6 +194,37 @@ TEST_F(AudioDeviceTest, MusicVolumesMutingAndAFreshDeviceKeepTheTrack) {
   audio.set_music("no-such-track");
   audio.set_music("music_level");
   EXPECT_EQ(audio.music(), "music_level");
+}
+
+// Out of sight, a paused level and an advert over the game each quiet the sound in their
+// own way, and undoing one never brings back what another still silences.
+TEST_F(AudioDeviceTest, AnAdvertSilencesEverythingUntilItGoesWhateverElseComesAndGoes) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  Audio audio;
+  ASSERT_TRUE(audio.init());
+  audio.set_music("music_menu");
+  audio.set_volumes(0.8f, 0.5f);
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    float effects, music;
+  };
+  const Step steps[] = {
+      {"an advert shows", [&] { audio.set_covered(true); }, 0, 0},
+      {"the window loses its focus", [&] { audio.set_muted(true); }, 0, 0},
+      {"it gains it back under the advert", [&] { audio.set_muted(false); }, 0, 0},
+      {"the advert closes", [&] { audio.set_covered(false); }, 0.8f, 0.5f},
+      {"a level pauses", [&] { audio.set_paused(true); }, 0.8f, 0},
+      {"an advert over the paused level", [&] { audio.set_covered(true); }, 0, 0},
+      {"the advert closes on the pause", [&] { audio.set_covered(false); }, 0.8f, 0},
+      {"the level resumes", [&] { audio.set_paused(false); }, 0.8f, 0.5f},
+  };
+  for (const Step& step : steps) {
+    step.act();
+    EXPECT_EQ(audio.effects_gain(), step.effects) << step.what;
+    EXPECT_EQ(audio.music_gain(), step.music) << step.what;
+  }
+  EXPECT_EQ(audio.music(), "music_menu") << "the track is kept throughout";
 }
 
 }  // namespace
