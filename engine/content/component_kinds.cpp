@@ -287,9 +287,9 @@ const FieldTable<OpBinding>& call_fields() {
        {"args", &OpBinding::args, "list", "the operation's arguments",
         [](JsonRef a, OpBinding& b, NoExtras&, LoadContext& ctx) {
           if (!a.is_array()) ctx.fail("a list of arguments", a);
-          b.args = a.to_json();
+          if (a.size() > 0) b.args = a.to_json();
         },
-        [](const OpBinding& b) { return b.args; }}}};
+        [](const OpBinding& b) { return b.args.list(); }}}};
   return table;
 }
 

@@ -9,7 +9,7 @@ namespace {
 nlohmann::json v3(vec3 v) { return {v.x, v.y, v.z}; }
 nlohmann::json binding_json(const OpBinding& b) {
   if (b.empty()) return nullptr;
-  nlohmann::json j = {{"behaviour", b.behaviour}, {"op", b.op}, {"args", b.args}};
+  nlohmann::json j = {{"behaviour", b.behaviour}, {"op", b.op}, {"args", b.args.list()}};
   if (!b.tag.empty()) j["tag"] = b.tag;
   if (!b.object.empty()) j["object"] = b.object;
   if (b.then.empty()) return j;

@@ -113,12 +113,32 @@ class Camera : public Component {
 };
 
 // A call of a behaviour's bound operation, named in scene content.
+// A call's arguments, a JSON list. Most calls take none: those hold nothing (a JSON list
+// is a heap block even when empty, and every control carries three calls, copied into
+// every instance) and read as one shared empty list.
+class CallArgs {
+ public:
+  CallArgs() = default;
+  CallArgs(nlohmann::json list) : list_(std::move(list)) {}
+  const nlohmann::json& list() const { return list_.is_null() ? none() : list_; }
+  operator const nlohmann::json&() const { return list(); }
+  std::size_t size() const { return list_.size(); }  // 0 for null
+  friend bool operator==(const CallArgs& a, const nlohmann::json& b) { return a.list() == b; }
+
+ private:
+  static const nlohmann::json& none() {
+    static const nlohmann::json empty = nlohmann::json::array();
+    return empty;
+  }
+  nlohmann::json list_;  // null for no arguments
+};
+
 struct OpBinding {
   std::string tag;     // target found by tag when the call is made...
   std::string object;  // ...or by object path
   std::string behaviour;
   std::string op;
-  nlohmann::json args = nlohmann::json::array();
+  CallArgs args;
   // The operation it calls, found when the content was compiled (null for a call made
   // up at run time, which is looked up by name).
   const struct BehaviourClass* cls = nullptr;

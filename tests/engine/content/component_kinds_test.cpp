@@ -17,8 +17,13 @@ class pressed : public Behaviour {
   SF_BEHAVIOUR(pressed)
  public:
   void hit(int) {}
+  void tap() { ++taps; }
+  int taps = 0;
 };
-const Registration<pressed> reg([](auto& c) { c.op("hit", &pressed::hit); });
+const Registration<pressed> reg([](auto& c) {
+  c.op("hit", &pressed::hit);
+  c.op("tap", &pressed::tap, "counts a tap");
+});
 
 using json = nlohmann::json;
 
@@ -201,6 +206,42 @@ TEST(ComponentKinds, EveryKeyReachesEachInstance) {
     k.scribble(first);
     SceneObject& second = *w.instantiate(thing, {10, 0, 0});
     k.expect(second);
+  }
+}
+
+// A call without arguments, its "args" left out or an empty list, is made with none on each
+// instance and shows them as an empty list; one given arguments it does not take is refused.
+TEST(ComponentKinds, CallWithoutArguments) {
+  for (const json& call : {json{{"tag", "t"}, {"behaviour", "pressed"}, {"op", "tap"}},
+                           json{{"tag", "t"}, {"behaviour", "pressed"}, {"op", "tap"}, {"args", json::array()}}}) {
+    SCOPED_TRACE(call.dump());
+    test::GameFixture game;
+    game.templ("pad", {{"name", "Pad"}, {"components", {{"control", {{"press", call}}}}}});
+    game.scene("s", {{{"name", "T"}, {"tag", "t"}, {"behaviours", {{{"class", "pressed"}}}}}});
+    World& w = game.start("s");
+    const Template pad = game.content.find_template("pad");
+    for (int i = 0; i < 2; ++i) {
+      SceneObject& o = *w.instantiate(pad, {0, 0, 0});
+      const Control& c = the<Control>(o);
+      EXPECT_EQ(c.on_press.args, json::array());
+      EXPECT_EQ(c.on_press.args.size(), 0u);
+      EXPECT_TRUE(w.call_binding(c.on_press));
+      json dump;
+      c.dump(dump);
+      EXPECT_EQ(dump["press"]["args"], json::array()) << dump.dump();
+    }
+    EXPECT_EQ(w.failures(), 0);
+    EXPECT_EQ(the<pressed>(*w.find_with_tag("t")).taps, 2);
+  }
+  test::GameFixture game;
+  game.templ("pad", {{"name", "Pad"},
+                     {"components", {{"control", {{"press", {{"tag", "t"}, {"behaviour", "pressed"}, {"op", "tap"}, {"args", {1}}}}}}}}});
+  game.scene("s", json::array());
+  try {
+    game.content.check_all();
+    FAIL() << "compiled a call given an argument its operation does not take";
+  } catch (const LoadError& e) {
+    EXPECT_NE(std::string(e.what()).find("/press/args: tap takes 0 argument(s)"), std::string::npos) << e.what();
   }
 }
 
