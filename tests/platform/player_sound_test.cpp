@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "engine/platform/audio.h"
+#include "engine/ads/ad_service.h"
+#include "game/ads/reklamlar.h"
 #include "game/player/gauges.h"
 #include "game/waves/goktasi_control.h"
 #include "game/waves/spawners.h"
@@ -201,6 +203,33 @@ TEST_F(PlayerSound, APausedLevelIsQuietAndHeardAgainWhenItRunsOn) {
   EXPECT_GT(count(take(), "clip", "click"), 0) << "RESUME still clicks";
   EXPECT_EQ(p.world().time_scale(), 1);
   EXPECT_FALSE(audio.paused()) << "the level running again";
+}
+
+// The interstitial over the menu: nothing of the game is heard under it, not even when the
+// window comes back into focus meanwhile, and the menu's music is back when it has gone.
+TEST_F(PlayerSound, TheInterstitialIsSilentAndTheMenuIsHeardAgainAfterIt) {
+  p.ticks(120);  // the interstitial has loaded
+  const Ref<game::reklamlar> manager = game::reklamlar::reklamkontrol.get();
+  ASSERT_TRUE(manager) << "the menu has its advert manager";
+  manager->GecisFonksiyonu();
+  p.ticks(2);
+  ASSERT_TRUE(ads::AdService::instance().showing().active);
+  ASSERT_FALSE(ads::AdService::instance().showing().rewarded);
+  take();
+  EXPECT_EQ(audio.music_gain(), 0.0f);
+  EXPECT_EQ(audio.effects_gain(), 0.0f);
+  p.window_event(SDL_WINDOWEVENT_FOCUS_LOST);
+  p.ticks(2);
+  p.window_event(SDL_WINDOWEVENT_FOCUS_GAINED);
+  p.ticks(2);
+  EXPECT_EQ(audio.music_gain(), 0.0f) << "back in focus, still under the advert";
+  for (int i = 0; i < 600 && ads::AdService::instance().showing().active; ++i) p.tick();
+  ASSERT_FALSE(ads::AdService::instance().showing().active) << "the interstitial played out";
+  p.ticks(2);
+  EXPECT_EQ(audio.music(), "music_menu");
+  EXPECT_EQ(audio.music_gain(), audio.music_volume());
+  EXPECT_EQ(audio.effects_gain(), audio.effects_volume());
+  EXPECT_EQ(count(take(), "clip", "click"), 0) << "an advert that ends by itself does not click";
 }
 
 }  // namespace
