@@ -21,25 +21,13 @@
 #include "engine/ads/ad_service.h"
 #include "engine/core/world.h"
 #include "engine/platform/audio.h"
+#include "platform/player_harness.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-void key(bool down, SDL_Scancode k) {
-  SDL_Event e{};
-  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-  e.key.keysym.scancode = k;
-  e.key.keysym.sym = SDL_GetKeyFromScancode(k);
-  SDL_PushEvent(&e);
-}
-
-void pad(bool down, SDL_GameControllerButton b) {
-  SDL_Event e{};
-  e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
-  e.cbutton.button = static_cast<Uint8>(b);
-  SDL_PushEvent(&e);
-}
+using sf::platform::test::PlayerHarness;
 
 struct Way {
   const char* name;
@@ -50,9 +38,9 @@ TEST(AdvertKeys, TheRewardedVideoClosesByKeyOrGamepadAsByItsButton) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   const Way ways[] = {
-      {"Escape", [](bool down) { key(down, SDL_SCANCODE_ESCAPE); }},
-      {"gamepad B", [](bool down) { pad(down, SDL_CONTROLLER_BUTTON_B); }},
-      {"gamepad Back", [](bool down) { pad(down, SDL_CONTROLLER_BUTTON_BACK); }},
+      {"Escape", [](bool down) { PlayerHarness::key(down, SDL_SCANCODE_ESCAPE); }},
+      {"gamepad B", [](bool down) { PlayerHarness::pad(SDL_CONTROLLER_BUTTON_B, down); }},
+      {"gamepad Back", [](bool down) { PlayerHarness::pad(SDL_CONTROLLER_BUTTON_BACK, down); }},
       {"left to play out", nullptr},
   };
   for (const Way& way : ways) {

@@ -3,8 +3,7 @@
 // never writes over the first, and the live file never reads empty or torn.
 //
 // The suite runs a few hundred kills; the long measure is the same test with more:
-//   SKYFRONT_PREFS_KILLS=1000 SKYFRONT_PREFS_SECOND_WRITES=20000 \
-//     build/default/tests/skyfront_tests --gtest_filter='PrefsKills.*'
+//   SKYFRONT_PREFS_KILLS=1000 SKYFRONT_PREFS_SECOND_WRITES=20000 build/default/tests/skyfront_tests --gtest_filter='PrefsKills.*'
 // Each test prints its figures.
 #include <gtest/gtest.h>
 #include <signal.h>
