@@ -26,7 +26,7 @@ class LoadContext {
  public:
   virtual ~LoadContext() = default;
   // The index of the object at a path of names in the same file ("Cart/Wheel"). Throws LoadError.
-  virtual int object_index(const std::string& path) = 0;
+  virtual int object_index(std::string_view path) = 0;
   // Whether the object at `index` will carry a component for which `is` holds.
   virtual bool object_has(int index, bool (*is)(const Component&)) const = 0;
   virtual Template template_named(const std::string& name) = 0;  // throws LoadError
@@ -215,7 +215,7 @@ struct FieldCompiler {
 inline int compile_object_path(JsonRef j, LoadContext& ctx) {
   if (j.is_null()) return -1;
   if (!j.is_string()) ctx.fail("an object path", j);
-  return ctx.object_index(j.get<std::string>());
+  return ctx.object_index(j.string());
 }
 
 template <class T>

@@ -677,18 +677,18 @@ class Compiler : public LoadContext {
 
   // Each name of the path is the first object of that name in the file's roots, then among
   // the children of the one before ("Cart/Wheel"); a final "/" adds nothing.
-  int object_index(const std::string& path) override {
+  int object_index(std::string_view path) override {
     index_names();
     int found = -1;
     for (std::size_t from = 0; from < path.size();) {
       const std::size_t slash = std::min(path.find('/', from), path.size());
-      const NameKey key{found, std::string_view(path).substr(from, slash - from), 0};
+      const NameKey key{found, path.substr(from, slash - from), 0};
       auto it = std::lower_bound(by_name_.begin(), by_name_.end(), key);
       found = it == by_name_.end() || it->parent != key.parent || it->name != key.name ? -1 : it->index;
       if (found < 0) break;
       from = slash + 1;
     }
-    if (found < 0) throw LoadError(where + ": no object at path \"" + path + "\" in this file");
+    if (found < 0) throw LoadError(where + ": no object at path \"" + std::string(path) + "\" in this file");
     return found;
   }
 
@@ -712,7 +712,7 @@ class Compiler : public LoadContext {
     int object;
     std::size_t behaviour;
     JsonRef fields;
-    std::string where;
+    std::size_t where, where_size;  // its place, in pending_places_
     const std::string* origin;
   };
   void compile_fields(const PendingFields& p);
@@ -750,6 +750,7 @@ class Compiler : public LoadContext {
   const Content& content_;
   Prototype& out_;
   std::vector<PendingFields> pending_;
+  std::string pending_places_;  // the places of pending_'s field values, one after another
   std::vector<NameKey> by_name_;
   std::size_t indexed_ = 0, indexed_roots_ = 0;
 };
@@ -792,7 +793,11 @@ int Compiler::add_here(JsonRef j, const std::string& file, int parent) {
       behaviour_fields().read(list[i], *this, keys);
       const BehaviourClass* cls = BehaviourClasses::instance().find(keys.cls);
       if (!cls) throw LoadError(where + "/class: unknown behaviour class \"" + keys.cls + "\"");
-      if (!keys.fields.absent()) pending_.push_back({index, o.behaviours.size(), keys.fields, where + "/fields", origin});
+      if (!keys.fields.absent()) {
+        const std::size_t start = pending_places_.size();
+        pending_places_.append(where).append("/fields");
+        pending_.push_back({index, o.behaviours.size(), keys.fields, start, pending_places_.size() - start, origin});
+      }
       o.behaviours.push_back({cls, {}});
     }
   }
@@ -821,13 +826,14 @@ void Compiler::compile_fields() {
 }
 
 void Compiler::compile_fields(const PendingFields& p) {
-  where = p.where;
+  const std::string_view place = std::string_view(pending_places_).substr(p.where, p.where_size);
+  where.assign(place);
   if (!p.fields.is_object()) fail("an object of field values", p.fields);
   auto& b = object(p.object).behaviours[p.behaviour];
   const BehaviourClass& cls = *b.cls;
   b.fields.reserve(p.fields.size());
   for (const auto [key, value] : p.fields.members()) {
-    where.assign(p.where).append("/").append(key);
+    where.assign(place).append("/").append(key);
     const FieldInfo* info = cls.field(key);
     if (!info) {
       std::string list;

@@ -12,7 +12,7 @@ using json = nlohmann::json;
 // Settings hold no object or template references.
 class PlainValues : public LoadContext {
  public:
-  int object_index(const std::string& path) override { throw LoadError(where + ": no object \"" + path + "\" here"); }
+  int object_index(std::string_view path) override { throw LoadError(where + ": no object \"" + std::string(path) + "\" here"); }
   bool object_has(int, bool (*)(const Component&)) const override { return false; }
   Template template_named(const std::string& name) override {
     throw LoadError(where + ": no template \"" + name + "\" here");
