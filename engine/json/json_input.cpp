@@ -538,12 +538,15 @@ bool JsonDocument::read(std::string text, int max_depth) {
 
 std::unique_ptr<JsonDocument> read_json_document(const std::string& path, const InputLimits& limits) {
   auto doc = std::make_unique<JsonDocument>();
+  // read_input_file has held the text to the size limit already.
   std::string text = read_input_file(path, limits);
-  if (text.size() > limits.max_bytes)
-    throw InputError(path + ": " + std::to_string(text.size()) + " bytes, more than the limit of " +
-                     std::to_string(limits.max_bytes));
-  if (limits.quick_pass && doc->read(std::move(text), limits.max_depth)) return doc;
-  doc->hold(parse_long_way(limits.quick_pass ? doc->text() : text, path, limits));
+  if (!limits.quick_pass) {
+    doc->hold(parse_long_way(text, path, limits));
+    return doc;
+  }
+  // A document keeps the text it was given, read or not: what the quick pass gave up at
+  // goes the long way from there.
+  if (!doc->read(std::move(text), limits.max_depth)) doc->hold(parse_long_way(doc->text(), path, limits));
   return doc;
 }
 

@@ -210,7 +210,7 @@ class JsonDocument {
   JsonDocument& operator=(const JsonDocument&) = delete;
 
   // Reads well-formed text as the quick pass does (see parse_json_text): false, and nothing
-  // read, for anything the quick pass gives up at.
+  // read but the text kept (text()), for anything the quick pass gives up at.
   bool read(std::string text, int max_depth);
   // The value read; or, for a document that holds a value of the library's (text the quick
   // pass gave up at, read the long way), that.
